@@ -1,0 +1,59 @@
+# Sourced by run.sh and test.sh: installs what the build needs when it is
+# missing (nothing at all when everything is present) and configures build/.
+set -euo pipefail
+
+TESSAL_PACKAGES=(
+  cmake g++ clang make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  qt6-base-dev
+  lrzsz locales
+)
+
+tessal_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+tessal_install_packages() {
+  local missing=()
+  local p
+  for p in "${TESSAL_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    tessal_as_root apt-get update
+    tessal_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  # A comma-decimal locale for the locale run of the core tests.
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    echo "Generating the de_DE.UTF-8 locale"
+    tessal_as_root sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | tessal_as_root tee -a /etc/locale.gen >/dev/null
+    tessal_as_root locale-gen >/dev/null
+  fi
+}
+
+tessal_jobs() {
+  nproc 2>/dev/null || echo 2
+}
+
+# tessal_configure DIR [cmake options...]
+tessal_configure() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$TESSAL_ROOT" -B "$dir" "$@"
+  fi
+}
+
+# tessal_build DIR: builds quietly, and shows the log when the build fails.
+tessal_build() {
+  local dir=$1
+  if ! cmake --build "$dir" -j "$(tessal_jobs)" >"$dir/build.log" 2>&1; then
+    tail -n 80 "$dir/build.log"
+    echo "Build failed in $dir (full log: $dir/build.log)"
+    return 1
+  fi
+}
