@@ -1,0 +1,94 @@
+#include "records/SurveyRecords.h"
+
+#include "support/MessageRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CheckRow {
+    std::string fileName;
+    std::vector<std::string> lines;
+    bool passes;
+    std::vector<std::string> messages; // exactly these, in this order
+    std::string why;
+};
+
+void RunRows(const std::vector<CheckRow>& rows)
+{
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        MessageRecorder recorder;
+        EXPECT_EQ(CheckDocument(row.fileName, row.lines), row.passes);
+        EXPECT_EQ(recorder.Texts(), row.messages);
+        for (const auto& m : recorder.messages)
+            EXPECT_EQ(m.kind, MessageKind::Error);
+    }
+}
+
+const std::string Header = "Tessal 1.05";
+
+TEST(CheckDocument, ChoosesTheCheckByTheNamePartsExtension)
+{
+    const std::vector<std::string> badField = {Header, "BAD"};
+    const std::string badFieldMessage = "Error at line 2\n\rInvalid data type!";
+    RunRows({
+        {"SITE.FLD", {}, false, {"No data to send!"}, "no lines, field file"},
+        {"SITE.TXT", {}, false, {"No data to send!"}, "no lines comes before the extension"},
+        {"SITE.fld", badField, false, {badFieldMessage}, "extension compared without case"},
+        {"/home/user/jobs/SITE.Fld", badField, false, {badFieldMessage}, "folder dropped"},
+        {"C:\\JOBS\\SITE.FLD", badField, false, {badFieldMessage}, "Windows folder dropped"},
+        {"SITE.TXT", badField, false, {"Unrecognized File Extension!"}, "text file"},
+        {"SITE", badField, false, {"Unrecognized File Extension!"}, "no extension"},
+        {"/jobs/v1.FLD/SITE", badField, false, {"Unrecognized File Extension!"}, "point in the folder only"},
+        {"SITE.FLD.BAK", badField, false, {"Unrecognized File Extension!"}, "last point counts"},
+        {"SITE.prj", {"anything \" at all", ""}, true, {}, "project lines not read"},
+        {"SITE.CRD", {"1,100,200"}, true, {}, "coordinate file"},
+        {".FLD", {Header}, true, {}, "name that is only an extension"},
+    });
+}
+
+TEST(CheckDocument, FieldFileLinesAndTheSetupFollowerRule)
+{
+    const std::string setup = "OCC,P1,,P2,,,5.0";
+    RunRows({
+        {"S.FLD", {Header}, true, {}, "header only"},
+        {"S.FLD", {"OCC,P1,,P2,,,abc"}, true, {}, "the first line is never read"},
+        {"S.FLD", {Header, setup}, false, {"Error at line 2"}, "setup on the last line"},
+        {"S.FLD", {Header, setup, "NTE,HELLO"}, false, {"Error at line 2"}, "a note is no observation"},
+        {"S.FLD", {Header, setup, "OC,P3,,P4"}, false, {"Error at line 2"}, "a setup is no observation"},
+        {"S.FLD", {Header, setup, "", "FS,101,45"}, false,
+         {"Error at line 3\n\rError", "Error at line 2"}, "empty follower: both messages"},
+        {"S.FLD", {Header, setup, "  ", "FS,101,45"}, false,
+         {"Error at line 3\n\rNo data type.", "Error at line 2"}, "blank follower is not trimmed"},
+        {"S.FLD", {Header, "OC,P1,,P2,,,5.0"}, true, {}, "OC setups need no follower"},
+        {"S.FLD", {Header, "xocc,P1,,P2"}, false, {"Error at line 2"}, "X-marked setup is an OCC"},
+        {"S.FLD", {Header, "OCC,P1,,P2,,,abc", "FS,101,45"}, false,
+         {"Error at line 2\n\rInvalid HI!"}, "bad setup: follower not examined"},
+        {"S.FLD", {Header, setup, "FS,101,45", "", "BS,10"}, true, {}, "blank lines elsewhere skipped"},
+        {"S.FLD", {Header, setup, "  BS,10  ", "   ", "NTE,x"}, true, {}, "padded follower passes"},
+        {"S.FLD", {Header, setup, "FS,101,x"}, false,
+         {"Error at line 3\n\rInvalid horiz. angle reading!", "Error at line 2"}, "bad follower: both messages"},
+        {"S.FLD", {Header, "FS,1,1", "BAD", "ALSO BAD"}, false,
+         {"Error at line 3\n\rInvalid data type!"}, "stops at the first bad line"},
+        {"S.FLD", {Header, setup, "S,1,1", setup, "xBS,1", setup, "B,1", setup, "FS,1,1"}, true, {},
+         "every observation type follows a setup"},
+    });
+}
+
+TEST(CheckDocument, CoordinateLinesAreNumberedFromZero)
+{
+    RunRows({
+        {"P.CRD", {"1,100,200", "2,100"}, false, {"Invalid Coordinate!\n\r\n\r1"}, "second line shows 1"},
+        {"P.CRD", {"x"}, false, {"Invalid Coordinate!\n\r\n\r0"}, "first line shows 0: there is no header"},
+        {"P.CRD", {"", "   ", "1,1,1"}, true, {}, "blank lines skipped"},
+        {"P.CRD", {"1,1,1", "", "  \"  "}, false, {"\" not allowed!\n\r2"}, "blank lines still count"},
+        {"P.CRD", {"   "}, true, {}, "blank lines only"},
+        {"P.CRD", {"  9 ,1,2  "}, true, {}, "padded line trimmed"},
+    });
+}
+
+} // namespace
