@@ -14,6 +14,11 @@
 // Magnitudes of 10^12 or more do not survive the cut.
 std::string FormatCalcNumber(double x);
 
+// True when FormatCalcNumber keeps the value's magnitude: NullValue, or a
+// finite number whose text keeps its decimal point (at most 12 integer digits
+// after rounding). A sender checks this so that 10^12 is never sent as "1 ".
+bool FitsCalcNumber(double x);
+
 // The one-letter code of a backsight (A, B, C) or shot (H, I, J, K, L) record
 // telling which optional numbers follow; lower case when X-marked.
 // A: angle only; B: with distance and zenith; C: and target height.

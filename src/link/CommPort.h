@@ -4,6 +4,7 @@
 // pseudo-terminal or a scripted fake alike.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -41,13 +42,88 @@ public:
     virtual void CancelWait() = 0;
 };
 
+// The serial port itself, over the platform's terminal interface. The device
+// is named either by a port number (COMn, which on this platform is
+// /dev/ttyS(n-1)) or by a path (a USB adapter, a /dev/serial/by-id name, a
+// pseudo-terminal); whichever was set last is used by the next OpenPort.
+//
+// The port is held exclusively: a device that another program holds (its
+// lock file in the lock directory names a live process, or the terminal is
+// in exclusive mode) fails to open, and while it is open this program holds
+// both. The device is opened without waiting for a modem line and ignores
+// modem control; reads wait at most for the time-out set by SetPortTimeouts.
+//
+// Line settings on open: the current settings are kept except for the speed,
+// 8 data bits, no parity, one stop bit and raw mode (no echo, no line
+// editing, no software flow control, no translation: every byte 0x00-0xFF
+// passes unchanged).
+class CommPort final : public SerialLink {
+public:
+    CommPort();
+    ~CommPort() override;
+    CommPort(const CommPort&) = delete;
+    CommPort& operator=(const CommPort&) = delete;
+
+    // COMn; 0 names no device, so the next open fails.
+    void SetPortNumber(std::uint16_t portNumber);
+    // Any serial device by its path.
+    void SetDevice(const std::string& path);
+    // The path the next OpenPort opens; empty for port number 0.
+    const std::string& DevicePath() const { return devicePath_; }
+    // "/dev/ttyS0" for 1; empty for 0.
+    static std::string DeviceForPortNumber(std::uint16_t portNumber);
+
+    // Where lock files go ("/var/lock" unless changed). Lock files are
+    // skipped when the directory is missing or not writable.
+    void SetLockDirectory(const std::string& directory) { lockDirectory_ = directory; }
+
+    // Unlike a bare handle slot, a failed open releases at once whatever it
+    // had taken (descriptor, lock file), so a failed probe holds nothing.
+    bool OpenPort(int inQueueSize, int outQueueSize, int baudRate, double timeoutSeconds) override;
+    // False when no port is open or the value is negative or not a number.
+    bool SetPortTimeouts(double seconds) override;
+    bool WriteByte(std::uint8_t byte) override;
+    bool ReadByte(std::uint8_t& byte) override;
+    // False without writing when the text is longer than 255 bytes.
+    bool WriteText(const std::string& text) override;
+    // Lets the last bytes written leave (bounded by the write time-out), then
+    // releases the exclusive mode and the lock file and closes.
+    void ClosePort() override;
+    void CancelWait() override;
+
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    bool SetPortState(int baudRate);
+    bool SetPortQueues(int inQueueSize, int outQueueSize);
+    bool WriteAll(const std::uint8_t* data, std::size_t size);
+    bool TakeLock();
+    void ReleaseLock();
+
+    std::string devicePath_;
+    std::string lockDirectory_ = "/var/lock";
+    std::string lockPath_;  // the lock file this port created; empty if none
+    int fd_ = -1;
+    int wakeRead_ = -1;     // self-pipe: CancelWait writes, a waiting poll wakes
+    int wakeWrite_ = -1;
+    std::atomic<bool> cancelled_{false};
+    int readTotalConstantMs_ = 0;
+    int writeTotalConstantMs_ = 0;
+};
+
+// A received packet with a wrong checksum is refused with NAK and received
+// again; after this many refusals in one call the line is taken to be
+// unusable (a flood of start bytes would otherwise never end the call).
+inline constexpr int MaxRefusedPackets = 20;
+
 // Handshake: reads one byte; on ACK answers ACK and returns true.
 bool Handshake(SerialLink& port);
 // Sends one text (at most 251 bytes, else false without writing) as a packet,
 // checksum high byte first, with up to five transmissions on NAK.
 bool SendPacket(SerialLink& port, const std::string& text);
 // Receives one packet (checksum low byte first), answering NAK to a bad one
-// without limit. True for a good packet or for EOT (text is then "\x04").
-// A time-out writes CAN and returns false with an empty text; a first byte
-// other than SOH or EOT returns false with that byte as the text.
+// and receiving it again. True for a good packet or for EOT (text is then
+// "\x04"). A time-out, or one more bad packet after MaxRefusedPackets NAKs,
+// writes CAN and returns false with an empty text; a first byte other than
+// SOH or EOT returns false with that byte as the text, writing nothing.
 bool ReceivePacket(SerialLink& port, std::string& text);
