@@ -1,0 +1,133 @@
+// The steps behind the commands of a coordinate window, free of any window:
+// they take the window's lines and give back new lines, and report through
+// ShowError/ShowWarning. The desktop program and the command line both run
+// exactly these, so the two behave alike.
+#pragma once
+
+#include "coords/Cogo.h"
+#include "coords/CrdEngine.h"
+#include "coords/CrdFileFormat.h"
+#include "records/TextFile.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using LineViews = std::vector<std::string_view>;
+
+// The lines of a text as views into it, split as SplitLines splits.
+LineViews SplitLineViews(std::string_view text);
+
+// Clears the list and reads every non-empty line into it under the engine's
+// format (a line of blanks is not empty, and is read). Returns 0, or the
+// 1-based number of the first line that cannot be read, after showing
+// "Error at line N"; the list is then empty. Repeated ids only warn
+// "Duplicate points!"; the list keeps them all.
+int RebuildPointList(CCrdEngine& engine, const TextLines& lines);
+int RebuildPointList(CCrdEngine& engine, const LineViews& lines);
+
+// One line per point, in list order, under the engine's format (or `layout`).
+void PointsToLines(const CCrdEngine& engine, TextLines& lines);
+void PointsToLines(const CCrdEngine& engine, const CrdFileFormat& layout, TextLines& lines);
+// The same lines as a file's text, carriage return and line feed after each.
+std::string PointsToText(const CCrdEngine& engine);
+std::string PointsToText(const CCrdEngine& engine, const CrdFileFormat& layout);
+
+// Replaces `windowLines` by exactly one line per point: empty lines and any
+// peculiarities of the old text are gone.
+void WritePointsBack(const CCrdEngine& engine, TextLines& windowLines);
+
+// Appends every point's id in list order, duplicates included.
+void GetPointIds(const CCrdEngine& engine, TextLines& ids);
+
+// Sets the engine's format for a scope and restores the previous one on
+// every path out of it.
+class ScopedCrdFormat {
+public:
+    ScopedCrdFormat(CCrdEngine& engine, const CrdFileFormat& layout) : engine_(engine), saved_(engine.format)
+    {
+        engine.format = layout;
+    }
+    ~ScopedCrdFormat() { engine_.format = saved_; }
+    ScopedCrdFormat(const ScopedCrdFormat&) = delete;
+    ScopedCrdFormat& operator=(const ScopedCrdFormat&) = delete;
+
+private:
+    CCrdEngine& engine_;
+    CrdFileFormat saved_;
+};
+
+enum class SortKind { Alphabetic, Reverse };
+
+// The Alphabetic and Reverse commands: rebuild, sort, write back. False
+// after a bad line was reported; `lines` are then unchanged.
+bool SortLines(CCrdEngine& engine, TextLines& lines, SortKind kind);
+
+// The closest-to-point sort once a point has been picked, on a list already
+// rebuilt: false, with nothing changed and no message, when no point has
+// exactly that id. The caller then writes the points back.
+bool SortClosestTo(CCrdEngine& engine, const std::string& id);
+
+// Import: reads `lines` (a foreign file's text) under `layout` and, when every
+// line is read, replaces them by the coordinate file's lines in the engine's
+// own format. Returns 0 or the failing line number, as RebuildPointList; the
+// engine's format is the same afterwards in every case.
+int ImportLines(CCrdEngine& engine, const CrdFileFormat& layout, TextLines& lines);
+
+// Export, after the window's lines were rebuilt: the points in `layout`.
+void ExportLines(const CCrdEngine& engine, const CrdFileFormat& layout, TextLines& out);
+
+// The name proposed for an export: the name part of `fileName` up to and
+// including its first '.', then "TXT" ("C:\JOBS\JOB.CRD" -> "JOB.TXT",
+// "MY.SITE.CRD" -> "MY.TXT", "SITE" -> "TXT").
+std::string ExportFileName(const std::string& fileName);
+// The name an imported window takes: the name part of the chosen file cut
+// before its first '.', then ".CRD" ("C:\DATA\SURVEY.TXT" -> "SURVEY.CRD").
+// Both '/' and '\' end a folder.
+std::string ImportFileName(const std::string& chosenPath);
+
+// What the translation and rotation entries hold, as typed.
+struct TransRotEntries {
+    std::string baseText;
+    std::string northText;
+    std::string eastText;
+    std::string elevText;
+    std::string scaleText;
+    RotationKind rotation = RotationKind::None;
+    std::string rotText;
+    std::string azimuthText;
+    std::string fromText;
+    std::string toText;
+};
+
+// The numbers the entries give; NullValue for a blank entry. They keep their
+// values from one use to the next unless an entry replaces them.
+struct TransRotResults {
+    double newNorthing = NullValue;
+    double newEasting = NullValue;
+    double newElevation = NullValue;
+    double scaleFactor = NullValue;
+    double rotationAngle = NullValue;
+    double targetAzimuth = NullValue;
+};
+
+// Turns an entry's text into a number; false when it is not one.
+using EntryNumberReader = std::function<bool(const std::string&, double&)>;
+
+// The C-locale reader: surrounding blanks allowed, then a number as in a
+// coordinate file. A text of blanks only is not a number.
+bool ReadEntryNumber(const std::string& text, double& value);
+
+// Checks the entries in the order the user meets them and stores their
+// numbers, showing "Invalid Rotation Point ID" (the base id must be one of
+// `ids` exactly), "Invalid Field", "Scale by zero!?", "Invalid from Point ID"
+// and "Invalid to Point ID" (from and to are matched ignoring the case of
+// letters, and must differ). The first and "Invalid Field" end the checks;
+// the others may follow one another. True when every check passed.
+// Numbers stored before a failing entry keep their new values.
+bool CheckTransRotEntries(const TransRotEntries& entries, const TextLines& ids, const EntryNumberReader& toNumber,
+                          TransRotResults& results);
+
+// The parameters of TransformPoints from checked entries and their numbers.
+TransformParameters MakeTransformParameters(const TransRotEntries& entries, const TransRotResults& results);

@@ -1,0 +1,125 @@
+#include "coords/CrdEngine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// The first eight bytes of an id, most significant first, so that most id
+// comparisons of a sort are one integer comparison. Ids that share those
+// bytes are told apart by the full comparison.
+std::uint64_t IdPrefix(const std::string& id)
+{
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, id.data(), std::min<std::size_t>(id.size(), 8));
+    std::uint64_t key = 0;
+    for (unsigned char b : bytes)
+        key = (key << 8) | b;
+    return key;
+}
+
+struct IdKey {
+    std::uint64_t prefix;
+    std::uint32_t index;
+};
+
+// Indices of `points` ordered by id, equal ids by position.
+std::vector<IdKey> SortedIdKeys(const CCrdEngine::PointList& points)
+{
+    std::vector<IdKey> keys(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        keys[i] = {IdPrefix(points[i].pointId), static_cast<std::uint32_t>(i)};
+    std::sort(keys.begin(), keys.end(), [&](const IdKey& a, const IdKey& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        // std::string compares its characters as unsigned bytes.
+        int c = points[a.index].pointId.compare(points[b.index].pointId);
+        return c != 0 ? c < 0 : a.index < b.index;
+    });
+    return keys;
+}
+
+// Puts the points into the order `keys` gives, in place: each cycle of the
+// permutation is followed once, so a large list is never held twice.
+void ApplyOrder(CCrdEngine::PointList& points, std::vector<IdKey>& keys)
+{
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        if (keys[start].index == start)
+            continue;
+        SurveyPoint held = std::move(points[start]);
+        std::size_t target = start;
+        for (;;) {
+            std::size_t source = keys[target].index;
+            keys[target].index = static_cast<std::uint32_t>(target);
+            if (source == start) {
+                points[target] = std::move(held);
+                break;
+            }
+            points[target] = std::move(points[source]);
+            target = source;
+        }
+    }
+}
+
+} // namespace
+
+bool CCrdEngine::AddLine(std::string_view line)
+{
+    SurveyPoint point;
+    if (!ParsePoint(point, line, format))
+        return false;
+    points.push_back(std::move(point));
+    return true;
+}
+
+bool CCrdEngine::FindDuplicateIds(std::vector<std::string>& ids) const
+{
+    ids.clear();
+    if (points.size() < 2)
+        return false;
+    std::vector<IdKey> keys = SortedIdKeys(points);
+    // The first position of each id that occurs again, in position order.
+    std::vector<std::uint32_t> firsts;
+    for (std::size_t i = 0; i + 1 < keys.size();) {
+        std::size_t j = i + 1;
+        while (j < keys.size() && points[keys[j].index].pointId == points[keys[i].index].pointId)
+            ++j;
+        if (j - i > 1)
+            firsts.push_back(keys[i].index);
+        i = j;
+    }
+    std::sort(firsts.begin(), firsts.end());
+    ids.reserve(firsts.size());
+    for (std::uint32_t index : firsts)
+        ids.push_back(points[index].pointId);
+    return !ids.empty();
+}
+
+void CCrdEngine::SortAlphabetic()
+{
+    if (points.size() < 2)
+        return;
+    std::vector<IdKey> keys = SortedIdKeys(points);
+    ApplyOrder(points, keys);
+}
+
+void CCrdEngine::Reverse() { std::reverse(points.begin(), points.end()); }
+
+void CCrdEngine::SortClosest(const SurveyPoint& from)
+{
+    SurveyPoint reference;
+    reference.northing = from.northing;
+    reference.easting = from.easting;
+    std::sort(points.begin(), points.end(), CloserThan(reference));
+}
+
+CCrdEngine::iterator CCrdEngine::FindPoint(const std::string& id)
+{
+    return std::find_if(points.begin(), points.end(), [&](const SurveyPoint& p) { return p.pointId == id; });
+}
+
+CCrdEngine::const_iterator CCrdEngine::FindPoint(const std::string& id) const
+{
+    return std::find_if(points.begin(), points.end(), [&](const SurveyPoint& p) { return p.pointId == id; });
+}

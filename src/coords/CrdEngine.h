@@ -1,0 +1,54 @@
+// The point list of one coordinate window: the points read from its lines,
+// in line order, and the layout through which the lines are read. Every
+// command rebuilds it from the current lines before it works on it.
+#pragma once
+
+#include "coords/CrdFileFormat.h"
+#include "coords/SurveyPoint.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CCrdEngine {
+public:
+    using PointList = std::vector<SurveyPoint>;
+    using iterator = PointList::iterator;
+    using const_iterator = PointList::const_iterator;
+
+    CCrdEngine() = default;
+    virtual ~CCrdEngine() = default;
+
+    // Removes every point; `format` is kept.
+    void Clear() { points.clear(); }
+
+    // Reads one line under `format` and appends its point. False leaves the
+    // list unchanged.
+    bool AddLine(std::string_view line);
+
+    // Fills `ids` with every id that occurs more than once, each listed once,
+    // in the order of its first occurrence; true when there is any.
+    bool FindDuplicateIds(std::vector<std::string>& ids) const;
+
+    // Ascending by id, compared as unsigned bytes (no case folding); points
+    // with equal ids end in no particular order.
+    void SortAlphabetic();
+    void Reverse();
+    // Ascending by horizontal distance from `from`'s position.
+    void SortClosest(const SurveyPoint& from);
+
+    // The first point whose id equals `id` exactly, or end().
+    // Valid until the list next changes.
+    iterator FindPoint(const std::string& id);
+    const_iterator FindPoint(const std::string& id) const;
+
+    iterator begin() { return points.begin(); }
+    iterator end() { return points.end(); }
+    const_iterator begin() const { return points.begin(); }
+    const_iterator end() const { return points.end(); }
+    std::size_t size() const { return points.size(); }
+    bool empty() const { return points.empty(); }
+
+    CrdFileFormat format; // the default layout except inside an import or export
+    PointList points;
+};

@@ -1,0 +1,279 @@
+#include "coords/CrdFileFormat.h"
+
+#include "coords/NumberText.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t None = std::string_view::npos;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t FirstNonBlank(std::string_view line, std::size_t from)
+{
+    for (std::size_t i = from; i < line.size(); ++i)
+        if (!IsBlank(line[i]))
+            return i;
+    return None;
+}
+
+// The first character at or after `from` that is one of `set`.
+std::size_t FindAny(std::string_view line, std::string_view set, std::size_t from)
+{
+    if (from >= line.size())
+        return None;
+    if (set.size() == 1) {
+        const void* hit = std::memchr(line.data() + from, set[0], line.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - line.data()) : None;
+    }
+    return line.find_first_of(set, from);
+}
+
+// Up to `count` characters from `from`, or the rest of the line.
+std::string_view Slice(std::string_view line, std::size_t from, std::size_t end)
+{
+    if (end == None || end > line.size())
+        end = line.size();
+    return line.substr(from, end - from);
+}
+
+struct FieldTexts {
+    std::string_view id, northing, easting, elevation, description;
+};
+
+// Returns false when an id text was taken and is empty.
+bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldTexts& fields)
+{
+    const std::string_view delims = format.DataDelim;
+    const std::string_view quotes = format.StringDelim;
+    std::size_t cursor = 0;
+    std::size_t start = FirstNonBlank(line, 0);
+    const std::size_t letters = format.Order.size();
+    for (std::size_t k = 0; k < letters; ++k) {
+        if (start == None || start >= line.size())
+            continue;
+        const char letter = format.Order[k];
+        const bool last = k + 1 == letters;
+        std::string_view text;
+        bool taken = false;
+        if ((letter == 'P' || letter == 'D') && !quotes.empty()) {
+            // The text between two text delimiters, which need not open the
+            // field; field delimiters inside it belong to it.
+            std::size_t open = FindAny(line, quotes, start);
+            std::size_t close = open == None ? None : FindAny(line, quotes, open + 1);
+            if (close == None) {
+                cursor = None;
+            } else {
+                text = line.substr(open + 1, close - open - 1);
+                taken = true;
+                cursor = FindAny(line, delims, close);
+            }
+        } else if (letter == 'N' || letter == 'P' || letter == 'D') {
+            // A final id, northing or description takes the rest of the line,
+            // delimiters and all.
+            if (last) {
+                text = TrimWhitespace(line.substr(start));
+            } else {
+                cursor = FindAny(line, delims, start);
+                text = TrimWhitespace(Slice(line, start, cursor));
+            }
+            taken = true;
+        } else if (letter == 'E' || letter == 'Z') {
+            cursor = FindAny(line, delims, start);
+            text = TrimWhitespace(Slice(line, start, cursor));
+            taken = true;
+        }
+        // Any other letter reads nothing and leaves the cursor where it is, so
+        // an 'I' passes over one empty field and nothing more.
+        if (taken) {
+            switch (letter) {
+            case 'P':
+                fields.id = text;
+                if (text.empty())
+                    return false;
+                break;
+            case 'N': fields.northing = text; break;
+            case 'E': fields.easting = text; break;
+            case 'Z': fields.elevation = text; break;
+            case 'D': fields.description = text; break;
+            default: break;
+            }
+        }
+        if (cursor == None)
+            break;
+        ++cursor;
+        start = FirstNonBlank(line, cursor);
+    }
+    return true;
+}
+
+bool FixedWidthScan(std::string_view line, const CrdFileFormat& format, FieldTexts& fields)
+{
+    std::size_t column = 0;
+    auto take = [&](std::int32_t width) {
+        std::size_t w = static_cast<std::size_t>(ClampWidth(width));
+        std::string_view text = TrimWhitespace(line.substr(column, w));
+        column += w;
+        return text;
+    };
+    for (char letter : format.Order) {
+        if (column >= line.size())
+            continue;
+        switch (letter) {
+        case 'P':
+            fields.id = take(format.Pwidth);
+            if (fields.id.empty())
+                return false;
+            break;
+        case 'N': fields.northing = take(format.Nwidth); break;
+        case 'E': fields.easting = take(format.Ewidth); break;
+        case 'Z': fields.elevation = take(format.Zwidth); break;
+        case 'D': fields.description = take(format.Dwidth); break;
+        case 'I': ++column; break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+// Prints a number field; a delimited layout drops the zeros that only pad.
+void AppendNumber(std::string& out, double number, int precision, int width, bool delimited)
+{
+    std::size_t from = out.size();
+    AppendFixed(out, number, precision, delimited ? 0 : width);
+    if (!delimited)
+        return;
+    if (out.find('.', from) == std::string::npos)
+        return;
+    while (out.back() == '0')
+        out.pop_back();
+    if (out.back() == '.')
+        out.pop_back();
+}
+
+void AppendText(std::string& out, const std::string& text, const std::string& quote, int width, bool delimited)
+{
+    std::size_t from = out.size();
+    out += quote;
+    out += text;
+    out += quote;
+    if (!delimited) {
+        std::size_t target = static_cast<std::size_t>(ClampWidth(width));
+        std::size_t length = out.size() - from;
+        if (length < target)
+            out.append(target - length, ' ');
+    }
+}
+
+} // namespace
+
+std::string_view TrimWhitespace(std::string_view text)
+{
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first]))
+        ++first;
+    std::size_t last = text.size();
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+void TrimWhitespace(std::string& text)
+{
+    std::string_view trimmed = TrimWhitespace(std::string_view(text));
+    std::size_t first = static_cast<std::size_t>(trimmed.data() - text.data());
+    text = std::string(text, first, trimmed.size());
+}
+
+void StripTrailingZeros(std::string& text)
+{
+    if (text.empty())
+        return;
+    if (text.find('.') != std::string::npos)
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+}
+
+bool ParsePoint(SurveyPoint& point, std::string_view line, const CrdFileFormat& format)
+{
+    point.Reset();
+    if (line.empty())
+        return false;
+    FieldTexts fields;
+    bool ok = format.DataDelim.empty() ? FixedWidthScan(line, format, fields)
+                                       : DelimitedScan(line, format, fields);
+    // A point must have an id: lookups, the point pickers and the calculator
+    // all go by it, so a line whose id was never reached is refused too.
+    ok = ok && !fields.id.empty();
+    ok = ok && !fields.northing.empty() && ReadNumberText(fields.northing, point.northing);
+    ok = ok && !fields.easting.empty() && ReadNumberText(fields.easting, point.easting);
+    if (ok) {
+        if (fields.elevation == std::string_view(format.NullElevStrg)) {
+            point.hasElevation = false;
+            point.elevation = NullValue;
+        } else {
+            point.hasElevation = true;
+            // An empty elevation that is not the null text reads as zero.
+            if (fields.elevation.empty())
+                point.elevation = 0.0;
+            else
+                ok = ReadNumberText(fields.elevation, point.elevation);
+        }
+    }
+    if (!ok) {
+        point.Reset();
+        return false;
+    }
+    point.pointId.assign(fields.id.data(), fields.id.size());
+    point.description.assign(fields.description.data(), fields.description.size());
+    return true;
+}
+
+void AppendPoint(std::string& out, const SurveyPoint& point, const CrdFileFormat& format)
+{
+    const bool delimited = !format.DataDelim.empty();
+    for (std::size_t i = 0; i < format.Order.size(); ++i) {
+        if (delimited && i > 0)
+            out += format.DataDelim;
+        switch (format.Order[i]) {
+        case 'P':
+            AppendText(out, point.pointId, format.StringDelim, format.Pwidth, delimited);
+            break;
+        case 'D':
+            AppendText(out, point.description, format.StringDelim, format.Dwidth, delimited);
+            break;
+        case 'N':
+            AppendNumber(out, point.northing, format.NEprec, format.Nwidth, delimited);
+            break;
+        case 'E':
+            AppendNumber(out, point.easting, format.NEprec, format.Ewidth, delimited);
+            break;
+        case 'Z':
+            if (point.hasElevation) {
+                AppendNumber(out, point.elevation, format.Zprec, format.Zwidth, delimited);
+            } else {
+                std::size_t target = delimited ? 0 : static_cast<std::size_t>(ClampWidth(format.Zwidth));
+                if (format.NullElevStrg.size() < target)
+                    out.append(target - format.NullElevStrg.size(), ' ');
+                out += format.NullElevStrg;
+            }
+            break;
+        case 'I':
+            if (!delimited)
+                out += ' ';
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::string FormatPoint(const SurveyPoint& point, const CrdFileFormat& format)
+{
+    std::string line;
+    AppendPoint(line, point, format);
+    return line;
+}

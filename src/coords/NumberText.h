@@ -1,0 +1,25 @@
+// Numbers in coordinate files, read and printed the C-locale way whatever the
+// user's locale: the decimal point is always '.', and there is no grouping.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Reads a whole text as a decimal number: an optional sign, digits with an
+// optional '.' (at least one digit on either side), and an optional exponent
+// 'e' or 'E' with an optional sign and at least one digit. Nothing may come
+// before or after: no blanks, no "inf" or "nan", no hexadecimal. A magnitude
+// too large for a double is not a number; one too small reads as zero.
+// The empty text is refused here; callers decide what empty means.
+// False leaves `value` unchanged.
+bool ReadNumberText(std::string_view text, double& value);
+
+// Appends `number` in fixed-point notation with exactly `precision` decimals,
+// rounded (no decimal point at precision 0), right-aligned with leading
+// spaces to at least `width` characters and never cut. The same digits as the
+// C format "%*.*f". Precision is taken within 0..17 and width within 0..255.
+void AppendFixed(std::string& out, double number, int precision, int width = 0);
+
+// The same clamps, for the callers that need them before printing.
+int ClampPrecision(int precision);
+int ClampWidth(int width);
