@@ -1,0 +1,53 @@
+// The input files of the least-squares adjustment program, written from the
+// observations of a checked field file: "CMM LSA (2D)" (horizontal distances
+// and directions) and "CMM LS3 (3D)" (slope distances, zenith angles,
+// instrument and target heights, and the same directions). Also the d.mmss
+// angle routines these files are computed with; they carry their own rounding
+// nudges and are not the coordinate engine's angle classes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class LeastSquaresLayout { Lsa2D, Ls3D };
+
+// The name the export offers for a field file: the name part of
+// `fieldFileName` up to and including its first ".", then "LSA" or "LS3".
+// "NONAME1.FLD" gives "NONAME1.LSA", "A.B.FLD" gives "A.LSA", and a name
+// without a point gives "LSA" or "LS3" alone. No folder is kept.
+std::string LeastSquaresFileName(const std::string& fieldFileName, LeastSquaresLayout layout);
+
+// Converts the lines of a field file (line 1 is its header and is not read;
+// blank lines and notes are skipped; X-marked observations are left out)
+// into the whole export text, CR LF after every line. Returns false, with
+// `text` unchanged, after a line failed to parse (the parser has shown why)
+// or gave a number too large to be written (shown as "Error at line N" and
+// "Value out of range!"). The caller runs the document check first.
+bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLayout layout, std::string& text);
+
+// The export itself, as the desktop program's menu command and the command
+// line run it after the document check: converts `lines` and replaces
+// `fileName` with the result in one step, so that a failure leaves no partial
+// file and any old file as it was. Shows "Conversion Complete!" and returns
+// true on success; shows "File Error" when the file cannot be written; after
+// a conversion failure (see BuildLeastSquaresText) nothing is written.
+bool WriteLeastSquaresFile(const std::vector<std::string>& lines, LeastSquaresLayout layout, const std::string& fileName);
+
+// d.mmss (degrees, two digits of minutes, then seconds) to decimal degrees.
+// Minutes and seconds are not range-checked: 10.75 reads as 11 deg 15 min.
+double DmsToDegrees(double dms);
+
+// Decimal degrees to d.mmss, the sign kept in front.
+double DegreesToDms(double degrees);
+
+// Brings an angle into [0, 360] by whole turns: a negative angle into
+// [0, 360), a positive one into (0, 360] (720 gives 360). Works on degrees, and
+// on positive d.mmss values. Non-finite values come back unchanged.
+double Normalize360(double angle);
+
+// A d.mmss angle as 12 characters: degrees right-aligned in 3, minutes in 2,
+// seconds with two decimals in 5, single spaces between ("120  5 30.00").
+// Seconds that print as 60.00 are left so; nothing carries into the minutes.
+// A negative angle is first brought into [0, 360) as an angle. A non-finite
+// value gives 12 spaces.
+std::string DmsText(double dms);
