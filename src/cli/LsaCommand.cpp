@@ -1,5 +1,95 @@
+// tessal lsa 2d|3d FILE.FLD [-o OUT]: the field file is checked as before a
+// send, then converted to the least-squares program's input file.
+#include "cli/CliMessages.h"
 #include "cli/Commands.h"
 
-#include <CLI/CLI.hpp>
+#include "export/LeastSquares.h"
+#include "records/SurveyRecords.h"
+#include "records/TextFile.h"
+#include "records/TextFields.h"
+#include "records/UserMessages.h"
 
-void AddLsaCommand(CLI::App&, int&) {}
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+struct LsaOptions {
+    std::string layout;
+    std::string input;
+    std::string output;
+};
+
+// Messages name the file they are about: the field file while it is read and
+// checked, the output file while it is written.
+class FilePrefix {
+public:
+    explicit FilePrefix(const std::string& name)
+        : sink_(dynamic_cast<CliMessages*>(&CurrentUserMessages()))
+    {
+        if (sink_)
+            sink_->SetPrefix(name);
+    }
+    ~FilePrefix()
+    {
+        if (sink_)
+            sink_->SetPrefix(std::string());
+    }
+    FilePrefix(const FilePrefix&) = delete;
+    FilePrefix& operator=(const FilePrefix&) = delete;
+
+private:
+    CliMessages* sink_;
+};
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int RunLsa(const LsaOptions& options)
+{
+    const LeastSquaresLayout layout = UpCaseAscii(options.layout) == "3D" ? LeastSquaresLayout::Ls3D : LeastSquaresLayout::Lsa2D;
+
+    std::string text;
+    {
+        FilePrefix prefix(options.input);
+        TextLines lines;
+        std::string error;
+        if (!ReadTextLines(options.input, lines, error)) {
+            ShowError("cannot read the file: " + error);
+            return 2;
+        }
+        if (!CheckDocument(options.input, lines) || !BuildLeastSquaresText(lines, layout, text))
+            return 1;
+    }
+
+    // Without -o the file goes into the current folder under the name the
+    // desktop program offers.
+    const std::string output = options.output.empty() ? LeastSquaresFileName(options.input, layout) : options.output;
+    FilePrefix prefix(output);
+    // A mistyped -o must not replace the field data being exported.
+    if (SameFile(options.input, output)) {
+        ShowError("is the field file being exported; choose another output name");
+        return 1;
+    }
+    return WriteLeastSquaresText(text, output) ? 0 : 1;
+}
+
+} // namespace
+
+void AddLsaCommand(CLI::App& app, int& exitCode)
+{
+    auto options = std::make_shared<LsaOptions>();
+    CLI::App* lsa = app.add_subcommand("lsa", "Export a field file as least-squares input (2d: CMM LSA, 3d: CMM LS3)");
+    lsa->add_option("layout", options->layout, "2d (horizontal distances and directions) or 3d (slope distances, zenith angles, heights)")
+        ->required()
+        ->check(CLI::IsMember({"2d", "3d", "2D", "3D"}));
+    lsa->add_option("file", options->input, "the field file (.FLD)")->required();
+    lsa->add_option("-o,--output", options->output, "the file to write (default: the field file's name with LSA or LS3 in place of its extension, in the current folder)");
+    lsa->callback([options, &exitCode]() { exitCode = RunLsa(*options); });
+}

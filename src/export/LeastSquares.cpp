@@ -366,8 +366,11 @@ bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLa
 bool WriteLeastSquaresFile(const std::vector<std::string>& lines, LeastSquaresLayout layout, const std::string& fileName)
 {
     std::string text;
-    if (!BuildLeastSquaresText(lines, layout, text))
-        return false;
+    return BuildLeastSquaresText(lines, layout, text) && WriteLeastSquaresText(text, fileName);
+}
+
+bool WriteLeastSquaresText(const std::string& text, const std::string& fileName)
+{
     std::string error;
     if (!WriteFileAtomically(fileName, text, error)) {
         ShowError("File Error");

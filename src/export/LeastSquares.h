@@ -25,13 +25,16 @@ std::string LeastSquaresFileName(const std::string& fieldFileName, LeastSquaresL
 // "Value out of range!"). The caller runs the document check first.
 bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLayout layout, std::string& text);
 
-// The export itself, as the desktop program's menu command and the command
-// line run it after the document check: converts `lines` and replaces
-// `fileName` with the result in one step, so that a failure leaves no partial
-// file and any old file as it was. Shows "Conversion Complete!" and returns
-// true on success; shows "File Error" when the file cannot be written; after
-// a conversion failure (see BuildLeastSquaresText) nothing is written.
+// The export itself, as the desktop program's menu command runs it after the
+// document check: BuildLeastSquaresText, then WriteLeastSquaresText. After a
+// conversion failure nothing is written.
 bool WriteLeastSquaresFile(const std::vector<std::string>& lines, LeastSquaresLayout layout, const std::string& fileName);
+
+// Replaces `fileName` with a built export text in one step, so that a failure
+// leaves no partial file and any old file as it was. Shows
+// "Conversion Complete!" and returns true on success; shows "File Error" and
+// returns false when the file cannot be written.
+bool WriteLeastSquaresText(const std::string& text, const std::string& fileName);
 
 // d.mmss (degrees, two digits of minutes, then seconds) to decimal degrees.
 // Minutes and seconds are not range-checked: 10.75 reads as 11 deg 15 min.
