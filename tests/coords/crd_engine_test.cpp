@@ -1,0 +1,182 @@
+#include "coords/CrdEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CCrdEngine EngineWith(const std::vector<std::string>& lines)
+{
+    CCrdEngine engine;
+    for (const auto& line : lines)
+        EXPECT_TRUE(engine.AddLine(line)) << line;
+    return engine;
+}
+
+std::vector<std::string> Ids(const CCrdEngine& engine)
+{
+    std::vector<std::string> ids;
+    for (const auto& p : engine)
+        ids.push_back(p.pointId);
+    return ids;
+}
+
+using Ids_t = std::vector<std::string>;
+
+TEST(SurveyPoint, ConstructAndReset)
+{
+    SurveyPoint p("A", 1, 2, 3, "d");
+    EXPECT_TRUE(p.hasElevation);
+    EXPECT_EQ(p.elevation, 3.0);
+    p.Reset();
+    EXPECT_TRUE(p.pointId.empty());
+    EXPECT_TRUE(p.description.empty());
+    EXPECT_EQ(p.northing, 0.0);
+    EXPECT_EQ(p.easting, 0.0);
+    EXPECT_FALSE(p.hasElevation);
+    EXPECT_EQ(p.elevation, NullValue);
+}
+
+TEST(CloserThan, ComparesHorizontalDistanceOnly)
+{
+    SurveyPoint ref("R", 0, 0, 500, "");
+    CloserThan closer(ref);
+    EXPECT_FALSE(closer.reference.hasElevation) << "only the position is kept";
+    SurveyPoint a("A", 3, 4, 1000, ""); // distance 5 whatever the elevations
+    SurveyPoint b;
+    b.northing = -5;
+    SurveyPoint c("C", 0, 5.0001, 0, "");
+    EXPECT_FALSE(closer(a, b));
+    EXPECT_FALSE(closer(b, a)) << "equal distances are not ordered";
+    EXPECT_TRUE(closer(a, c));
+    EXPECT_FALSE(closer(c, a));
+}
+
+TEST(CCrdEngine, AddLineKeepsTheListOnFailure)
+{
+    CCrdEngine engine = EngineWith({"A,1,2"});
+    EXPECT_FALSE(engine.AddLine("C,1"));
+    EXPECT_FALSE(engine.AddLine(""));
+    EXPECT_EQ(engine.size(), 1u);
+    engine.format.DataDelim = " ";
+    EXPECT_TRUE(engine.AddLine("B 3 4 5"));
+    EXPECT_EQ(Ids(engine), (Ids_t{"A", "B"}));
+    engine.Clear();
+    EXPECT_TRUE(engine.empty());
+    EXPECT_EQ(engine.format.DataDelim, " ") << "Clear keeps the format";
+}
+
+TEST(CCrdEngine, SortsAndReverse)
+{
+    struct Row {
+        Ids_t ids;
+        Ids_t alphabetic;
+        const char* why;
+    };
+    const Row rows[] = {
+        {{}, {}, "empty list"},
+        {{"Q"}, {"Q"}, "one point"},
+        {{"a", "B", "2", "10"}, {"10", "2", "B", "a"}, "bytes, not numbers, not folded case"},
+        {{"AB", "A", "ABC", "A"}, {"A", "A", "AB", "ABC"}, "a prefix first; duplicates kept"},
+        {{"\xE9t", "zz", "\x7F"}, {"zz", "\x7F", "\xE9t"}, "bytes above 127 sort last"},
+        {{"POINT0009", "POINT0010", "POINT0001A", "POINT0001"},
+         {"POINT0001", "POINT0001A", "POINT0009", "POINT0010"}, "ids sharing their first eight bytes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::vector<std::string> lines;
+        for (const auto& id : row.ids)
+            lines.push_back(id + ",1,2");
+        CCrdEngine engine = EngineWith(lines);
+        engine.SortAlphabetic();
+        EXPECT_EQ(Ids(engine), row.alphabetic);
+
+        CCrdEngine reversed = EngineWith(lines);
+        reversed.Reverse();
+        EXPECT_EQ(Ids(reversed), Ids_t(row.ids.rbegin(), row.ids.rend()));
+        reversed.Reverse();
+        EXPECT_EQ(Ids(reversed), row.ids) << "twice restores";
+    }
+}
+
+TEST(CCrdEngine, SortAlphabeticKeepsEachPointWhole)
+{
+    CCrdEngine engine = EngineWith({"C,3,30,300,c", "A,1,10,,a", "B,2,20,200,b"});
+    engine.SortAlphabetic();
+    ASSERT_EQ(Ids(engine), (Ids_t{"A", "B", "C"}));
+    EXPECT_EQ(engine.points[0].northing, 1.0);
+    EXPECT_FALSE(engine.points[0].hasElevation);
+    EXPECT_EQ(engine.points[1].easting, 20.0);
+    EXPECT_EQ(engine.points[2].elevation, 300.0);
+    EXPECT_EQ(engine.points[2].description, "c");
+}
+
+TEST(CCrdEngine, SortClosest)
+{
+    CCrdEngine engine = EngineWith({"A,0,0", "B,10,10", "C,10,12", "D,0,3"});
+    SurveyPoint from = *engine.FindPoint("B");
+    engine.SortClosest(from);
+    // Distances from B: 0, 2, sqrt(149) = 12.21, sqrt(200) = 14.14.
+    EXPECT_EQ(Ids(engine), (Ids_t{"B", "C", "D", "A"}));
+
+    CCrdEngine empty;
+    empty.SortClosest(from);
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(CCrdEngine, FindPointIsExact)
+{
+    CCrdEngine engine = EngineWith({"STA1,1,2", "B,1,2", "STA1,5,6"});
+    auto found = engine.FindPoint("STA1");
+    ASSERT_NE(found, engine.end());
+    EXPECT_EQ(found->northing, 1.0) << "the first of equal ids";
+    EXPECT_EQ(engine.FindPoint("sta1"), engine.end());
+    EXPECT_EQ(engine.FindPoint("STA"), engine.end());
+    EXPECT_EQ(CCrdEngine().FindPoint("A"), CCrdEngine().end());
+}
+
+TEST(CCrdEngine, FindDuplicateIdsListsEachIdOnceInOrderOfFirstOccurrence)
+{
+    struct Row {
+        Ids_t ids;
+        Ids_t duplicates;
+        const char* why;
+    };
+    const Row rows[] = {
+        {{}, {}, "empty list"},
+        {{"A"}, {}, "one point"},
+        {{"A", "a", "AA"}, {}, "case and length count"},
+        {{"A", "B", "A", "A"}, {"A"}, "three of one id are one entry"},
+        {{"Z", "B", "A", "B", "Z", "A"}, {"Z", "B", "A"}, "order of first occurrence"},
+        {{"POINT0001", "POINT0002", "POINT0001X", "POINT0002"}, {"POINT0002"}, "long ids sharing a prefix"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::vector<std::string> lines;
+        for (const auto& id : row.ids)
+            lines.push_back(id + ",0,0");
+        CCrdEngine engine = EngineWith(lines);
+        std::vector<std::string> found = {"stale"};
+        EXPECT_EQ(engine.FindDuplicateIds(found), !row.duplicates.empty());
+        EXPECT_EQ(found, row.duplicates);
+        EXPECT_EQ(Ids(engine), row.ids) << "the list itself is not reordered";
+    }
+}
+
+TEST(CCrdEngine, FindDuplicateIdsOnManyEqualIds)
+{
+    // Every pair compared would list 19,999,900,000 entries here.
+    CCrdEngine engine;
+    for (int i = 0; i < 200000; ++i) {
+        SurveyPoint p;
+        p.pointId = "SAME";
+        engine.points.push_back(p);
+    }
+    std::vector<std::string> found;
+    EXPECT_TRUE(engine.FindDuplicateIds(found));
+    EXPECT_EQ(found, (Ids_t{"SAME"}));
+}
+
+} // namespace

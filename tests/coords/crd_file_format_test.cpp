@@ -1,0 +1,323 @@
+#include "coords/CrdFileFormat.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+CrdFileFormat Layout(const char* order = "PNEZD", const char* dataDelim = ",", const char* stringDelim = "",
+                     const char* nullElev = "")
+{
+    CrdFileFormat f;
+    f.Order = order;
+    f.DataDelim = dataDelim;
+    f.StringDelim = stringDelim;
+    f.NullElevStrg = nullElev;
+    return f;
+}
+
+SurveyPoint Point(const char* id, double n, double e, double z, const char* desc)
+{
+    return SurveyPoint(id, n, e, z, desc);
+}
+
+SurveyPoint PointWithoutElevation(const char* id, double n, double e, const char* desc)
+{
+    SurveyPoint p;
+    p.pointId = id;
+    p.northing = n;
+    p.easting = e;
+    p.description = desc;
+    return p;
+}
+
+const SurveyPoint Sta1 = Point("STA1", 12345.987654321, 15432.123456789, 0.0, "PK NAIL");
+const SurveyPoint Irs = PointWithoutElevation("IRS", 5234.873445675, 6436.345634567, "PLS1234");
+
+void ExpectSamePoint(const SurveyPoint& actual, const SurveyPoint& expected)
+{
+    EXPECT_EQ(actual.pointId, expected.pointId);
+    EXPECT_DOUBLE_EQ(actual.northing, expected.northing);
+    EXPECT_DOUBLE_EQ(actual.easting, expected.easting);
+    EXPECT_EQ(actual.hasElevation, expected.hasElevation);
+    EXPECT_DOUBLE_EQ(actual.elevation, expected.elevation);
+    EXPECT_EQ(actual.description, expected.description);
+}
+
+void ExpectReset(const SurveyPoint& p) { ExpectSamePoint(p, SurveyPoint()); }
+
+struct ParseRow {
+    CrdFileFormat format;
+    std::string line;
+    bool ok;
+    SurveyPoint expected; // ignored when the line fails
+    const char* why;
+};
+
+TEST(ParsePoint, ReadsOrRefusesLines)
+{
+    const CrdFileFormat comma = Layout();
+    const CrdFileFormat nullText = Layout("PNEZD", ",", "", "NULL");
+    const CrdFileFormat zeroNull = Layout("PNEZD", ",", "", "0");
+    const CrdFileFormat quoted = Layout("PNEZD", ",", "'");
+    const CrdFileFormat space = Layout("PNEZD", " ");
+    const CrdFileFormat skip = Layout("PINEZD");
+    const CrdFileFormat skipFirst = Layout("IPNE");
+    const CrdFileFormat anyDelim = Layout("PNEZD", ";|");
+    const SurveyPoint none;
+    const ParseRow rows[] = {
+        {comma, "STA1,12345.987654321,15432.123456789,0,PK NAIL", true, Sta1, "sample point"},
+        {comma, "IRS,5234.873445675,6436.345634567,,PLS1234", true, Irs, "sample point without elevation"},
+        {comma, "A,1,2,3", true, Point("A", 1, 2, 3, ""), "missing description"},
+        {comma, "A,1,2", true, PointWithoutElevation("A", 1, 2, ""), "missing elevation is absent"},
+        {comma, "A,1", false, none, "empty easting"},
+        {comma, "", false, none, "empty line"},
+        {comma, "   \t ", false, none, "a line of blanks"},
+        {comma, ",1,2,3,x", false, none, "empty id"},
+        {comma, "A,1x,2,3,d", false, none, "northing not wholly a number"},
+        {comma, "  STA1 , 100.5 ,200,  , desc, with comma ", true,
+         PointWithoutElevation("STA1", 100.5, 200, "desc, with comma"),
+         "blanks trimmed, blank elevation absent, final description keeps its commas"},
+        {comma, "A,1,2,NULL,d", false, none, "NULL is no number under a blank null text"},
+        {nullText, "A,1,2,NULL,d", true, PointWithoutElevation("A", 1, 2, "d"), "the null text"},
+        {nullText, "A,1,2,,d", true, Point("A", 1, 2, 0, "d"), "empty elevation is zero when the null text is not empty"},
+        {zeroNull, "A,1,2,0,d", true, PointWithoutElevation("A", 1, 2, "d"), "null text 0 matches exactly"},
+        {zeroNull, "A,1,2,0.0,d", true, Point("A", 1, 2, 0, "d"), "0.0 is not the null text 0"},
+        {quoted, "'A 1',1,2,3,'d,e'", true, Point("A 1", 1, 2, 3, "d,e"), "quoted texts keep delimiters"},
+        {quoted, "A,1,2,3,d", false, none, "no opening text delimiter stops the scan"},
+        {quoted, "'A,1,2,3", false, none, "no closing delimiter: the id is never taken"},
+        {quoted, "'',1,2,3", false, none, "quoted empty id"},
+        {space, "A  1   2 3  hello world", true, Point("A", 1, 2, 3, "hello world"), "runs of spaces"},
+        {space, "A\t1 2", false, none, "a tab is a blank but no delimiter"},
+        {skip, "A,,1,2,3,d", true, Point("A", 1, 2, 3, "d"), "I passes over an empty field"},
+        {skip, "A,X,1,2,3,d", false, none, "I passes over one character only"},
+        {skip, "A,XY,1,2,3,d", false, none, "northing text Y"},
+        {skip, "A, ,1,2,3,d", false, none, "I passes over the space only"},
+        {skipFirst, ",A,1,2", true, PointWithoutElevation("A", 1, 2, ""), "leading I"},
+        {skipFirst, "X,A,1,2", false, none, "leading I then an empty id"},
+        {Layout("NEP"), "1,2,A,B", true, PointWithoutElevation("A,B", 1, 2, ""), "a final id takes the rest"},
+        {Layout("PNE"), "A,1,2,3", true, PointWithoutElevation("A", 1, 2, ""), "a final easting stops at a delimiter"},
+        {Layout("PNNE"), "A,1,2,3", true, PointWithoutElevation("A", 2, 3, ""), "a later letter wins"},
+        {Layout("NEZ"), "1,2,3", false, none, "no id is read at all"},
+        {anyDelim, "A;1|2;3", true, Point("A", 1, 2, 3, ""), "any character of the delimiter text ends a field"},
+        {comma, "A,1e3,-2.5E-2,+3", true, Point("A", 1000, -0.025, 3, ""), "exponents and signs"},
+        {comma, "A,1.,.5", true, PointWithoutElevation("A", 1, 0.5, ""), "a point with digits on one side"},
+        {comma, "A,-0,0", true, PointWithoutElevation("A", -0.0, 0, ""), "negative zero"},
+        {comma, "A,1e-400,2", true, PointWithoutElevation("A", 0, 2, ""), "too small reads as zero"},
+        {comma, "A,1e400,2", false, none, "too large for a double"},
+        {comma, "A,inf,2", false, none, "inf"},
+        {comma, "A,nan,2", false, none, "nan"},
+        {comma, "A,0x10,2", false, none, "hexadecimal"},
+        {comma, "A,.,2", false, none, "a lone point"},
+        {comma, "A,1e,2", false, none, "exponent without digits"},
+        {comma, "A,1 2,3", false, none, "a blank inside a number"},
+        {comma, "A,1,2,3,4,5", true, Point("A", 1, 2, 3, "4,5"), "a final description takes the surplus fields"},
+    };
+    for (const ParseRow& row : rows) {
+        SCOPED_TRACE(std::string(row.why) + ": " + row.line);
+        SurveyPoint p = Sta1; // something to be overwritten
+        bool ok = ParsePoint(p, row.line, row.format);
+        ASSERT_EQ(ok, row.ok);
+        if (ok)
+            ExpectSamePoint(p, row.expected);
+        else
+            ExpectReset(p);
+    }
+}
+
+TEST(ParsePoint, NegativeZeroKeepsItsSign)
+{
+    SurveyPoint p;
+    ASSERT_TRUE(ParsePoint(p, "A,-0,1", Layout()));
+    EXPECT_TRUE(std::signbit(p.northing));
+}
+
+TEST(ParsePoint, FixedWidthColumns)
+{
+    CrdFileFormat fixed = Layout("PNEZD", "");
+    const std::string sta1Line = "STA1        " " 12345.987654321" " 15432.123456789" " 0.000000000"
+                                 "PK NAIL             ";
+    SurveyPoint p;
+    ASSERT_TRUE(ParsePoint(p, sta1Line, fixed));
+    ExpectSamePoint(p, Sta1);
+
+    // A line that ends inside the northing column has no easting.
+    EXPECT_FALSE(ParsePoint(p, "PT1            100.5", fixed));
+
+    // Text delimiters are not removed; I skips one column.
+    CrdFileFormat narrow = Layout("PINE", "", "\"");
+    narrow.Pwidth = 3;
+    narrow.Nwidth = 4;
+    narrow.Ewidth = 4;
+    ASSERT_TRUE(ParsePoint(p, "\"A\"x12.5 7.0", narrow));
+    ExpectSamePoint(p, PointWithoutElevation("\"A\"", 12.5, 7.0, ""));
+
+    // An empty id column fails.
+    EXPECT_FALSE(ParsePoint(p, "            100 200", fixed));
+}
+
+TEST(ParsePoint, WidthsFromAnEditedStoreStayInBounds)
+{
+    CrdFileFormat fixed = Layout("PNE", "");
+    fixed.Pwidth = -5; // taken as 0: nothing is read, the id is empty
+    SurveyPoint p;
+    EXPECT_FALSE(ParsePoint(p, "A 1 2", fixed));
+    fixed.Pwidth = 2;
+    fixed.Nwidth = 1 << 30; // taken as 255
+    fixed.Ewidth = 5;
+    std::string line = "A " + std::string(254, ' ') + "1" + "    2";
+    ASSERT_TRUE(ParsePoint(p, line, fixed));
+    EXPECT_DOUBLE_EQ(p.northing, 1.0);
+    EXPECT_DOUBLE_EQ(p.easting, 2.0);
+}
+
+struct FormatRow {
+    SurveyPoint point;
+    CrdFileFormat format;
+    std::string line;
+    const char* why;
+};
+
+TEST(FormatPoint, WritesLines)
+{
+    CrdFileFormat reordered = Layout("NEZPDI");
+    reordered.NEprec = 4;
+    CrdFileFormat spaceQuoted = Layout("PNEZD", " ", "'", "NULL");
+    spaceQuoted.NEprec = 3;
+    spaceQuoted.Zprec = 2;
+    CrdFileFormat whole = Layout();
+    whole.NEprec = 0;
+    const CrdFileFormat fixed = Layout("PNEZD", "");
+    CrdFileFormat fixedNull = Layout("PZI", "", "", "NULL");
+    fixedNull.Pwidth = 2;
+    fixedNull.Zwidth = 6;
+    CrdFileFormat roundDown = Layout("PN");
+    roundDown.NEprec = 3;
+    const FormatRow rows[] = {
+        {Sta1, Layout(), "STA1,12345.987654321,15432.123456789,0,PK NAIL", "sample point"},
+        {Irs, Layout(), "IRS,5234.873445675,6436.345634567,,PLS1234", "absent elevation as an empty field"},
+        {Sta1, reordered, "12345.9877,15432.1235,0,STA1,PK NAIL,", "reordered, rounded, I writes an empty field"},
+        {Sta1, fixed,
+         "STA1        " " 12345.987654321" " 15432.123456789" " 0.000000000" "PK NAIL             ",
+         "fixed width: padded texts, right-aligned numbers, all decimals"},
+        {Irs, fixed, "IRS         " "  5234.873445675" "  6436.345634567" "            " "PLS1234             ",
+         "fixed width absent elevation"},
+        {Sta1, spaceQuoted, "'STA1' 12345.988 15432.123 0 'PK NAIL'", "space, quotes, zeros stripped"},
+        {Irs, spaceQuoted, "'IRS' 5234.873 6436.346 NULL 'PLS1234'", "null text"},
+        {Sta1, whole, "STA1,12346,15432,0,PK NAIL", "no decimals: no point, rounded"},
+        {Point("B", 12300, 5, 0, ""), whole, "B,12300,5,0,", "zeros before no point are kept"},
+        {Point("1", 0, 0, 0, ""), Layout("PNEQD"), "1,0,0,,", "an unknown letter writes an empty field"},
+        {PointWithoutElevation("1", 0, 0, ""), Layout(), "1,0,0,,", "every field written in full"},
+        {PointWithoutElevation("A,B", 1, 2, "x\"y"), Layout(), "A,B,1,2,,x\"y", "nothing escaped"},
+        {PointWithoutElevation("LONGERTHAN", 1, 2, ""), fixedNull, "LONGERTHAN  NULL ", "never cut, null right-aligned"},
+        {PointWithoutElevation("A", -0.0001, 0, ""), roundDown, "A,-0", "a negative that rounds to zero keeps its sign"},
+        {Point("A", 1, 2, 3, ""), Layout("PNEZD", ";|"), "A;|1;|2;|3;|", "the whole delimiter text between fields"},
+    };
+    for (const FormatRow& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(FormatPoint(row.point, row.format), row.line);
+    }
+}
+
+TEST(FormatPoint, PrecisionsAndWidthsFromAnEditedStoreAreClamped)
+{
+    CrdFileFormat f = Layout("PN", "");
+    f.Pwidth = -4;
+    f.Nwidth = 100000;
+    f.NEprec = 40;
+    std::string line = FormatPoint(PointWithoutElevation("A", 0.5, 0, ""), f);
+    // Width 255 and 17 decimals: "0." and 17 digits, padded on the left.
+    EXPECT_EQ(line, "A" + std::string(255 - 19, ' ') + "0.50000000000000000");
+
+    f.NEprec = -3;
+    f.Nwidth = -1;
+    EXPECT_EQ(FormatPoint(PointWithoutElevation("A", 2.7, 0, ""), f), "A3");
+
+    // The largest double at the top precision prints whole, not cut off.
+    f.NEprec = 17;
+    line = FormatPoint(PointWithoutElevation("A", 1.7976931348623157e308, 0, ""), f);
+    EXPECT_EQ(line.size(), 1u + 309 + 1 + 17);
+    EXPECT_EQ(line.substr(1, 6), "179769");
+}
+
+TEST(FormatPoint, RoundTripsThroughParsePoint)
+{
+    const SurveyPoint points[] = {
+        Sta1,
+        Irs,
+        Point("P-17", -123.25, 0.000001, -4.5, "IRON PIN, SET"),
+        PointWithoutElevation("X", 1e5, -2e4, ""),
+    };
+    struct Layouts {
+        CrdFileFormat format;
+        const char* why;
+    };
+    CrdFileFormat spaceQuoted = Layout("PNEZD", " ", "\"", "NULL");
+    CrdFileFormat commaQuoted = Layout("DPZEN", ",", "'", "-999");
+    CrdFileFormat fixed = Layout("PNEZD", "");
+    fixed.Dwidth = 30;
+    const Layouts layouts[] = {
+        {Layout(), "default"},
+        {spaceQuoted, "space delimited, quoted"},
+        {commaQuoted, "comma, quoted, reordered, null text"},
+        {fixed, "fixed width"},
+    };
+    for (const Layouts& layout : layouts) {
+        for (const SurveyPoint& point : points) {
+            SCOPED_TRACE(std::string(layout.why) + ": " + point.pointId);
+            std::string line = FormatPoint(point, layout.format);
+            SurveyPoint back;
+            ASSERT_TRUE(ParsePoint(back, line, layout.format)) << line;
+            ExpectSamePoint(back, point);
+        }
+    }
+
+    // In the default layout a line in its own form comes back unchanged.
+    struct Canonical {
+        const char* line;
+        const char* written;
+    };
+    const Canonical lines[] = {
+        {"STA1,12345.987654321,15432.123456789,0,PK NAIL", "STA1,12345.987654321,15432.123456789,0,PK NAIL"},
+        {"IRS,5234.873445675,6436.345634567,,PLS1234", "IRS,5234.873445675,6436.345634567,,PLS1234"},
+        {"A,-1.5,2e-9,,desc, with comma", "A,-1.5,0.000000002,,desc, with comma"},
+        {"P1,100.50000,200,5.000,x", "P1,100.5,200,5,x"},
+    };
+    for (const Canonical& row : lines) {
+        SCOPED_TRACE(row.line);
+        SurveyPoint p;
+        ASSERT_TRUE(ParsePoint(p, row.line, Layout()));
+        EXPECT_EQ(FormatPoint(p, Layout()), row.written);
+    }
+}
+
+TEST(TextRoutines, TrimAndStrip)
+{
+    struct Row {
+        const char* in;
+        const char* trimmed;
+        const char* stripped;
+    };
+    const Row rows[] = {
+        {"", "", ""},
+        {" \t\r\n", "", " \t\r\n"},
+        {" \tA b\r\n", "A b", " \tA b\r\n"},
+        {"12300", "12300", "12300"},
+        {"100.500", "100.500", "100.5"},
+        {"0.000000000", "0.000000000", "0"},
+        {"-0.000", "-0.000", "-0"},
+        {"7.", "7.", "7"},
+        {"\v1\f", "\v1\f", "\v1\f"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.in);
+        std::string t = row.in;
+        TrimWhitespace(t);
+        EXPECT_EQ(t, row.trimmed);
+        std::string s = row.in;
+        StripTrailingZeros(s);
+        EXPECT_EQ(s, row.stripped);
+    }
+}
+
+} // namespace
