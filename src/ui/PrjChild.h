@@ -1,0 +1,17 @@
+// The project file window.
+#pragma once
+
+#include "ChildWin.h"
+
+class TPrjChildWin : public TMDIChild {
+    Q_OBJECT
+public:
+    explicit TPrjChildWin(QWidget* parent = nullptr);
+
+    bool SaveAs() override;
+    bool QuerySave() override;
+    bool SendToCalculator(bool moreFiles) override;
+    void UndoEdit() override;
+    bool Save() override;
+    void PrintDocument() override;
+};

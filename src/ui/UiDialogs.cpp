@@ -1,0 +1,122 @@
+#include "UiDialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QFont>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+QtDialogs qtDialogs;
+UiDialogs* currentDialogs = nullptr;
+
+QString KindTitle(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error: return QStringLiteral("Error");
+    case MessageKind::Warning: return QStringLiteral("Warning");
+    case MessageKind::Information: return QStringLiteral("Information");
+    }
+    return QString();
+}
+
+QMessageBox::Icon KindIcon(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+UiDialogs& Dialogs() { return currentDialogs ? *currentDialogs : qtDialogs; }
+void SetDialogs(UiDialogs* dialogs) { currentDialogs = dialogs; }
+
+void ShowErrorBox(QWidget* parent, const QString& text)
+{
+    Dialogs().Message(parent, MessageKind::Error, text, DialogButtons::Ok);
+}
+
+void ShowWarningBox(QWidget* parent, const QString& text)
+{
+    Dialogs().Message(parent, MessageKind::Warning, text, DialogButtons::Ok);
+}
+
+void ShowInformationBox(QWidget* parent, const QString& text)
+{
+    Dialogs().Message(parent, MessageKind::Information, text, DialogButtons::Ok);
+}
+
+DialogAnswer QtDialogs::Message(QWidget* parent, MessageKind kind, const QString& text, DialogButtons buttons)
+{
+    QMessageBox box(KindIcon(kind), KindTitle(kind), text, QMessageBox::NoButton, parent);
+    // The texts are the program's own; never let markup in a file name or a
+    // line of the user's file be rendered.
+    box.setTextFormat(Qt::PlainText);
+    if (buttons == DialogButtons::YesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return DialogAnswer::Yes;
+    case QMessageBox::No: return DialogAnswer::No;
+    case QMessageBox::Ok: return DialogAnswer::Ok;
+    default: return buttons == DialogButtons::Ok ? DialogAnswer::Ok : DialogAnswer::Cancel;
+    }
+}
+
+QStringList QtDialogs::OpenFileNames(QWidget* parent, const QString& caption, const QString& start,
+                                     const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, start, filter);
+}
+
+QString QtDialogs::OpenFileName(QWidget* parent, const QString& caption, const QString& start,
+                                const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
+}
+
+QString QtDialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& preset,
+                                const QString& filter)
+{
+    // Overwrite confirmation is QFileDialog's default; no default suffix is
+    // set, so the name is taken exactly as typed.
+    return QFileDialog::getSaveFileName(parent, caption, preset, filter);
+}
+
+bool QtDialogs::ChooseFont(QWidget* parent, const QFont& initial, QFont& chosen)
+{
+    bool ok = false;
+    QFont font = QFontDialog::getFont(&ok, initial, parent);
+    if (ok)
+        chosen = font;
+    return ok;
+}
+
+bool QtDialogs::ChoosePrinter(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDialogs::AskText(QWidget* parent, const QString& caption, const QString& label, QString& text)
+{
+    bool ok = false;
+    QString answer = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, text, &ok);
+    if (ok)
+        text = answer;
+    return ok;
+}
+
+int QtDialogs::ShowModal(QDialog& dialog) { return dialog.exec(); }
