@@ -2,6 +2,7 @@
 
 #include "coords/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ValueTypes {
@@ -35,9 +36,15 @@ void Angle::SetValue(double number, std::uint8_t unit)
     switch (unit) {
     case DMS: {
         double sign = number < 0 ? -1.0 : 1.0;
-        // The nudge keeps 10.3 from splitting into 10 degrees and 29.999...
-        // minutes. Minutes and seconds are not range-checked: 10.75 is 11d15m.
-        double x = std::fabs(number) + 1e-15;
+        // The nudge keeps a number such as 0.29 from splitting into 28 and
+        // 99.999... minutes, 40 seconds of arc off. The binary form of the
+        // number is off by up to half a unit in its last place, which grows
+        // with the degrees, so the nudge grows with them too (a fixed 1e-15
+        // is lost below the last place from 8 degrees on: 16.0200 would read
+        // as 16d02m40s). Minutes and seconds are not range-checked: 10.75 is
+        // 11d15m.
+        double magnitude = std::fabs(number);
+        double x = magnitude + std::max(1e-15, magnitude * 1e-15);
         double degrees = std::floor(x);
         double m = (x - degrees) * 100.0;
         double minutes = std::floor(m);
@@ -70,7 +77,11 @@ double Angle::GetValue(std::uint8_t unit) const
     case DMS: {
         double deg = value * 180.0 / Pi;
         double sign = deg < 0 ? -1.0 : 1.0;
-        double x = std::fabs(deg) + 2.220446049250313e-16;
+        // As when reading: a nudge that grows with the degrees, so that an
+        // angle typed as 7.2200 is not split into 21 minutes and 59.999...
+        // seconds and printed as 7.2160.
+        double magnitude = std::fabs(deg);
+        double x = magnitude + std::max(2.220446049250313e-16, magnitude * 1e-15);
         double degrees = std::floor(x);
         double m = (x - degrees) * 60.0;
         double minutes = std::floor(m);

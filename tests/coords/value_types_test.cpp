@@ -1,6 +1,9 @@
 #include "coords/ValueTypes.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace ValueTypes;
@@ -47,6 +50,33 @@ TEST_F(ValueTypesTest, DmsNumbersReadAndPrint)
         EXPECT_EQ(angle.ToText(), row.text);
         EXPECT_NEAR(angle.GetValue(DMS), row.dmsBack, 1e-9);
     }
+}
+
+TEST_F(ValueTypesTest, TypedAnglesOfManyDegreesReadAndPrintBack)
+{
+    // A fixed nudge of 1e-15 is lost below the last binary place of larger
+    // numbers: 16.0200 read as 16d01m100s (40 seconds of arc off) and 7.2200
+    // printed as 7.2160. Every whole minute, and a spread of seconds, of the
+    // whole circle must read exactly and print as typed.
+    int failures = 0;
+    for (int d = 0; d < 360; ++d) {
+        for (int m = 0; m < 60; ++m) {
+            for (int s = m % 7; s < 60; s += 7) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%d.%02d%02d", d, m, s);
+                double typed = 0;
+                std::from_chars(text, text + std::strlen(text), typed);
+                HAngle angle(typed);
+                double degrees = d + m / 60.0 + s / 3600.0;
+                bool readRight = std::fabs(angle.value - ToRadians(degrees)) < ToRadians(1e-9);
+                bool printRight = angle.ToText() == text;
+                if ((!readRight || !printRight) && ++failures <= 5)
+                    ADD_FAILURE() << text << " reads as " << angle.value * 180 / Pi << " degrees, prints "
+                                  << angle.ToText();
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(ValueTypesTest, PrintingRoundsSecondsWithoutCarryingIntoMinutes)

@@ -1,0 +1,287 @@
+#include "coords/CrdCommands.h"
+
+#include "support/MessageRecorder.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class CrdCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ValueTypes::HAngle::ResetSettings(); }
+    MessageRecorder recorder;
+    CCrdEngine engine;
+};
+
+TEST_F(CrdCommandsTest, RebuildReadsEveryNonEmptyLine)
+{
+    struct Row {
+        TextLines lines;
+        int result;
+        std::size_t points;
+        Texts messages;
+        const char* why;
+    };
+    const Row rows[] = {
+        {{"A,1,2", "", "B,3,4"}, 0, 2, {}, "empty lines are skipped"},
+        {{}, 0, 0, {}, "no lines"},
+        {{"A,1,2", "C,1", "D,5,6"}, 2, 0, {"Error at line 2"}, "the first bad line, counted from 1"},
+        {{"A,1,2", "", " "}, 3, 0, {"Error at line 3"}, "a line of blanks is read, and fails"},
+        {{"A,1,2", "A,3,4"}, 0, 2, {"Duplicate points!"}, "duplicates warn and are kept"},
+        {{"A,1,2", "A,3,4", "x"}, 3, 0, {"Error at line 3"}, "a bad line is reported before duplicates"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        recorder.Clear();
+        engine.AddLine("OLD,0,0");
+        EXPECT_EQ(RebuildPointList(engine, row.lines), row.result);
+        EXPECT_EQ(engine.size(), row.points);
+        EXPECT_EQ(recorder.Texts(), row.messages);
+        if (!row.messages.empty()) {
+            EXPECT_EQ(recorder.messages[0].kind, row.result ? MessageKind::Error : MessageKind::Warning);
+        }
+    }
+}
+
+TEST_F(CrdCommandsTest, LineViewsSplitLikeTextLines)
+{
+    for (const std::string text : {"", "a", "a\r\nb\r\n", "a\n\nb", "\r\n", "a\rb\r\r\n", "x\n"}) {
+        SCOPED_TRACE(text);
+        LineViews views = SplitLineViews(text);
+        TextLines lines = SplitLines(text);
+        EXPECT_EQ(TextLines(views.begin(), views.end()), lines);
+    }
+    CCrdEngine fromViews;
+    std::string text = "A,1,2\r\n\r\nB,x,2\r\n";
+    EXPECT_EQ(RebuildPointList(fromViews, SplitLineViews(text)), 3);
+}
+
+TEST_F(CrdCommandsTest, PointsBackToLines)
+{
+    TextLines window = {"P1,100.50000,200,5.000,x", "", "  Q , 1 , 2 "};
+    ASSERT_EQ(RebuildPointList(engine, window), 0);
+    WritePointsBack(engine, window);
+    EXPECT_EQ(window, (TextLines{"P1,100.5,200,5,x", "Q,1,2,,"}));
+    EXPECT_EQ(PointsToText(engine), "P1,100.5,200,5,x\r\nQ,1,2,,\r\n");
+
+    CrdFileFormat fixed;
+    fixed.DataDelim = "";
+    fixed.Order = "PN";
+    fixed.Pwidth = 3;
+    fixed.Nwidth = 6;
+    fixed.NEprec = 1;
+    EXPECT_EQ(PointsToText(engine, fixed), "P1  100.5\r\nQ     1.0\r\n");
+
+    TextLines ids = {"kept"};
+    GetPointIds(engine, ids);
+    EXPECT_EQ(ids, (TextLines{"kept", "P1", "Q"}));
+}
+
+TEST_F(CrdCommandsTest, SortCommands)
+{
+    struct Row {
+        TextLines lines;
+        SortKind kind;
+        bool ok;
+        TextLines result;
+        Texts messages;
+        const char* why;
+    };
+    const Row rows[] = {
+        {{"B,1,1,0,x", "", "A,2,2,,y"}, SortKind::Alphabetic, true, {"A,2,2,,y", "B,1,1,0,x"}, {}, "empty line gone"},
+        {{"1,0,0", "2,0,0", "3,0,0"}, SortKind::Reverse, true, {"3,0,0,,", "2,0,0,,", "1,0,0,,"}, {}, "rewritten in full"},
+        {{"A,1,2", "C,1"}, SortKind::Alphabetic, false, {"A,1,2", "C,1"}, {"Error at line 2"}, "bad line: text unchanged"},
+        {{"A,1,2", "C,1"}, SortKind::Reverse, false, {"A,1,2", "C,1"}, {"Error at line 2"}, "the same for reverse"},
+        {{"A,2,2", "A,1,1"}, SortKind::Alphabetic, true, {"A,2,2,,", "A,1,1,,"}, {"Duplicate points!"},
+         "duplicates warn, then all are sorted"},
+        {{}, SortKind::Alphabetic, true, {}, {}, "empty window"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        recorder.Clear();
+        TextLines lines = row.lines;
+        EXPECT_EQ(SortLines(engine, lines, row.kind), row.ok);
+        if (row.messages == Texts{"Duplicate points!"}) {
+            // Equal ids may end in either order.
+            std::sort(lines.begin(), lines.end());
+            TextLines sorted = row.result;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(lines, sorted);
+        } else {
+            EXPECT_EQ(lines, row.result);
+        }
+        EXPECT_EQ(recorder.Texts(), row.messages);
+    }
+}
+
+TEST_F(CrdCommandsTest, SortClosestToAPickedPoint)
+{
+    TextLines lines = {"A,0,0", "B,10,10", "C,10,12", "D,0,3"};
+    ASSERT_EQ(RebuildPointList(engine, lines), 0);
+    EXPECT_FALSE(SortClosestTo(engine, "b")) << "the lookup is exact";
+    ASSERT_TRUE(SortClosestTo(engine, "B"));
+    WritePointsBack(engine, lines);
+    EXPECT_EQ(lines, (TextLines{"B,10,10,,", "C,10,12,,", "D,0,3,,", "A,0,0,,"}));
+}
+
+TEST_F(CrdCommandsTest, ImportReadsUnderTheLayoutAndRestoresTheFormat)
+{
+    CrdFileFormat space;
+    space.DataDelim = " ";
+    TextLines lines = {"A 1 2 3 desc", "", "B  4 5"};
+    EXPECT_EQ(ImportLines(engine, space, lines), 0);
+    EXPECT_EQ(lines, (TextLines{"A,1,2,3,desc", "B,4,5,,"}));
+    EXPECT_EQ(engine.format.DataDelim, ",");
+
+    TextLines bad = {"A 1 2", "B 1 2", "C 1"};
+    EXPECT_EQ(ImportLines(engine, space, bad), 3);
+    EXPECT_EQ(bad, (TextLines{"A 1 2", "B 1 2", "C 1"}));
+    EXPECT_EQ(engine.format.DataDelim, ",") << "restored on failure too";
+    EXPECT_EQ(recorder.Texts(), (Texts{"Error at line 3"}));
+}
+
+TEST_F(CrdCommandsTest, ExportWritesTheChosenLayout)
+{
+    TextLines window = {"STA1,12345.987654321,15432.123456789,0,PK NAIL"};
+    ASSERT_EQ(RebuildPointList(engine, window), 0);
+    CrdFileFormat f;
+    f.Order = "NEZPDI";
+    f.NEprec = 4;
+    TextLines out = {"stale"};
+    ExportLines(engine, f, out);
+    EXPECT_EQ(out, (TextLines{"12345.9877,15432.1235,0,STA1,PK NAIL,"}));
+    EXPECT_EQ(engine.format.Order, "PNEZD");
+}
+
+TEST_F(CrdCommandsTest, FileNameRules)
+{
+    struct Row {
+        const char* in;
+        const char* exportName;
+        const char* importName;
+    };
+    const Row rows[] = {
+        {"SITE.CRD", "SITE.TXT", "SITE.CRD"},
+        {"MY.SITE.CRD", "MY.TXT", "MY.CRD"},
+        {"SITE", "TXT", "SITE.CRD"},
+        {"C:\\JOBS\\JOB.CRD", "JOB.TXT", "JOB.CRD"},
+        {"C:\\DATA\\SURVEY.TXT", "SURVEY.TXT", "SURVEY.CRD"},
+        {"/home/me/v1.2/PTS", "TXT", "PTS.CRD"},
+        {"", "TXT", ".CRD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.in);
+        EXPECT_EQ(ExportFileName(row.in), row.exportName);
+        EXPECT_EQ(ImportFileName(row.in), row.importName);
+    }
+}
+
+TEST_F(CrdCommandsTest, TranslationEntriesAreCheckedInTheDialogsOrder)
+{
+    const TextLines ids = {"P1", "P2", "P3"};
+    struct Row {
+        TransRotEntries entries;
+        bool ok;
+        Texts messages;
+        const char* why;
+    };
+    auto entries = [](const char* base) {
+        TransRotEntries e;
+        e.baseText = base;
+        return e;
+    };
+    TransRotEntries all = entries("P1");
+    TransRotEntries lower = entries("p1");
+    TransRotEntries badField = entries("P1");
+    badField.eastText = "12,5";
+    TransRotEntries space = entries("P1");
+    space.scaleText = " ";
+    TransRotEntries zero = entries("P1");
+    zero.scaleText = "0";
+    TransRotEntries zeroAndFrom = zero;
+    zeroAndFrom.rotation = RotationKind::ByAzimuth;
+    zeroAndFrom.azimuthText = "45";
+    zeroAndFrom.fromText = "<Select Point>";
+    zeroAndFrom.toText = "P2";
+    TransRotEntries same = entries("P1");
+    same.rotation = RotationKind::ByAzimuth;
+    same.azimuthText = "45";
+    same.fromText = same.toText = "P2";
+    TransRotEntries caseOnly = same;
+    caseOnly.fromText = "p2";
+    caseOnly.toText = "P3";
+    TransRotEntries noAzimuth = entries("P1");
+    noAzimuth.rotation = RotationKind::ByAzimuth;
+    noAzimuth.fromText = "nonsense";
+    TransRotEntries badAngle = entries("P1");
+    badAngle.rotation = RotationKind::ByAngle;
+    badAngle.rotText = "ten";
+    badAngle.scaleText = "0";
+    const Row rows[] = {
+        {all, true, {}, "every entry blank, no rotation"},
+        {entries("P4"), false, {"Invalid Rotation Point ID"}, "base not in the list"},
+        {lower, false, {"Invalid Rotation Point ID"}, "base differs in case"},
+        {badField, false, {"Invalid Field"}, "a comma is not a decimal point here"},
+        {space, false, {"Invalid Field"}, "a single space is not blank"},
+        {zero, false, {"Scale by zero!?"}, "scale factor zero"},
+        {zeroAndFrom, false, {"Scale by zero!?", "Invalid from Point ID"}, "messages follow one another"},
+        {same, false, {"Invalid to Point ID"}, "from and to the same point"},
+        {caseOnly, true, {}, "from and to match ignoring case"},
+        {noAzimuth, true, {}, "no target azimuth: the points are not looked at"},
+        {badAngle, false, {"Scale by zero!?", "Invalid Field"}, "a bad angle ends the checks"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        recorder.Clear();
+        TransRotResults results;
+        EXPECT_EQ(CheckTransRotEntries(row.entries, ids, ReadEntryNumber, results), row.ok);
+        EXPECT_EQ(recorder.Texts(), row.messages);
+        for (const auto& m : recorder.messages)
+            EXPECT_EQ(m.kind, MessageKind::Error);
+    }
+}
+
+TEST_F(CrdCommandsTest, TranslationEntriesStoreTheirNumbers)
+{
+    TransRotResults results;
+    results.rotationAngle = 12.0; // from an earlier use
+    results.targetAzimuth = 34.0;
+    TransRotEntries e;
+    e.baseText = "A";
+    e.northText = " 100.5 ";
+    e.eastText = "";
+    e.elevText = "-2e1";
+    e.scaleText = "1.5";
+    ASSERT_TRUE(CheckTransRotEntries(e, {"A"}, ReadEntryNumber, results));
+    EXPECT_EQ(results.newNorthing, 100.5);
+    EXPECT_EQ(results.newEasting, NullValue);
+    EXPECT_EQ(results.newElevation, -20.0);
+    EXPECT_EQ(results.scaleFactor, 1.5);
+    EXPECT_EQ(results.rotationAngle, NullValue) << "no rotation clears the angle";
+    EXPECT_EQ(results.targetAzimuth, 34.0);
+
+    // Numbers before a bad field keep their new values.
+    e.northText = "7";
+    e.eastText = "8";
+    e.elevText = "x";
+    EXPECT_FALSE(CheckTransRotEntries(e, {"A"}, ReadEntryNumber, results));
+    EXPECT_EQ(results.newNorthing, 7.0);
+    EXPECT_EQ(results.newEasting, 8.0);
+    EXPECT_EQ(results.newElevation, -20.0);
+
+    e.elevText = "";
+    e.rotation = RotationKind::ByAngle;
+    e.rotText = "90";
+    ASSERT_TRUE(CheckTransRotEntries(e, {"A"}, ReadEntryNumber, results));
+    TransformParameters t = MakeTransformParameters(e, results);
+    EXPECT_EQ(t.basePointId, "A");
+    EXPECT_EQ(t.rotation, RotationKind::ByAngle);
+    EXPECT_EQ(t.rotationAngle, 90.0);
+    EXPECT_EQ(t.newNorthing, 7.0);
+    EXPECT_EQ(t.newElevation, NullValue);
+}
+
+} // namespace
