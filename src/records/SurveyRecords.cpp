@@ -4,6 +4,8 @@
 #include "records/UserMessages.h"
 
 #include <charconv>
+#include <cstdint>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -53,11 +55,108 @@ void ResetFld(FldRecType& record)
     record.XMarked = false;
 }
 
-// An empty text leaves the value absent; anything else must be a number.
-bool ConvertOptional(const std::string& text, double& value)
+// Powers of ten that a double holds exactly.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool ConvertNumberView(std::string_view text, double& value)
 {
-    return text.empty() || ConvertNumberText(text, value);
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == n)
+        return false; // nothing, or a sign alone
+    const std::size_t mantissa = i;
+
+    // Up to 15 significant digits are gathered exactly, for the fast path.
+    bool digits = false;
+    std::uint64_t significand = 0;
+    int significant = 0;
+    long exponent = 0;
+    auto take = [&](char c, bool fraction) {
+        digits = true;
+        if (significand == 0 && c == '0') {
+            exponent -= fraction;
+            return;
+        }
+        if (significant < 16) {
+            significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
+            exponent -= fraction;
+        }
+        ++significant;
+    };
+    while (i < n && IsDigit(text[i]))
+        take(text[i++], false);
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(text[i]))
+            take(text[i++], true);
+    }
+    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        const std::size_t exponentDigits = i;
+        long written = 0;
+        while (i < n && IsDigit(text[i])) {
+            if (written < 100000)
+                written = written * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (i == exponentDigits)
+            return false;
+        exponent += negativeExponent ? -written : written;
+    }
+    if (i != n)
+        return false;
+
+    // Digits may be missing altogether: "." and "E5" read as 0.
+    double result = 0.0;
+    if (digits && significand != 0) {
+        if (significant <= 15 && exponent >= -22 && exponent <= 22) {
+            // Both operands are exact, so one rounding gives the nearest double.
+            const double m = static_cast<double>(significand);
+            result = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
+        } else {
+            const char* first = text.data() + mantissa;
+            const char* last = text.data() + n;
+            auto [end, ec] = std::from_chars(first, last, result, std::chars_format::general);
+            // Beyond the range of a double there is no sound value to give.
+            if (ec != std::errc() || end != last)
+                return false;
+        }
+    }
+    value = negative ? -result : result;
+    return true;
 }
+
+// An empty text leaves the value absent; anything else must be a number.
+bool ConvertOptional(std::string_view text, double& value)
+{
+    return text.empty() || ConvertNumberView(text, value);
+}
+
+// The comma-separated fields of one line, left to right, as views into it.
+// The cursor is wide, so that a line longer than a 16-bit cursor can count
+// is still read field by field and never from its start again.
+class CommaFields {
+public:
+    explicit CommaFields(std::string_view line) : line_(line) {}
+    std::string_view Next() { return CommaFieldView(line_, cursor_); }
+
+private:
+    std::string_view line_;
+    std::size_t cursor_ = 1;
+};
 
 // The name part of a file name given with or without its folder; both
 // separators count, since names come from Windows users as well.
@@ -73,16 +172,31 @@ std::string ExtensionOf(const std::string& name)
     return point == std::string::npos ? std::string() : name.substr(point);
 }
 
-bool IsObservation(const std::string& type) { return type == "S" || type == "B" || type == "FS" || type == "BS"; }
+bool IsObservation(std::string_view type) { return type == "S" || type == "B" || type == "FS" || type == "BS"; }
+
+// The line without its surrounding spaces; most lines have none and are
+// passed on as they stand, the others are copied into `buffer`.
+const std::string& Trimmed(const std::string& line, std::string& buffer)
+{
+    if (line.empty() || (line.front() != ' ' && line.back() != ' '))
+        return line;
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos)
+        buffer.clear();
+    else
+        buffer.assign(line, first, line.find_last_not_of(' ') - first + 1);
+    return buffer;
+}
 
 bool CheckFieldLines(const std::vector<std::string>& lines)
 {
     std::string carriedBsLabel;
     FldRecType record;
+    std::string buffer;
     // Line 1 is the header; index i holds line i + 1.
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const int n = static_cast<int>(i + 1);
-        std::string line = TrimBlanks(lines[i]);
+        const std::string& line = Trimmed(lines[i], buffer);
         if (line.empty())
             continue;
         if (!ParseFldLine(line, n, carriedBsLabel, record))
@@ -91,13 +205,9 @@ bool CheckFieldLines(const std::vector<std::string>& lines)
             continue;
         // A setup must be followed at once by its first observation; the
         // follower is read as it stands, so a blank one is an error here.
-        const std::string setupError = "Error at line " + std::to_string(n);
-        if (i + 1 >= lines.size()) {
-            ShowError(setupError);
-            return false;
-        }
-        if (!ParseFldLine(lines[i + 1], n + 1, carriedBsLabel, record) || !IsObservation(record.DataType)) {
-            ShowError(setupError);
+        if (i + 1 >= lines.size() || !ParseFldLine(lines[i + 1], n + 1, carriedBsLabel, record) ||
+            !IsObservation(record.DataType)) {
+            ShowError("Error at line " + std::to_string(n));
             return false;
         }
     }
@@ -107,9 +217,10 @@ bool CheckFieldLines(const std::vector<std::string>& lines)
 bool CheckCoordinateLines(const std::vector<std::string>& lines)
 {
     CrdRecType record;
+    std::string buffer;
     // Coordinate lines are numbered from 0 in their messages.
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string line = TrimBlanks(lines[i]);
+        const std::string& line = Trimmed(lines[i], buffer);
         if (line.empty())
             continue;
         if (!ParseCrdLine(line, static_cast<int>(i), record))
@@ -120,58 +231,7 @@ bool CheckCoordinateLines(const std::vector<std::string>& lines)
 
 } // namespace
 
-bool ConvertNumberText(const std::string& text, double& value)
-{
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i == n)
-        return false; // nothing, or a sign alone
-    const std::size_t mantissa = i;
-    bool digits = false;
-    while (i < n && IsDigit(text[i])) {
-        ++i;
-        digits = true;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(text[i])) {
-            ++i;
-            digits = true;
-        }
-    }
-    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        std::size_t exponentDigits = i;
-        while (i < n && IsDigit(text[i]))
-            ++i;
-        if (i == exponentDigits)
-            return false;
-    }
-    if (i != n)
-        return false;
-
-    // Digits may be missing altogether: "." and "E5" read as 0.
-    double result = 0.0;
-    if (digits) {
-        const char* first = text.data() + mantissa;
-        const char* last = text.data() + n;
-        auto [end, ec] = std::from_chars(first, last, result, std::chars_format::general);
-        // Beyond the range of a double there is no sound value to give.
-        if (ec != std::errc() || end != last)
-            return false;
-    }
-    value = negative ? -result : result;
-    return true;
-}
+bool ConvertNumberText(const std::string& text, double& value) { return ConvertNumberView(text, value); }
 
 bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedBsLabel, FldRecType& record)
 {
@@ -181,32 +241,32 @@ bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedB
     if (line.find('"') != std::string::npos)
         return FailFld(lineNumber, "\" not allowed!");
 
-    // A wide cursor, so that a line longer than a 16-bit cursor can count
-    // is still read field by field and never from its start again.
-    std::size_t cursor = 1;
-    std::string type = GetCommaField(line, cursor);
-    if (type.empty())
+    CommaFields fields(line);
+    const std::string_view typeField = fields.Next();
+    if (typeField.empty())
         return FailFld(lineNumber, "No data type.");
-    if (type[0] == 'X' || type[0] == 'x') {
+    if (typeField[0] == 'X' || typeField[0] == 'x') {
         record.XMarked = true;
-        type = UpCaseAscii(type.substr(1));
+        record.DataType = UpCaseAscii(std::string(typeField.substr(1)));
+    } else {
+        record.DataType.assign(typeField);
     }
-    record.DataType = type;
+    const std::string_view type = record.DataType;
 
     if (type == "NTE" || type == "NT") {
-        record.Note = GetCommaField(line, cursor);
+        record.Note.assign(fields.Next());
         if (record.Note.size() > MaxNote)
             return FailFld(lineNumber, "Note greater than 90 characters!");
         return true;
     }
 
     if (type == "OCC" || type == "OC") {
-        record.OccLabel = GetCommaField(line, cursor);
-        record.OccDesc = GetCommaField(line, cursor);
-        record.BsLabel = GetCommaField(line, cursor);
-        record.BsDesc = GetCommaField(line, cursor);
-        record.SetupExtra = GetCommaField(line, cursor);
-        std::string hi = GetCommaField(line, cursor);
+        record.OccLabel.assign(fields.Next());
+        record.OccDesc.assign(fields.Next());
+        record.BsLabel.assign(fields.Next());
+        record.BsDesc.assign(fields.Next());
+        record.SetupExtra.assign(fields.Next());
+        const std::string_view hi = fields.Next();
         if (record.OccLabel.size() > MaxLabel || record.BsLabel.size() > MaxLabel)
             return FailFld(lineNumber, "Label greater than 30 characters!");
         // Handed on even if the rest of the setup line fails.
@@ -223,7 +283,7 @@ bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedB
         return FailFld(lineNumber, "Invalid data type!");
 
     if (shot) {
-        record.ShotLabel = GetCommaField(line, cursor);
+        record.ShotLabel.assign(fields.Next());
         if (record.ShotLabel.size() > MaxLabel)
             return FailFld(lineNumber, "Label greater than 30 characters!");
     } else {
@@ -231,13 +291,13 @@ bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedB
         record.BsLabel = carriedBsLabel;
     }
 
-    std::string horizText = GetCommaField(line, cursor);
-    std::string slopeText = GetCommaField(line, cursor);
-    std::string zenithText = GetCommaField(line, cursor);
-    std::string targetText = GetCommaField(line, cursor);
+    const std::string_view horizText = fields.Next();
+    const std::string_view slopeText = fields.Next();
+    const std::string_view zenithText = fields.Next();
+    const std::string_view targetText = fields.Next();
     if (horizText.empty())
         return FailFld(lineNumber, "No horiz. angle reading!");
-    if (!ConvertNumberText(horizText, record.HorizAngle))
+    if (!ConvertNumberView(horizText, record.HorizAngle))
         return FailFld(lineNumber, "Invalid horiz. angle reading!");
     if (!ConvertOptional(slopeText, record.SlopeDist))
         return FailFld(lineNumber, "Invalid slope distance!");
@@ -252,15 +312,13 @@ bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedB
     if (!shot)
         return true;
 
-    record.OffsetDir = GetCommaField(line, cursor);
-    if (record.OffsetDir.empty()) {
-        GetCommaField(line, cursor); // no offset: its distance is not read
-    } else {
+    record.OffsetDir.assign(fields.Next());
+    const std::string_view distText = fields.Next(); // read even without an offset, and then ignored
+    if (!record.OffsetDir.empty()) {
         const char side = record.OffsetDir[0];
         if (side != 'B' && side != 'F' && side != 'L' && side != 'R')
             return FailFld(lineNumber, "Invalid offset direction!");
-        std::string distText = GetCommaField(line, cursor);
-        if (!ConvertNumberText(distText, record.OffsetDist))
+        if (!ConvertNumberView(distText, record.OffsetDist))
             return FailFld(lineNumber, "Invalid offset distance!");
         if (record.SlopeDist == NullValue)
             return FailFld(lineNumber, "Missing distance!");
@@ -270,7 +328,7 @@ bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedB
         }
     }
 
-    record.ShotDesc = GetCommaField(line, cursor);
+    record.ShotDesc.assign(fields.Next());
     if (record.ShotDesc.size() > MaxDescription)
         return FailFld(lineNumber, "Description greater than 80 characters!");
     return true;
@@ -289,18 +347,18 @@ bool ParseCrdLine(const std::string& line, int lineNumber, CrdRecType& record)
     if (line.find('"') != std::string::npos)
         return FailCrd(lineNumber, "\" not allowed!");
 
-    std::size_t cursor = 1;
-    record.PointId = GetCommaField(line, cursor);
+    CommaFields fields(line);
+    record.PointId.assign(fields.Next());
     if (record.PointId.size() > MaxLabel)
         return FailCrd(lineNumber, "Point Label greater than\n\r30 characters!");
-    std::string northText = GetCommaField(line, cursor);
-    std::string eastText = GetCommaField(line, cursor);
-    std::string elevText = GetCommaField(line, cursor);
-    record.Description = GetCommaField(line, cursor);
+    const std::string_view northText = fields.Next();
+    const std::string_view eastText = fields.Next();
+    const std::string_view elevText = fields.Next();
+    record.Description.assign(fields.Next());
 
     // Every conversion is tried; one message covers the three numbers.
-    bool ok = ConvertNumberText(northText, record.Northing);
-    ok = ConvertNumberText(eastText, record.Easting) && ok;
+    bool ok = ConvertNumberView(northText, record.Northing);
+    ok = ConvertNumberView(eastText, record.Easting) && ok;
     ok = ConvertOptional(elevText, record.Elevation) && ok;
     if (!ok)
         return FailCrd(lineNumber, "Invalid Coordinate!\n\r");

@@ -23,7 +23,7 @@ std::string Narrow(TextCursor& cursor, Wide&& wide)
 
 // Finds the field at the cursor, up to `separator` or the end, as 0-based
 // [first, last) bounds, and moves the cursor past it and its separator.
-void FindSeparatedField(const std::string& text, std::size_t& cursor, char separator,
+void FindSeparatedField(std::string_view text, std::size_t& cursor, char separator,
                         std::size_t& first, std::size_t& last)
 {
     const std::size_t length = text.size();
@@ -35,8 +35,8 @@ void FindSeparatedField(const std::string& text, std::size_t& cursor, char separ
     }
     std::size_t sep = text.find(separator, start - 1);
     first = start - 1;
-    last = sep == std::string::npos ? length : sep;
-    cursor = sep == std::string::npos ? length + 1 : sep + 2;
+    last = sep == std::string_view::npos ? length : sep;
+    cursor = sep == std::string_view::npos ? length + 1 : sep + 2;
 }
 
 } // namespace
@@ -106,7 +106,7 @@ std::string GetNumberString(const std::string& text, TextCursor& cursor)
     return Narrow(cursor, [&](std::size_t& pos) { return GetNumberString(text, pos); });
 }
 
-std::string GetCommaField(const std::string& text, std::size_t& cursor)
+std::string_view CommaFieldView(std::string_view text, std::size_t& cursor)
 {
     std::size_t first, last;
     FindSeparatedField(text, cursor, ',', first, last);
@@ -115,6 +115,11 @@ std::string GetCommaField(const std::string& text, std::size_t& cursor)
     while (last > first && text[last - 1] == ' ')
         --last;
     return text.substr(first, last - first);
+}
+
+std::string GetCommaField(const std::string& text, std::size_t& cursor)
+{
+    return std::string(CommaFieldView(text, cursor));
 }
 
 std::string GetCommaField(const std::string& text, TextCursor& cursor)

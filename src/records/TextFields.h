@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using TextCursor = std::uint16_t;
 
@@ -42,6 +43,8 @@ std::string GetNumberString(const std::string& text, std::size_t& cursor);
 // advances the cursor by one.
 std::string GetCommaField(const std::string& text, TextCursor& cursor);
 std::string GetCommaField(const std::string& text, std::size_t& cursor);
+// The same field as a view into `text`, for readers that only look at it.
+std::string_view CommaFieldView(std::string_view text, std::size_t& cursor);
 
 // The next field up to a single space, untrimmed; otherwise as GetCommaField.
 std::string GetSpaceField(const std::string& text, TextCursor& cursor);
