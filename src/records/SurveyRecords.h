@@ -42,8 +42,9 @@ struct CrdRecType {
 // The number-text grammar of the survey files: optional leading spaces, an
 // optional sign, digits with at most one point (either may be missing, so "."
 // reads 0), an optional exponent with at least one digit, nothing after.
-// Not strtod: "inf", "nan", hexadecimal and trailing blanks are not numbers.
-// Independent of the locale. False leaves `value` unchanged.
+// Not strtod: "inf", "nan", hexadecimal and trailing blanks are not numbers,
+// nor is a value beyond the range of a double ("1e999"). Independent of the
+// locale. False leaves `value` unchanged.
 bool ConvertNumberText(const std::string& text, double& value);
 
 // Reads one field-file record line; `carriedBsLabel` is owned by the caller
