@@ -225,11 +225,15 @@ bool CommPort::ReadByte(std::uint8_t& byte)
         return false;
     auto deadline = Clock::now() + std::chrono::milliseconds(PerByteTimeoutMs + readTotalConstantMs_);
     for (;;) {
-        std::uint8_t b = 0;
-        ssize_t n = read(fd_, &b, 1);
-        if (n == 1) {
-            byte = b;
+        if (readAheadPos_ < readAheadEnd_) {
+            byte = readAhead_[readAheadPos_++];
             return true;
+        }
+        ssize_t n = read(fd_, readAhead_, sizeof readAhead_);
+        if (n > 0) {
+            readAheadPos_ = 0;
+            readAheadEnd_ = static_cast<std::size_t>(n);
+            continue;
         }
         if (n == 0)
             return false;  // hung up
@@ -315,6 +319,7 @@ void CommPort::ClosePort()
         close(fd_);
         fd_ = -1;
     }
+    readAheadPos_ = readAheadEnd_ = 0;
     ReleaseLock();
 }
 

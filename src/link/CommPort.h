@@ -87,7 +87,8 @@ public:
     // False without writing when the text is longer than 255 bytes.
     bool WriteText(const std::string& text) override;
     // Lets the last bytes written leave (bounded by the write time-out), then
-    // releases the exclusive mode and the lock file and closes.
+    // releases the exclusive mode and the lock file and closes. Bytes
+    // received and not yet read are dropped, as the driver drops them.
     void ClosePort() override;
     void CancelWait() override;
 
@@ -109,6 +110,11 @@ private:
     std::atomic<bool> cancelled_{false};
     int readTotalConstantMs_ = 0;
     int writeTotalConstantMs_ = 0;
+    // Bytes already taken from the driver and not yet handed out: one system
+    // call fetches a whole packet instead of one per byte.
+    std::uint8_t readAhead_[MaxWriteText + 1] = {};
+    std::size_t readAheadPos_ = 0;
+    std::size_t readAheadEnd_ = 0;
 };
 
 // A received packet with a wrong checksum is refused with NAK and received
