@@ -1,5 +1,291 @@
+// tessal import, export, sort, inverse and transform: the coordinate window's
+// tools on files, through the same steps the window runs.
+#include "cli/CliMessages.h"
 #include "cli/Commands.h"
+#include "cli/LayoutOptions.h"
+#include "coords/Cogo.h"
+#include "coords/CrdCommands.h"
+#include "records/TextFile.h"
+#include "records/UserMessages.h"
 
 #include <CLI/CLI.hpp>
 
-void AddCoordCommands(CLI::App&, int&) {}
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int Done = 0;
+constexpr int Failed = 1;
+constexpr int Unreadable = 2;
+
+// The messages about one file carry its name as the user typed it.
+class FilePrefix {
+public:
+    explicit FilePrefix(const std::string& name) : sink_(dynamic_cast<CliMessages*>(&CurrentUserMessages()))
+    {
+        if (sink_)
+            sink_->SetPrefix(name);
+    }
+    ~FilePrefix()
+    {
+        if (sink_)
+            sink_->SetPrefix(std::string());
+    }
+    FilePrefix(const FilePrefix&) = delete;
+    FilePrefix& operator=(const FilePrefix&) = delete;
+
+private:
+    CliMessages* sink_;
+};
+
+// Reads `file` into the point list under `layout`. Done, Failed after a bad
+// line, or Unreadable. The file's text is released before returning, so a
+// large file is not held twice while its points are written out.
+int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine& engine)
+{
+    std::string contents;
+    std::string error;
+    if (!ReadFileBytes(file, contents, error)) {
+        ShowError("cannot read the file: " + error);
+        return Unreadable;
+    }
+    ScopedCrdFormat scoped(engine, layout);
+    return RebuildPointList(engine, SplitLineViews(contents)) == 0 ? Done : Failed;
+}
+
+// Standard output without an output file; otherwise the file is replaced
+// whole, or left as it was.
+int WriteOutput(const std::string& outFile, const std::string& text)
+{
+    if (outFile.empty()) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            ShowError("cannot write to standard output");
+            return Failed;
+        }
+        return Done;
+    }
+    std::string error;
+    if (!WriteFileAtomically(outFile, text, error)) {
+        FilePrefix prefix(outFile);
+        ShowError("cannot write the file: " + error);
+        return Failed;
+    }
+    return Done;
+}
+
+void AddOutputOption(CLI::App& command, std::string& outFile)
+{
+    command.add_option("-o,--output", outFile, "Output file (default: standard output); replaced only when all is well");
+}
+
+const char* const ExitFooter = "Exit status: 0 done, 1 a bad line, a bad entry or a write failure (no output is "
+                               "written), 2 usage error or unreadable file.";
+
+struct ConvertArgs {
+    LayoutOptions layout;
+    std::string file;
+    std::string outFile;
+};
+
+// Each command reads its file and works on the points with the file's name
+// on every message, then writes its output.
+int Import(const ConvertArgs& args)
+{
+    std::string text;
+    {
+        FilePrefix prefix(args.file);
+        CCrdEngine engine;
+        if (int status = LoadPoints(args.file, MakeLayout(args.layout), engine); status != Done)
+            return status;
+        text = PointsToText(engine);
+    }
+    return WriteOutput(args.outFile, text);
+}
+
+int Export(const ConvertArgs& args)
+{
+    std::string text;
+    {
+        FilePrefix prefix(args.file);
+        CCrdEngine engine;
+        if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
+            return status;
+        text = PointsToText(engine, MakeLayout(args.layout));
+    }
+    return WriteOutput(args.outFile, text);
+}
+
+struct SortArgs {
+    std::string mode;
+    std::string point;
+    std::string file;
+    std::string outFile;
+};
+
+int Sort(const SortArgs& args)
+{
+    std::string text;
+    {
+        FilePrefix prefix(args.file);
+        CCrdEngine engine;
+        if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
+            return status;
+        if (args.mode == "alpha") {
+            engine.SortAlphabetic();
+        } else if (args.mode == "reverse") {
+            engine.Reverse();
+        } else if (!SortClosestTo(engine, args.point)) {
+            ShowError("Invalid Point ID");
+            return Failed;
+        }
+        text = PointsToText(engine);
+    }
+    return WriteOutput(args.outFile, text);
+}
+
+struct InverseArgs {
+    std::string file;
+    std::string start;
+    std::string end;
+};
+
+int RunInverse(const InverseArgs& args)
+{
+    std::string text;
+    {
+        FilePrefix prefix(args.file);
+        CCrdEngine engine;
+        if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
+            return status;
+        auto start = engine.FindPoint(args.start);
+        auto end = engine.FindPoint(args.end);
+        for (const auto& [found, id] : {std::pair{start, &args.start}, std::pair{end, &args.end}}) {
+            if (found == engine.end()) {
+                ShowError("Invalid Point ID: " + *id);
+                return Failed;
+            }
+        }
+        InverseTexts texts = Inverse(*start, *end);
+        text = "Azimuth (d.mmss): " + texts.azimuth + "\nHoriz. Distance: " + texts.horizontalDistance
+               + "\nVert. Distance: " + texts.verticalDistance + "\n";
+    }
+    return WriteOutput(std::string(), text);
+}
+
+struct TransformArgs {
+    TransRotEntries entries;
+    bool byAngle = false;
+    bool byAzimuth = false;
+    std::string file;
+    std::string outFile;
+};
+
+int Transform(TransformArgs args)
+{
+    std::string text;
+    {
+        FilePrefix prefix(args.file);
+        CCrdEngine engine;
+        if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
+            return status;
+        args.entries.rotation = args.byAngle     ? RotationKind::ByAngle
+                                : args.byAzimuth ? RotationKind::ByAzimuth
+                                                 : RotationKind::None;
+        TextLines ids;
+        GetPointIds(engine, ids);
+        TransRotResults results;
+        if (!CheckTransRotEntries(args.entries, ids, ReadEntryNumber, results))
+            return Failed;
+        if (!TransformPoints(engine, MakeTransformParameters(args.entries, results))) {
+            // The entries passed, so the from or the to point matches an id
+            // only when the case of letters is ignored; nothing was changed.
+            ShowError(engine.FindPoint(args.entries.fromText) == engine.end() ? "Invalid from Point ID"
+                                                                              : "Invalid to Point ID");
+            return Failed;
+        }
+        text = PointsToText(engine);
+    }
+    return WriteOutput(args.outFile, text);
+}
+
+void AddConvertCommand(CLI::App& app, int& exitCode, const char* name, const char* help, const char* fileHelp,
+                       int (*run)(const ConvertArgs&))
+{
+    CLI::App* command = app.add_subcommand(name, help);
+    auto args = std::make_shared<ConvertArgs>();
+    AddLayoutOptions(*command, args->layout);
+    command->add_option("FILE", args->file, fileHelp)->required();
+    AddOutputOption(*command, args->outFile);
+    command->footer(ExitFooter);
+    command->callback([args, run, &exitCode]() { exitCode = run(*args); });
+}
+
+} // namespace
+
+void AddCoordCommands(CLI::App& app, int& exitCode)
+{
+    AddConvertCommand(app, exitCode, "import", "Read a coordinate file in the given layout and write it as a .CRD file",
+                      "The file to import", Import);
+    AddConvertCommand(app, exitCode, "export", "Write the points of a .CRD file in the given layout",
+                      "The coordinate file to export", Export);
+
+    {
+        CLI::App* command = app.add_subcommand("sort", "Sort the points of a .CRD file: alpha, reverse or closest");
+        auto args = std::make_shared<SortArgs>();
+        command->add_option("MODE", args->mode, "alpha (by id), reverse, or closest (to --point)")
+            ->required()
+            ->check(CLI::IsMember({"alpha", "reverse", "closest"}));
+        command->add_option("FILE", args->file, "The coordinate file")->required();
+        command->add_option("--point", args->point, "The point to sort closest to (closest only)");
+        AddOutputOption(*command, args->outFile);
+        command->footer(ExitFooter);
+        command->callback([args, command, &exitCode]() {
+            bool closest = args->mode == "closest";
+            if (closest != (command->count("--point") > 0))
+                throw CLI::ValidationError("--point", closest ? "closest needs --point ID"
+                                                              : "--point goes with closest only");
+            exitCode = Sort(*args);
+        });
+    }
+
+    {
+        CLI::App* command = app.add_subcommand("inverse", "Azimuth and distances between two points of a .CRD file");
+        auto args = std::make_shared<InverseArgs>();
+        command->add_option("FILE", args->file, "The coordinate file")->required();
+        command->add_option("START", args->start, "Id of the start point")->required();
+        command->add_option("END", args->end, "Id of the end point")->required();
+        command->footer("Exit status: 0 done, 1 a bad line or an unknown id, 2 usage error or unreadable file.");
+        command->callback([args, &exitCode]() { exitCode = RunInverse(*args); });
+    }
+
+    {
+        CLI::App* command = app.add_subcommand(
+            "transform", "Rotate, scale and shift every point of a .CRD file about a base point");
+        auto args = std::make_shared<TransformArgs>();
+        TransRotEntries& e = args->entries;
+        command->add_option("FILE", args->file, "The coordinate file")->required();
+        command->add_option("--base", e.baseText, "Id of the base point, which moves to the new coordinates")
+            ->required();
+        command->add_option("--north", e.northText, "New northing of the base point");
+        command->add_option("--east", e.eastText, "New easting of the base point");
+        command->add_option("--elev", e.elevText, "New elevation of the base point (only if it has one)");
+        command->add_option("--scale", e.scaleText, "Scale factor about the base point");
+        CLI::Option* rotate = command->add_option("--rotate", e.rotText, "Rotation angle, d.mmss, clockwise");
+        CLI::Option* azimuth = command->add_option("--azimuth", e.azimuthText,
+                                                   "Azimuth (d.mmss) that the line --from -> --to is to have");
+        CLI::Option* from = command->add_option("--from", e.fromText, "Id of the from point (with --azimuth)");
+        CLI::Option* to = command->add_option("--to", e.toText, "Id of the to point (with --azimuth)");
+        rotate->excludes(azimuth)->excludes(from)->excludes(to);
+        from->needs(azimuth);
+        to->needs(azimuth);
+        AddOutputOption(*command, args->outFile);
+        command->footer(ExitFooter);
+        command->callback([args, rotate, azimuth, &exitCode]() {
+            args->byAngle = rotate->count() > 0;
+            args->byAzimuth = azimuth->count() > 0;
+            exitCode = Transform(*args);
+        });
+    }
+}

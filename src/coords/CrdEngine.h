@@ -31,7 +31,7 @@ public:
     bool FindDuplicateIds(std::vector<std::string>& ids) const;
 
     // Ascending by id, compared as unsigned bytes (no case folding); points
-    // with equal ids end in no particular order.
+    // with equal ids keep their order.
     void SortAlphabetic();
     void Reverse();
     // Ascending by horizontal distance from `from`'s position.

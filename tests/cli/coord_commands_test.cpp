@@ -1,0 +1,279 @@
+// End-to-end runs of `tessal import`, `export`, `sort`, `inverse` and
+// `transform` on small coordinate files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ::lseek(fd, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+int TempFile()
+{
+    char name[] = "/tmp/tessal-crd-XXXXXX";
+    int fd = ::mkstemp(name);
+    if (fd >= 0)
+        ::unlink(name);
+    return fd;
+}
+
+// Runs the built program in the fixtures folder, so that file names in its
+// messages are the short names given here.
+RunResult RunTessal(const std::vector<std::string>& args)
+{
+    RunResult result;
+    int outFd = TempFile();
+    int errFd = TempFile();
+    if (outFd < 0 || errFd < 0)
+        return result;
+    const std::string program = TESSAL_BINARY_DIR "/src/cli/tessal";
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(TESSAL_FIXTURES) != 0)
+            ::_exit(127);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    result.out = ReadAll(outFd);
+    result.err = ReadAll(errFd);
+    ::close(outFd);
+    ::close(errFd);
+    return result;
+}
+
+bool ReadFile(const std::string& path, std::string& contents)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    contents.clear();
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        contents.append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
+void WriteFile(const std::string& path, const std::string& contents)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(contents.data(), 1, contents.size(), f);
+    std::fclose(f);
+}
+
+struct Row {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    std::string err;
+    const char* why;
+};
+
+void RunRows(const std::vector<Row>& rows)
+{
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        RunResult r = RunTessal(row.args);
+        EXPECT_EQ(r.exitCode, row.exitCode);
+        EXPECT_EQ(r.out, row.out);
+        EXPECT_EQ(r.err, row.err);
+    }
+}
+
+const std::string SiteCrd = "STA1,12345.987654321,15432.123456789,0,PK NAIL\r\n"
+                            "IRS,5234.873445675,6436.345634567,,PLS1234\r\n"
+                            "B,100.5,200,5,x\r\n";
+
+TEST(CoordCommands, ImportAndExport)
+{
+    RunRows({
+        {{"import", "--type", "space", "crd_space.TXT"}, 0, "A,1,2,3,desc\r\nB,4,5,,\r\n", "", "space delimited"},
+        {{"import", "crd_site.CRD"}, 0, SiteCrd, "", "the default layout rewrites, dropping empty lines"},
+        {{"import", "--type", "space", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 3\n", "bad third line"},
+        {{"import", "--order", "PINEZD", "crd_site.CRD"}, 0,
+         "STA1,2345.987654321,15432.123456789,0,PK NAIL\r\nIRS,234.873445675,6436.345634567,,PLS1234\r\n"
+         "B,0.5,200,5,x\r\n",
+         "", "an ignored field passes over one character only"},
+        {{"export", "crd_site.CRD", "--type", "fixed"}, 0,
+         "STA1         12345.987654321 15432.123456789 0.000000000PK NAIL             \r\n"
+         "IRS           5234.873445675  6436.345634567            PLS1234             \r\n"
+         "B              100.500000000   200.000000000 5.000000000x                   \r\n",
+         "", "fixed width"},
+        {{"export", "--order", "NEZPDI", "--prec", "4,9", "crd_site.CRD"}, 0,
+         "12345.9877,15432.1235,0,STA1,PK NAIL,\r\n5234.8734,6436.3456,,IRS,PLS1234,\r\n100.5,200,5,B,x,\r\n", "",
+         "reordered, four decimals"},
+        {{"export", "--type", "space", "--quote", "single", "--null", "NULL", "--prec", "3,2", "crd_site.CRD"}, 0,
+         "'STA1' 12345.988 15432.123 0 'PK NAIL'\r\n'IRS' 5234.873 6436.346 NULL 'PLS1234'\r\n'B' 100.5 200 5 'x'\r\n",
+         "", "space, quotes, null text"},
+        {{"export", "--type", "fixed", "--order", "PN", "--widths", "3,8,0,0,0", "--prec", "1,0", "crd_dups.CRD"}, 0,
+         "P2      0.0\r\nP1      1.0\r\nP2      2.0\r\n", "crd_dups.CRD: Duplicate points!\n",
+         "duplicates warn and go on; custom widths"},
+        {{"export", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\n", "not a coordinate file"},
+        {{"export", "missing.CRD"}, 2, "", "missing.CRD: cannot read the file: No such file or directory\n",
+         "missing file"},
+    });
+}
+
+TEST(CoordCommands, LayoutOptionsAreChecked)
+{
+    const std::vector<std::vector<std::string>> usages = {
+        {"import", "--order", "PNX", "crd_site.CRD"},
+        {"import", "--type", "tab", "crd_site.CRD"},
+        {"import", "--quote", "back", "crd_site.CRD"},
+        {"export", "--widths", "1,2,3", "crd_site.CRD"},
+        {"export", "--widths", "1,2,3,4,100", "crd_site.CRD"},
+        {"export", "--prec", "10,2", "crd_site.CRD"},
+        {"export", "--prec", "-1,2", "crd_site.CRD"},
+        {"sort", "closest", "crd_site.CRD"},
+        {"sort", "alpha", "--point", "B", "crd_site.CRD"},
+        {"sort", "sideways", "crd_site.CRD"},
+        {"inverse", "crd_cogo.CRD", "1"},
+        {"transform", "crd_cogo.CRD"},
+        {"transform", "crd_cogo.CRD", "--base", "1", "--rotate", "10", "--azimuth", "5"},
+        {"transform", "crd_cogo.CRD", "--base", "1", "--from", "2", "--to", "3"},
+    };
+    for (const auto& args : usages) {
+        SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+        RunResult r = RunTessal(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err, "");
+    }
+}
+
+TEST(CoordCommands, Sorts)
+{
+    RunRows({
+        {{"sort", "alpha", "crd_site.CRD"}, 0,
+         "B,100.5,200,5,x\r\nIRS,5234.873445675,6436.345634567,,PLS1234\r\n"
+         "STA1,12345.987654321,15432.123456789,0,PK NAIL\r\n",
+         "", "alphabetic"},
+        {{"sort", "reverse", "crd_site.CRD"}, 0,
+         "B,100.5,200,5,x\r\nIRS,5234.873445675,6436.345634567,,PLS1234\r\n"
+         "STA1,12345.987654321,15432.123456789,0,PK NAIL\r\n",
+         "", "reverse"},
+        {{"sort", "closest", "--point", "IRS", "crd_site.CRD"}, 0,
+         "IRS,5234.873445675,6436.345634567,,PLS1234\r\nB,100.5,200,5,x\r\n"
+         "STA1,12345.987654321,15432.123456789,0,PK NAIL\r\n",
+         "", "closest: IRS is 8076 from B and 11467 from STA1"},
+        {{"sort", "closest", "--point", "irs", "crd_site.CRD"}, 1, "", "crd_site.CRD: Invalid Point ID\n",
+         "the id must match exactly"},
+        {{"sort", "alpha", "crd_dups.CRD"}, 0, "P1,1,1,,\r\nP2,0,0,,\r\nP2,2,2,,\r\n",
+         "crd_dups.CRD: Duplicate points!\n", "duplicates kept (equal ids keep their order here)"},
+        {{"sort", "reverse", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\n", "bad line"},
+    });
+}
+
+TEST(CoordCommands, Inverse)
+{
+    RunRows({
+        {{"inverse", "crd_cogo.CRD", "1", "2"}, 0,
+         "Azimuth (d.mmss): 45.0000\nHoriz. Distance: 141.4214\nVert. Distance: -5.000\n", "", "both elevations"},
+        {{"inverse", "crd_cogo.CRD", "2", "1"}, 0,
+         "Azimuth (d.mmss): 225.0000\nHoriz. Distance: 141.4214\nVert. Distance: 5.000\n", "", "back the other way"},
+        {{"inverse", "crd_cogo.CRD", "1", "3"}, 0,
+         "Azimuth (d.mmss): 90.0000\nHoriz. Distance: 100.0000\nVert. Distance: \n", "", "no vertical distance"},
+        {{"inverse", "crd_cogo.CRD", "1", "4"}, 1, "", "crd_cogo.CRD: Invalid Point ID: 4\n", "unknown end"},
+        {{"inverse", "crd_cogo.CRD", "x", "1"}, 1, "", "crd_cogo.CRD: Invalid Point ID: x\n", "unknown start"},
+    });
+}
+
+TEST(CoordCommands, Transform)
+{
+    const std::vector<std::string> cogo = {"transform", "crd_cogo.CRD", "--base"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = cogo;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    RunRows({
+        {with({"1", "--north", "0", "--east", "0", "--elev", "10"}), 0,
+         "1,0,0,10,BASE\r\n2,100,100,5,\r\n3,0,100,,NO ELEV\r\n", "", "shift the base to the origin"},
+        {with({"1", "--rotate", "90"}), 0, "1,1000,1000,100,BASE\r\n2,900,1100,95,\r\n3,900,1000,,NO ELEV\r\n", "",
+         "clockwise quarter turn"},
+        {with({"1", "--azimuth", "0", "--from", "1", "--to", "3"}), 0,
+         "1,1000,1000,100,BASE\r\n2,1100,900,95,\r\n3,1100,1000,,NO ELEV\r\n", "", "turn the line 1-3 to north"},
+        {with({"1", "--scale", "2"}), 0, "1,1000,1000,100,BASE\r\n2,1200,1200,95,\r\n3,1000,1200,,NO ELEV\r\n", "",
+         "scale"},
+        {with({"1"}), 0, "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n3,1000,1100,,NO ELEV\r\n", "",
+         "nothing asked: written back unchanged"},
+        {with({"B"}), 1, "", "crd_cogo.CRD: Invalid Rotation Point ID\n", "unknown base"},
+        {with({"1", "--north", "12,5"}), 1, "", "crd_cogo.CRD: Invalid Field\n", "not a number"},
+        {with({"1", "--east", " "}), 1, "", "crd_cogo.CRD: Invalid Field\n", "a space is not blank"},
+        {with({"1", "--scale", "0", "--azimuth", "10", "--to", "2"}), 1, "",
+         "crd_cogo.CRD: Scale by zero!?\ncrd_cogo.CRD: Invalid from Point ID\n", "two messages"},
+        {with({"1", "--azimuth", "10", "--from", "2", "--to", "2"}), 1, "", "crd_cogo.CRD: Invalid to Point ID\n",
+         "from and to the same"},
+        {with({"1", "--north=-5", "--rotate", "x"}), 1, "", "crd_cogo.CRD: Invalid Field\n", "bad angle"},
+    });
+}
+
+TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
+{
+    char folder[] = "/tmp/tessal-crd-out-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string out = std::string(folder) + "/OUT.CRD";
+
+    RunResult bad = RunTessal({"import", "--type", "space", "crd_bad3.TXT", "-o", out});
+    EXPECT_EQ(bad.exitCode, 1);
+    struct stat st {};
+    EXPECT_NE(::stat(out.c_str(), &st), 0) << "no file is created after a bad line";
+
+    WriteFile(out, "OLD,1,2\r\n");
+    bad = RunTessal({"sort", "alpha", "crd_bad3.TXT", "-o", out});
+    EXPECT_EQ(bad.exitCode, 1);
+    std::string contents;
+    ASSERT_TRUE(ReadFile(out, contents));
+    EXPECT_EQ(contents, "OLD,1,2\r\n") << "an existing file is left alone";
+
+    RunResult good = RunTessal({"import", "--type", "space", "crd_space.TXT", "-o", out});
+    EXPECT_EQ(good.exitCode, 0);
+    EXPECT_EQ(good.out, "");
+    ASSERT_TRUE(ReadFile(out, contents));
+    EXPECT_EQ(contents, "A,1,2,3,desc\r\nB,4,5,,\r\n");
+
+    const std::string nowhere = std::string(folder) + "/no/such/folder/X.CRD";
+    RunResult unwritable = RunTessal({"sort", "alpha", "crd_site.CRD", "-o", nowhere});
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_EQ(unwritable.err, nowhere + ": cannot write the file: No such file or directory\n");
+
+    ::unlink(out.c_str());
+    ::rmdir(folder);
+}
+
+} // namespace
