@@ -76,10 +76,63 @@ bool ReadFileBytes(const std::string& path, std::string& contents, std::string& 
 
 bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error)
 {
-    std::string contents;
-    if (!ReadFileBytes(path, contents, error))
+    // Split while reading rather than after: holding the whole file and its
+    // lines at once would double the memory a large file needs.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
         return false;
-    lines = SplitLines(contents);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = std::strerror(EISDIR);
+        return false;
+    }
+    TextLines result;
+    std::string partial;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        const char* p = buffer;
+        const char* end = buffer + n;
+        while (p < end) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!lf) {
+                partial.append(p, end);
+                break;
+            }
+            std::size_t len = static_cast<std::size_t>(lf - p);
+            std::string line;
+            if (partial.empty()) {
+                line.assign(p, len);
+            } else {
+                line.swap(partial);
+                line.append(p, len);
+                partial.clear();
+            }
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            result.push_back(std::move(line));
+            p = lf + 1;
+        }
+    }
+    ::close(fd);
+    if (!partial.empty()) {
+        if (partial.back() == '\r')
+            partial.pop_back();
+        result.push_back(std::move(partial));
+    }
+    lines.swap(result);
     return true;
 }
 
