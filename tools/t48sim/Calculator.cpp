@@ -336,7 +336,7 @@ Calculator::In Calculator::Receive(std::string& text, int waitMs)
         } else {
             text = EotText;
         }
-        int number = received_ + 1;
+        int number = packets_ + 1;
         if (Hits(options_.nak, number, nakUsed_)) {
             Log("NAK for " + Show(text) + " (fault)");
             line_.WriteByte(NAK);
@@ -348,7 +348,6 @@ Calculator::In Calculator::Receive(std::string& text, int waitMs)
             continue;
         }
         line_.WriteByte(ACK);
-        ++received_;
         Count("from PC " + Show(text));
         if (!AfterPacket())
             return In::Stopped;
@@ -391,7 +390,7 @@ bool Calculator::Send(const std::string& text)
 {
     bool eot = text == EotText;
     std::string frame = eot ? text : Frame(text);
-    int number = sent_ + 1;
+    int number = packets_ + 1;
     int refusals = 0;
     for (;;) {
         std::string out = frame;
@@ -419,7 +418,6 @@ bool Calculator::Send(const std::string& text)
         if (!corrupt && ++refusals == 5)
             return Abandon(Show(text) + " refused five times");
     }
-    ++sent_;
     Count("to PC " + Show(text));
     return AfterPacket();
 }
@@ -684,7 +682,7 @@ bool Calculator::ReceiveProgram(const std::string& dir)
             block = data;
             what = "block " + std::to_string(number);
         }
-        int index = received_ + 1;
+        int index = packets_ + 1;
         if (Hits(options_.nak, index, nakUsed_)) {
             Log("NAK for " + what + " (fault)");
             line_.WriteByte(NAK);
@@ -696,7 +694,6 @@ bool Calculator::ReceiveProgram(const std::string& dir)
             continue;
         }
         line_.WriteByte(ACK);
-        ++received_;
         Count("from PC " + what);
         if (b == EOT)
             break;

@@ -22,9 +22,10 @@ struct Fault {
 struct SimOptions {
     std::string version = "Tessal 1.05";
     std::string id = "123456";
-    Fault nak;          // refuse the Nth packet received (a block, EOT) with NAK
-    Fault badChecksum;  // corrupt the checksum of the Nth packet sent
-    Fault wrongByte;    // answer the Nth packet received with a wrong byte
+    // Packets are numbered in both directions together, from 1.
+    Fault nak;          // refuse the Nth packet, one received (a block, EOT), with NAK
+    Fault badChecksum;  // corrupt the checksum of the Nth packet, one sent
+    Fault wrongByte;    // answer the Nth packet, one received, with a wrong byte
     int silentAfter = -1;  // stop answering after N packets (0: never connect)
     int cancelAfter = -1;  // send CAN after N packets (0: right after the handshake)
     double timeoutSeconds = 0;  // 0: no limit
@@ -91,8 +92,6 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     int parent_;
     bool stopped_ = false;
-    int packets_ = 0;   // both directions, in order
-    int received_ = 0;  // from the PC
-    int sent_ = 0;      // to the PC
+    int packets_ = 0;  // both directions, in order: the number faults refer to
     int nakUsed_ = 0, wrongUsed_ = 0, corruptUsed_ = 0;
 };

@@ -176,7 +176,15 @@ void Line::Drain(int ms)
             tcdrain(fd_);
         return;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (Unread() > 0 && std::chrono::steady_clock::now() < deadline)
+    // A byte just written takes a moment to show as unread.
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::milliseconds(ms);
+    bool seen = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Unread() > 0)
+            seen = true;
+        else if (seen || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100))
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
