@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -152,7 +153,14 @@ QString TMDIChild::SaveDialogPreset() const
 bool TMDIChild::WriteTo(const QString& path)
 {
     bool lossy = false;
-    const std::string bytes = JoinLines(SplitLines(BytesFromEditorText(RichEdit1->document()->toRawText(), &lossy)));
+    const std::string bytes = JoinLines(LinesFromEditorText(RichEdit1->document()->toRawText(), &lossy));
+    // Replacing a device or a pipe by a regular file would break it.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        ShowErrorBox(this, QStringLiteral("Cannot save ") + path + QStringLiteral(":\nIt is not a regular file.") +
+                               QStringLiteral("\nThe document is still open and unsaved."));
+        return false;
+    }
     // The old file is replaced only once the new one is complete on disk.
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);

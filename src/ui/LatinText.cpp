@@ -82,4 +82,19 @@ std::string BytesFromEditorText(const QString& text, bool* lossy)
     return out;
 }
 
-TextLines LinesFromEditorText(const QString& text) { return SplitLines(BytesFromEditorText(text)); }
+TextLines LinesFromEditorText(const QString& text, bool* lossy)
+{
+    // Split at the line breaks only: a carriage return left in the text is
+    // part of its line (the file's own CR before LF was dropped on loading).
+    const std::string bytes = BytesFromEditorText(text, lossy);
+    TextLines lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        lines.emplace_back(bytes, start, end - start);
+        start = end + 1;
+    }
+    return lines;
+}

@@ -23,4 +23,4 @@ QString EditorTextFromLines(const TextLines& lines);
 // separators) back to bytes with '\n' line breaks. A character that an 8-bit
 // file cannot hold becomes '?' and sets `lossy`.
 std::string BytesFromEditorText(const QString& text, bool* lossy = nullptr);
-TextLines LinesFromEditorText(const QString& text);
+TextLines LinesFromEditorText(const QString& text, bool* lossy = nullptr);

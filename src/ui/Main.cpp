@@ -529,6 +529,7 @@ TMDIChild* TMainForm::OpenDocumentWindow(const QString& fileName, DocumentKind k
     child->InitialDir = LastPath;
     child->UpdateCaption();
     child->ApplyFont(MainFont, FontColor);
+    child->RichEdit1->installEventFilter(this);
     child->RichEdit1->viewport()->installEventFilter(this);
     MDIClient->addSubWindow(child);
 

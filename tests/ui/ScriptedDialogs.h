@@ -1,0 +1,160 @@
+// Answers the program's dialogs from a script and records what was shown,
+// so the tests drive the real windows without a modal dialog ever opening.
+// Message boxes with one OK button answer themselves; every other dialog
+// takes the next scripted answer, and one without an answer is recorded as
+// unexpected (and cancelled).
+#pragma once
+
+#include "UiDialogs.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QList>
+#include <QPrinter>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+
+class ScriptedDialogs final : public UiDialogs {
+public:
+    struct Shown {
+        MessageKind kind;
+        QString text;
+        DialogButtons buttons;
+        QThread* thread;
+    };
+    struct SaveRequest {
+        QString preset;
+        QString filter;
+    };
+
+    ScriptedDialogs() { SetDialogs(this); }
+    ~ScriptedDialogs() override { SetDialogs(nullptr); }
+
+    QList<Shown> messages;
+    QList<DialogAnswer> answers;          // for Yes/No/Cancel boxes, in order
+    QList<QStringList> openAnswers;       // empty list: cancelled
+    QStringList openStarts;
+    QList<QString> saveAnswers;           // empty: cancelled
+    QList<SaveRequest> saveRequests;
+    QList<std::optional<QString>> textAnswers;  // nullopt: cancelled
+    std::function<bool(QFont&)> font;
+    std::function<bool(QPrinter&)> printer;
+    std::function<int(QDialog&)> modal;
+    QStringList unexpected;
+    // Called as each message box is shown, before it is answered.
+    std::function<void(const Shown&)> onMessage;
+
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const Shown& m : messages)
+            texts.append(m.text);
+        return texts;
+    }
+
+    DialogAnswer Message(QWidget*, MessageKind kind, const QString& text, DialogButtons buttons) override
+    {
+        messages.append({kind, text, buttons, QThread::currentThread()});
+        if (onMessage)
+            onMessage(messages.last());
+        if (buttons == DialogButtons::Ok)
+            return DialogAnswer::Ok;
+        if (answers.isEmpty()) {
+            unexpected.append(QStringLiteral("question: ") + text);
+            return DialogAnswer::Cancel;
+        }
+        return answers.takeFirst();
+    }
+
+    QStringList OpenFileNames(QWidget*, const QString&, const QString& start, const QString&) override
+    {
+        openStarts.append(start);
+        if (openAnswers.isEmpty()) {
+            unexpected.append(QStringLiteral("open dialog"));
+            return {};
+        }
+        return openAnswers.takeFirst();
+    }
+
+    QString OpenFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter) override
+    {
+        const QStringList names = OpenFileNames(parent, caption, start, filter);
+        return names.isEmpty() ? QString() : names.first();
+    }
+
+    QString SaveFileName(QWidget*, const QString&, const QString& preset, const QString& filter) override
+    {
+        saveRequests.append({preset, filter});
+        if (saveAnswers.isEmpty()) {
+            unexpected.append(QStringLiteral("save dialog for ") + preset);
+            return {};
+        }
+        return saveAnswers.takeFirst();
+    }
+
+    bool ChooseFont(QWidget*, const QFont&, QFont& chosen) override
+    {
+        if (!font) {
+            unexpected.append(QStringLiteral("font dialog"));
+            return false;
+        }
+        return font(chosen);
+    }
+
+    bool ChoosePrinter(QWidget*, QPrinter& p) override
+    {
+        if (!printer) {
+            unexpected.append(QStringLiteral("print dialog"));
+            return false;
+        }
+        return printer(p);
+    }
+
+    bool AskText(QWidget*, const QString&, const QString&, QString& text) override
+    {
+        if (textAnswers.isEmpty()) {
+            unexpected.append(QStringLiteral("text dialog"));
+            return false;
+        }
+        const std::optional<QString> answer = textAnswers.takeFirst();
+        if (!answer)
+            return false;
+        text = *answer;
+        return true;
+    }
+
+    int ShowModal(QDialog& dialog) override
+    {
+        if (!modal) {
+            unexpected.append(QStringLiteral("modal dialog ") + dialog.windowTitle());
+            return QDialog::Rejected;
+        }
+        return modal(dialog);
+    }
+};
+
+// A settings store of the test's own, empty at the start of every test.
+class TemporarySettings {
+public:
+    TemporarySettings()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+    }
+    QString Path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+inline QSettings StoredSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ambergate"),
+                     QStringLiteral("TessalTC"));
+}

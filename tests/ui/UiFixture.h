@@ -1,0 +1,96 @@
+// What every window test needs: a settings store and dialogs of its own, a
+// scripted set of serial ports, a folder for files, and a main window made
+// on first use (so a test can store settings before it is created).
+#pragma once
+
+#include "Main.h"
+#include "ScriptedDialogs.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QFile>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QSet>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FakePorts {
+    QSet<QString> present{QStringLiteral("/dev/ttyS0")};
+    std::vector<std::string> others;
+    QStringList probed;
+
+    PortScanner Scanner()
+    {
+        return PortScanner{[this](const std::string& device) {
+                               probed.append(QString::fromStdString(device));
+                               return present.contains(QString::fromStdString(device));
+                           },
+                           [this] { return others; }};
+    }
+};
+
+class UiFixture {
+public:
+    UiFixture()
+        : settings_(std::make_unique<TemporarySettings>()), dialogs_(std::make_unique<ScriptedDialogs>()),
+          files_(std::make_unique<QTemporaryDir>())
+    {
+    }
+
+    ~UiFixture()
+    {
+        // The form goes without its close prompts.
+        form_.reset();
+    }
+
+    TMainForm& Form()
+    {
+        if (!form_) {
+            form_ = std::make_unique<TMainForm>(ports.Scanner());
+            form_->resize(1000, 800);
+            form_->show();
+        }
+        return *form_;
+    }
+    bool HasForm() const { return form_ != nullptr; }
+    void DropForm() { form_.reset(); }
+
+    ScriptedDialogs& Dialogs() { return *dialogs_; }
+    QString FilePath(const QString& name) const { return files_->filePath(name); }
+    QString Folder() const { return files_->path(); }
+
+    void WriteFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(FilePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray("<unreadable>");
+        return file.readAll();
+    }
+
+    int WindowCount() { return static_cast<int>(Form().MDIClient->subWindowList().size()); }
+    TMDIChild* Active() { return Form().ActiveChild(); }
+    void Activate(TMDIChild* child) { Form().MDIClient->setActiveSubWindow(child); }
+    TMDIChild* Trigger(QAction* action)
+    {
+        action->trigger();
+        return Active();
+    }
+    void Type(TMDIChild* child, const QString& text) { QTest::keyClicks(child->RichEdit1, text); }
+
+    FakePorts ports;
+
+private:
+    std::unique_ptr<TemporarySettings> settings_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<QTemporaryDir> files_;
+    std::unique_ptr<TMainForm> form_;
+};
