@@ -7,7 +7,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -22,63 +29,142 @@ constexpr double kLargeAngle = 360.0 * 16;
 
 double Frac(double x) { return x - std::trunc(x); }
 
-void AppendRight(std::string& out, std::string_view text, std::size_t width)
+// Writes the decimal digits of `value`, at least `minDigits` of them, so
+// that they end just before `end`; returns where they begin.
+char* PutDigits(char* end, std::uint64_t value, int minDigits)
 {
-    if (text.size() < width)
-        out.append(width - text.size(), ' ');
-    out.append(text.data(), text.size());
+    int count = 0;
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+        ++count;
+    } while (value != 0 || count < minDigits);
+    return end;
 }
 
-// A label column: padded on the right or cut to the width, as PadToWidth.
-void AppendLabel(std::string& out, const std::string& label, std::size_t width)
-{
-    if (label.size() >= width) {
-        out.append(label, 0, width);
-    } else {
-        out += label;
-        out.append(width - label.size(), ' ');
+// One output line, put together column by column in a buffer of its own
+// and then added to the text whole.
+class Line {
+public:
+    Line& Text(std::string_view text)
+    {
+        Reserve(text.size());
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+        return *this;
     }
-}
+    Line& Char(char c)
+    {
+        Reserve(1);
+        *end_++ = c;
+        return *this;
+    }
+    Line& Spaces(std::size_t count)
+    {
+        Reserve(count);
+        std::memset(end_, ' ', count);
+        end_ += count;
+        return *this;
+    }
+    Line& Right(std::string_view text, std::size_t width)
+    {
+        if (text.size() < width)
+            Spaces(width - text.size());
+        return Text(text);
+    }
+    // "a 0 in w": w - 1 spaces and the character 0.
+    Line& Zero(std::size_t width) { return Right("0", width); }
+    // A label column: padded on the right or cut to the width, as PadToWidth.
+    Line& Label(const std::string& label, std::size_t width)
+    {
+        if (label.size() >= width)
+            return Text(std::string_view(label.data(), width));
+        Text(label);
+        return Spaces(width - label.size());
+    }
+    Line& Fixed(double value, int decimals, std::size_t width);
+    Line& Dms(double dms);
+    void AppendTo(std::string& out) const { out.append(buffer_, static_cast<std::size_t>(end_ - buffer_)); }
+    std::string Str() const { return std::string(buffer_, static_cast<std::size_t>(end_ - buffer_)); }
 
-// "a 0 in w": w - 1 spaces and the character 0.
-void AppendZero(std::string& out, std::size_t width) { AppendRight(out, "0", width); }
+private:
+    // Labels are cut to their columns; only numbers can grow, to a few
+    // hundred characters each for the largest doubles.
+    void Reserve(std::size_t count)
+    {
+        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < count)
+            std::abort();
+    }
+    char buffer_[2048];
+    char* end_ = buffer_;
+};
 
-// Fixed point with `decimals` places, right-aligned. A value that rounds to
-// zero is written without a minus sign. The caller makes sure it is finite.
-void AppendFixed(std::string& out, double value, int decimals, std::size_t width)
+// Fixed point with `decimals` places (0 to 3), rounded to nearest,
+// right-aligned. A value that rounds to zero is written without a minus sign.
+// The caller makes sure it is finite.
+Line& Line::Fixed(double value, int decimals, std::size_t width)
 {
+    static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000};
+    // Most numbers are small and nowhere near a rounding tie: scale and round
+    // directly, since the product is then off by far less than its distance
+    // to the tie. Everything else goes through the exact conversion.
+    const double scaled = std::fabs(value) * static_cast<double>(kScale[decimals]);
+    if (scaled < 1e9 && std::fabs(scaled - std::trunc(scaled) - 0.5) > 1e-5) {
+        const auto units = static_cast<std::uint64_t>(scaled + 0.5);
+        char buffer[32];
+        char* end = buffer + sizeof buffer;
+        char* begin = end;
+        if (decimals > 0) {
+            begin = PutDigits(end, units % kScale[decimals], decimals);
+            *--begin = '.';
+        }
+        begin = PutDigits(begin, units / kScale[decimals], 1);
+        if (value < 0 && units != 0)
+            *--begin = '-';
+        return Right(std::string_view(begin, static_cast<std::size_t>(end - begin)), width);
+    }
     char buffer[400];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string_view text = result.ec == std::errc() ? std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)) : std::string_view("?");
     if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
         text.remove_prefix(1);
-    AppendRight(out, text, width);
+    return Right(text, width);
 }
 
-void AppendInteger(std::string& out, int value, std::size_t width)
+Line& Line::Dms(double dms)
 {
-    char buffer[16];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    AppendRight(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), width);
-}
-
-void AppendDmsText(std::string& out, double dms)
-{
-    if (!std::isfinite(dms)) {
-        out.append(12, ' ');
-        return;
-    }
+    if (!std::isfinite(dms))
+        return Spaces(12);
     // Adding whole turns to a negative d.mmss value would mix up minutes and
     // degrees (-5.30 + 360 reads as 354 deg 70 min), so go through degrees.
     if (dms < 0)
         dms = DegreesToDms(Normalize360(DmsToDegrees(dms)));
     const double a = Normalize360(dms) + 1e-7;
-    AppendInteger(out, static_cast<int>(std::trunc(a)), 3);
-    out += ' ';
-    AppendInteger(out, static_cast<int>(std::trunc(Frac(a) * 100)), 2);
-    out += ' ';
+    char buffer[8];
+    char* end = buffer + sizeof buffer;
+    char* begin = PutDigits(end, static_cast<std::uint64_t>(std::trunc(a)), 1);
+    Right(std::string_view(begin, static_cast<std::size_t>(end - begin)), 3).Char(' ');
+    begin = PutDigits(end, static_cast<std::uint64_t>(std::trunc(Frac(a) * 100)), 1);
+    Right(std::string_view(begin, static_cast<std::size_t>(end - begin)), 2).Char(' ');
     // No carry into the minutes: 59.995 seconds and more print as 60.00.
-    AppendFixed(out, Frac(a * 100) * 100, 2, 5);
+    return Fixed(Frac(a * 100) * 100, 2, 5);
+}
+
+// A large export is written into a few hundred megabytes of fresh memory;
+// asking for large pages saves most of the page faults of filling it. Only a
+// hint: where it is not available nothing changes.
+void AdviseLargePages(std::string& buffer)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(1) << 21;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t end = begin + buffer.capacity();
+    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    if (end > first + kLargePage)
+        ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(kLargePage - 1), MADV_HUGEPAGE);
+#else
+    (void)buffer;
+#endif
 }
 
 bool IsBlankLine(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
@@ -93,59 +179,46 @@ struct FixedLines {
 
 FixedLines MakeFixedLines(LeastSquaresLayout layout)
 {
-    FixedLines f;
     const bool is3D = layout == LeastSquaresLayout::Ls3D;
+    FixedLines f;
 
-    f.header = " 0";
-    AppendRight(f.header, "0.000", 32);
+    Line header;
+    header.Text(" 0").Right("0.000", 32);
+    if (is3D)
+        header.Right("0.000", 17).Right("0.000    3 1", 24);
+    else
+        header.Right("0.000    1", 22);
+    f.header = header.Text("\r\n").Str();
+
+    Line distance;
+    distance.Text(" 0");
+    if (is3D)
+        distance.Zero(19).Text(" ").Text("0.000   0  0  0.00    0.000    0.000 ");
+    else
+        distance.Zero(28).Right("0.000    ", 42);
+    f.distancePlaceholder = distance.Str();
+
+    Line direction;
+    f.directionPlaceholder = direction.Text(" 0").Zero(19).Zero(19).Right("0  0  0.00 ", 31).Str();
+
+    Line tail;
+    tail.Text(" 0").Zero(26).Right("0  0  0.00   ", 41).Text("1\r\n");
     if (is3D) {
-        AppendRight(f.header, "0.000", 17);
-        AppendRight(f.header, "0.000    3 1", 24);
+        tail.Text(" 0").Zero(18).Right(".0000 1", 30).Text("\r\n");
+        tail.Text(" 0").Right("0.000", 29).Right("0.000", 14).Right("0.000 1", 16).Text("\r\n");
     } else {
-        AppendRight(f.header, "0.000    1", 22);
+        tail.Text(" 0").Right("0.000", 38).Right("0.000    1", 28).Text("\r\n");
     }
-    f.header += "\r\n";
-
-    f.distancePlaceholder = " 0";
-    if (is3D) {
-        AppendZero(f.distancePlaceholder, 19);
-        f.distancePlaceholder += " 0.000   0  0  0.00    0.000    0.000 ";
-    } else {
-        AppendZero(f.distancePlaceholder, 28);
-        AppendRight(f.distancePlaceholder, "0.000    ", 42);
-    }
-
-    f.directionPlaceholder = " 0";
-    AppendZero(f.directionPlaceholder, 19);
-    AppendZero(f.directionPlaceholder, 19);
-    AppendRight(f.directionPlaceholder, "0  0  0.00 ", 31);
-
-    f.tail = " 0";
-    AppendZero(f.tail, 26);
-    AppendRight(f.tail, "0  0  0.00   ", 41);
-    f.tail += "1\r\n";
-    if (is3D) {
-        f.tail += " 0";
-        AppendZero(f.tail, 18);
-        AppendRight(f.tail, ".0000 1", 30);
-        f.tail += "\r\n";
-        f.tail += " 0";
-        AppendRight(f.tail, "0.000", 29);
-        AppendRight(f.tail, "0.000", 14);
-        AppendRight(f.tail, "0.000 1", 16);
-    } else {
-        f.tail += " 0";
-        AppendRight(f.tail, "0.000", 38);
-        AppendRight(f.tail, "0.000    1", 28);
-    }
-    f.tail += "\r\n";
+    f.tail = tail.Str();
     return f;
 }
 
-// One block of observation lines. Each line's flag is written only when the
-// next line starts or the block ends: "0" while another follows, "1" last.
+// One block of observation lines, written onto the end of a text. Each
+// line's flag is written only when the next line starts or the block ends:
+// "0" while another follows, "1" on the last.
 class Block {
 public:
+    explicit Block(std::string& text) : text_(text) {}
     std::string& StartLine()
     {
         if (open_)
@@ -159,11 +232,9 @@ public:
             text_ += placeholder;
         text_ += "1\r\n";
     }
-    void Reserve(std::size_t bytes) { text_.reserve(bytes); }
-    const std::string& Text() const { return text_; }
 
 private:
-    std::string text_;
+    std::string& text_;
     bool open_ = false;
 };
 
@@ -224,9 +295,9 @@ DistanceLine ComputeDistance(const FldRecType& rec, char offset, bool is3D)
 }
 
 // The direction to a shot from the backsight reading, in d.mmss.
-double ComputeDirection(const FldRecType& rec, char offset, double backsightReading)
+double ComputeDirection(const FldRecType& rec, char offset, double backsightDegrees)
 {
-    double d = DmsToDegrees(rec.HorizAngle) - DmsToDegrees(backsightReading);
+    double d = DmsToDegrees(rec.HorizAngle) - backsightDegrees;
     if (offset == 'L' || offset == 'R') {
         // Turned towards the offset point, using the uncorrected distance.
         // A shot of no horizontal length puts the point square to its side.
@@ -266,16 +337,25 @@ bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLa
     const FixedLines fixed = MakeFixedLines(layout);
 
     // The distance and the direction blocks read the same lines in the same
-    // order, so one pass fills both.
-    Block distances;
-    Block directions;
-    distances.Reserve(lines.size() * (is3D ? 80 : 73));
-    directions.Reserve(lines.size() * 74);
+    // order, so one pass fills both: the distances straight into the result,
+    // the directions aside until the distances are complete. Reserving
+    // touches no memory; only what is written is.
+    std::string result;
+    result.reserve(fixed.header.size() + lines.size() * (80 + 74) + fixed.tail.size());
+    result += fixed.header;
+    std::string directionText;
+    directionText.reserve(lines.size() * 74 + fixed.directionPlaceholder.size() + 3);
+    AdviseLargePages(result);
+    AdviseLargePages(directionText);
+    Block distances(result);
+    Block directions(directionText);
 
     FldRecType setup;
     FldRecType rec;
     std::string carriedBsLabel;
-    double backsightReading = 0.0;
+    // The backsight reading, held in degrees: a reading of 0 at each setup.
+    const double noBacksight = DmsToDegrees(0.0);
+    double backsightDegrees = noBacksight;
 
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -292,7 +372,7 @@ bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLa
 
         if (type == 'O') {
             setup = rec;
-            backsightReading = 0.0;
+            backsightDegrees = noBacksight;
             continue;
         }
         if ((type != 'B' && type != 'S') || rec.XMarked)
@@ -300,7 +380,7 @@ bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLa
 
         const char offset = type == 'S' ? OffsetKind(rec) : 0;
         if (type == 'B')
-            backsightReading = rec.HorizAngle;
+            backsightDegrees = DmsToDegrees(rec.HorizAngle);
 
         if (rec.SlopeDist != NullValue) {
             const DistanceLine d = ComputeDistance(rec, offset, is3D);
@@ -309,55 +389,33 @@ bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLa
             if (!std::isfinite(d.distance) || !std::isfinite(d.zenithDms) || !std::isfinite(hi) || !std::isfinite(th))
                 return ReportOutOfRange(lineNumber);
             const std::string& to = type == 'B' ? setup.BsLabel : rec.ShotLabel;
-            std::string& out = distances.StartLine();
-            out += ' ';
+            Line out;
+            out.Char(' ');
             if (is3D) {
-                AppendLabel(out, setup.OccLabel, 16);
-                out += ' ';
-                AppendLabel(out, to, 16);
-                out += ' ';
-                AppendFixed(out, d.distance, 3, 10);
-                out += ' ';
-                AppendDmsText(out, d.zenithDms);
-                out += ' ';
-                AppendFixed(out, hi, 3, 8);
-                out += ' ';
-                AppendFixed(out, th, 3, 8);
-                out += ' ';
+                out.Label(setup.OccLabel, 16).Char(' ').Label(to, 16).Char(' ');
+                out.Fixed(d.distance, 3, 10).Char(' ').Dms(d.zenithDms).Char(' ');
+                out.Fixed(hi, 3, 8).Char(' ').Fixed(th, 3, 8).Char(' ');
             } else {
-                AppendLabel(out, setup.OccLabel, 25);
-                out += ' ';
-                AppendLabel(out, to, 25);
-                out += ' ';
-                AppendFixed(out, d.distance, 3, 13);
-                out += "    ";
+                out.Label(setup.OccLabel, 25).Char(' ').Label(to, 25).Char(' ');
+                out.Fixed(d.distance, 3, 13).Spaces(4);
             }
+            out.AppendTo(distances.StartLine());
         }
 
         if (type == 'S') {
-            const double direction = ComputeDirection(rec, offset, backsightReading);
+            const double direction = ComputeDirection(rec, offset, backsightDegrees);
             if (!std::isfinite(direction))
                 return ReportOutOfRange(lineNumber);
-            std::string& out = directions.StartLine();
-            out += ' ';
-            AppendLabel(out, setup.BsLabel, 18);
-            out += ' ';
-            AppendLabel(out, setup.OccLabel, 18);
-            out += ' ';
-            AppendLabel(out, rec.ShotLabel, 18);
-            out += ' ';
-            AppendDmsText(out, direction);
-            out += ' ';
+            Line out;
+            out.Char(' ').Label(setup.BsLabel, 18).Char(' ').Label(setup.OccLabel, 18).Char(' ');
+            out.Label(rec.ShotLabel, 18).Char(' ').Dms(direction).Char(' ');
+            out.AppendTo(directions.StartLine());
         }
     }
     distances.Finish(fixed.distancePlaceholder);
     directions.Finish(fixed.directionPlaceholder);
 
-    std::string result;
-    result.reserve(fixed.header.size() + distances.Text().size() + directions.Text().size() + fixed.tail.size());
-    result += fixed.header;
-    result += distances.Text();
-    result += directions.Text();
+    result += directionText;
     result += fixed.tail;
     text.swap(result);
     return true;
@@ -419,8 +477,6 @@ double Normalize360(double angle)
 
 std::string DmsText(double dms)
 {
-    std::string text;
-    text.reserve(16);
-    AppendDmsText(text, dms);
-    return text;
+    Line text;
+    return text.Dms(dms).Str();
 }
