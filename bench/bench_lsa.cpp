@@ -1,6 +1,7 @@
 // The least-squares export of a 1,000,000-line field file: the conversion in
-// memory, with the document check before it, and the whole of `tessal lsa`
-// from the field file on disk to the replaced output file.
+// memory, with the document check before it, the export of lines already in
+// memory to a file, and the whole of `tessal lsa` from the field file on disk
+// to the replaced output file.
 #include "export/LeastSquares.h"
 #include "records/SurveyRecords.h"
 #include "records/TextFile.h"
@@ -109,6 +110,24 @@ void BM_CheckAndBuild(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
 }
 BENCHMARK(BM_CheckAndBuild)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The export as the desktop program runs it on a window's lines after the
+// check: convert and replace the output file (flushed to disk before the
+// rename).
+void BM_WriteLeastSquaresFile(benchmark::State& state)
+{
+    const std::string output = "/tmp/tessal-bench-lsa-" + std::to_string(::getpid()) + ".OUT";
+    const auto& lines = MillionLines();
+    for (auto _ : state) {
+        if (!WriteLeastSquaresFile(lines, LayoutOf(state), output)) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
+    std::remove(output.c_str());
+}
+BENCHMARK(BM_WriteLeastSquaresFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What `tessal lsa` does: read, check, convert, and replace the output file
 // (written to disk and flushed before the rename).

@@ -255,6 +255,12 @@ struct DistanceLine {
 
 DistanceLine ComputeDistance(const FldRecType& rec, char offset, bool is3D)
 {
+    DistanceLine line;
+    if (is3D && offset == 0) {
+        line.distance = rec.SlopeDist;
+        line.zenithDms = rec.ZenithAngle;
+        return line;
+    }
     const double z = DmsToDegrees(rec.ZenithAngle) * kRadPerDeg;
     double hd = std::fabs(rec.SlopeDist * std::sin(z));
     switch (offset) {
@@ -264,12 +270,8 @@ DistanceLine ComputeDistance(const FldRecType& rec, char offset, bool is3D)
     case 'R': hd = std::hypot(hd, rec.OffsetDist); break;
     default: break;
     }
-    DistanceLine line;
     if (!is3D) {
         line.distance = hd;
-    } else if (offset == 0) {
-        line.distance = rec.SlopeDist;
-        line.zenithDms = rec.ZenithAngle;
     } else {
         // The line to the offset point keeps the measured height difference
         // and takes the corrected horizontal length.
