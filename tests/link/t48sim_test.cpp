@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PtyPair.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,17 +128,22 @@ Finished RunToEnd(const std::vector<std::string>& args)
     return f;
 }
 
-// One simulator run on its own pseudo-terminal, with the test as the PC.
+// One simulator run, with the test as the PC: on the simulator's own
+// pseudo-terminal, or with `pcSide` on a device the test holds the other
+// end of (the simulator then gets --device in `args`).
 class Sim {
 public:
-    explicit Sim(std::vector<std::string> args)
+    explicit Sim(std::vector<std::string> args, int pcSide = -1)
     {
         errFile_ = std::filesystem::temp_directory_path().string() + "/t48sim-err-XXXXXX";
         int errFd = mkstemp(errFile_.data());
         int out[2];
         if (errFd < 0 || pipe(out) != 0)
             return;
-        args.insert(args.begin(), {SimPath, "--pty"});
+        if (pcSide >= 0)
+            args.insert(args.begin(), SimPath);
+        else
+            args.insert(args.begin(), {SimPath, "--pty"});
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], 1);
@@ -150,6 +157,11 @@ public:
         }
         close(out[1]);
         close(errFd);
+        if (pcSide >= 0) {
+            close(out[0]);
+            fd_ = dup(pcSide);
+            return;
+        }
         std::string device;
         char c;
         while (read(out[0], &c, 1) == 1 && c != '\n')
@@ -333,6 +345,21 @@ TEST(T48SimReceive, SpeaksTheFramingOfBothDirections)
     EXPECT_EQ(sim.Byte(), ACK);
     EXPECT_EQ(sim.Wait(), 0) << sim.Errors();
     EXPECT_EQ(ReadAll(dir / "JOB1.CRD"), Crlf({"101,5000.,10000.5,100.25,CURB", "101,5000.,10000.5,100.25,CURB"}));
+}
+
+TEST(T48SimReceive, OnADeviceOffersAckEverySecondUntilAnswered)
+{
+    TempDir dir;
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ok());
+    Sim sim({"--device", pair.SlavePath(), "--receive", dir.Path()}, pair.MasterFd());
+    // Nothing says whether a PC reads a device, so the ACK simply repeats.
+    EXPECT_EQ(sim.Byte(), ACK);
+    EXPECT_EQ(sim.Read(1, 300ms), "") << "one ACK, not a stream";
+    EXPECT_EQ(sim.Byte(2000ms), ACK) << "offered again";
+    sim.Write(std::string(1, ACK));
+    EXPECT_EQ(sim.Send("0"), ACK);
+    EXPECT_EQ(sim.Receive(), Version);
 }
 
 TEST(T48SimReceive, OffersOneAckAtATimeWhileThePcDoesNotRead)
