@@ -259,7 +259,8 @@ Calculator::Offered Calculator::Offer(std::uint8_t byte, int staleMs)
             line_.TakeFlushNotice();
             return Offered::Stale;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Quick at first, gently while the calculator sits idle for long.
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms < 500 ? 10 : 50));
     }
     return Offered::Stale;
 }
