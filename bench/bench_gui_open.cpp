@@ -1,0 +1,157 @@
+// The desktop program's speed: the main window from construction to shown,
+// opening a 1,000,000-line coordinate file into a window, and one keystroke
+// in that window. Runs on Qt's offscreen platform unless another is set.
+#include "Main.h"
+#include "UiDialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Answers every dialog with OK/No/Cancel at once, so nothing waits.
+class SilentDialogs final : public UiDialogs {
+public:
+    DialogAnswer Message(QWidget*, MessageKind, const QString&, DialogButtons buttons) override
+    {
+        return buttons == DialogButtons::Ok ? DialogAnswer::Ok : DialogAnswer::No;
+    }
+    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    bool ChooseFont(QWidget*, const QFont&, QFont&) override { return false; }
+    bool ChoosePrinter(QWidget*, QPrinter&) override { return false; }
+    bool AskText(QWidget*, const QString&, const QString&, QString&) override { return false; }
+    int ShowModal(QDialog&) override { return 0; }
+};
+
+struct GuiEnvironment {
+    GuiEnvironment()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+        SetDialogs(&dialogs);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    }
+    int argc = 1;
+    char name[16] = "bench_gui_open";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    SilentDialogs dialogs;
+    QTemporaryDir settingsDir;
+};
+
+GuiEnvironment& Gui()
+{
+    static GuiEnvironment environment;
+    return environment;
+}
+
+PortScanner NoPorts()
+{
+    return PortScanner{[](const std::string&) { return false; }, [] { return std::vector<std::string>(); }};
+}
+
+// About 60 MB: ids, nine decimals, a tenth without elevation.
+const QString& MillionLineFile()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("BIG.CRD"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return path;
+        std::string chunk;
+        for (int i = 0; i < 1000000; ++i) {
+            chunk += "PT" + std::to_string(i) + ',' + std::to_string(10000 + i % 7919) + ".123456789," +
+                     std::to_string(20000 + i % 6007) + ".987654321,";
+            if (i % 10)
+                chunk += std::to_string(100 + i % 97) + ".250000000";
+            chunk += ",IRON PIN\r\n";
+            if (chunk.size() > (1 << 20)) {
+                file.write(chunk.data(), static_cast<qint64>(chunk.size()));
+                chunk.clear();
+            }
+        }
+        file.write(chunk.data(), static_cast<qint64>(chunk.size()));
+    }
+    return path;
+}
+
+void BM_MainWindowStart(benchmark::State& state)
+{
+    Gui();
+    for (auto _ : state) {
+        TMainForm form(NoPorts());
+        form.showMaximized();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(form.isVisible());
+    }
+}
+BENCHMARK(BM_MainWindowStart)->Unit(benchmark::kMillisecond);
+
+void BM_OpenMillionLineCoordinateFile(benchmark::State& state)
+{
+    Gui();
+    const QString path = MillionLineFile();
+    TMainForm form(NoPorts());
+    form.resize(1200, 900);
+    form.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        form.OpenFiles({path});
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        TMDIChild* child = form.ActiveChild();
+        if (!child || child->RichEdit1->document()->blockCount() < 1000000)
+            state.SkipWithError("the file did not load");
+        delete child;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+BENCHMARK(BM_OpenMillionLineCoordinateFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_KeystrokeInMillionLineWindow(benchmark::State& state)
+{
+    Gui();
+    TMainForm form(NoPorts());
+    form.resize(1200, 900);
+    form.show();
+    form.OpenFiles({MillionLineFile()});
+    TMDIChild* child = form.ActiveChild();
+    QPlainTextEdit* editor = child->RichEdit1;
+    QTextCursor middle(editor->document()->findBlockByNumber(500000));
+    editor->setTextCursor(middle);
+    editor->centerCursor();
+    QCoreApplication::processEvents();
+    bool insert = true;
+    for (auto _ : state) {
+        // Typing a digit and taking it back, each with its repaint.
+        QKeyEvent press(QEvent::KeyPress, insert ? Qt::Key_7 : Qt::Key_Backspace, Qt::NoModifier,
+                        insert ? QStringLiteral("7") : QString());
+        QApplication::sendEvent(editor, &press);
+        editor->viewport()->repaint();
+        insert = !insert;
+    }
+    child->SetModified(false);
+}
+BENCHMARK(BM_KeystrokeInMillionLineWindow)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
