@@ -302,8 +302,9 @@ void CommPort::ClosePort()
     if (fd_ >= 0) {
         // The last byte of a transfer is often a CAN or an ACK written just
         // before the close; give it time to leave, within the write
-        // time-out, then drop anything a stalled line still holds so the
-        // close itself cannot hang.
+        // time-out, and drop only what a stalled line still holds then, so
+        // the close itself cannot hang. (Flushing regardless would lose that
+        // byte: on a pseudo-terminal it empties the other end's input.)
         int pending = 0;
         if (ioctl(fd_, TIOCOUTQ, &pending) == 0 && pending > 0) {
             auto deadline = Clock::now()
@@ -311,8 +312,9 @@ void CommPort::ClosePort()
                                             + writeTotalConstantMs_);
             while (ioctl(fd_, TIOCOUTQ, &pending) == 0 && pending > 0 && Clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (pending > 0)
+                tcflush(fd_, TCOFLUSH);
         }
-        tcflush(fd_, TCOFLUSH);
         // A pseudo-terminal keeps its exclusive flag while the other end is
         // open; without this the next transfer could not reopen it.
         ioctl(fd_, TIOCNXCL);

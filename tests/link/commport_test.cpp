@@ -394,6 +394,21 @@ TEST_F(CommPortOverPty, AWriteToAStalledLineFailsWithinItsTimeOut)
     EXPECT_LT(Clock::now() - start, 2s) << "closing a stalled line must not hang";
 }
 
+// A failing transfer writes CAN and closes the port at once; the calculator
+// must still get the CAN. Whether bytes still sit in the pseudo-terminal's
+// buffers at the close is a matter of timing, hence the repeats.
+TEST_F(CommPortOverPty, TheLastBytesBeforeACloseReachTheLine)
+{
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
+        ASSERT_TRUE(port.WriteText("OK"));
+        ASSERT_TRUE(port.WriteByte(CAN));
+        port.ClosePort();
+        ASSERT_EQ(pty.ReadMaster(3, 1000ms), std::string("OK") + static_cast<char>(CAN));
+    }
+}
+
 TEST_F(CommPortOverPty, CancelWaitWakesAWaitingReadAtOnce)
 {
     ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));

@@ -4,16 +4,31 @@
 // hand from the framing (SOH, length, 16-bit sum, data).
 #include "link/CommPort.h"
 
+#include "link/CalcRecords.h"
+#include "records/SurveyRecords.h"
 #include "support/FakeSerialLink.h"
 #include "support/PtyPair.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -385,6 +400,236 @@ TEST_F(PacketsOverPty, AHungUpLineFailsAtOnce)
     EXPECT_FALSE(SendPacket(port, "OK"));
     EXPECT_FALSE(Handshake(port));
     EXPECT_LT(Clock::now() - start, 2s) << "each call would otherwise wait 5.1 s";
+}
+
+// ------------------------------------------------- against the simulator
+
+namespace fs = std::filesystem;
+
+std::string ReadWholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The simulated calculator on a pseudo-terminal of its own: started with
+// --pty, it prints the device to open as its first line.
+class SimulatedCalculator {
+public:
+    SimulatedCalculator(const std::vector<std::string>& args, const fs::path& log)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        std::vector<std::string> all = {TESSAL_BINARY_DIR "/tools/t48sim/t48sim", "--pty"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // The device path: the first line, within a few seconds.
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        char c = 0;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            if (read(out[0], &c, 1) != 1 || c == '\n')
+                break;
+            device_ += c;
+        }
+        close(out[0]);
+    }
+    ~SimulatedCalculator()
+    {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    const std::string& Device() const { return device_; }
+
+    // The exit status once it has ended by itself, -1 if it has not in time.
+    int Wait(std::chrono::seconds limit)
+    {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    std::string device_;
+};
+
+// Passes everything to the real port and keeps a copy of what the PC wrote
+// and read.
+class RecordingLink final : public SerialLink {
+public:
+    explicit RecordingLink(SerialLink& port) : port_(port) {}
+    bool OpenPort(int in, int out, int baud, double seconds) override { return port_.OpenPort(in, out, baud, seconds); }
+    bool SetPortTimeouts(double seconds) override { return port_.SetPortTimeouts(seconds); }
+    bool WriteByte(std::uint8_t byte) override
+    {
+        written += static_cast<char>(byte);
+        return port_.WriteByte(byte);
+    }
+    bool ReadByte(std::uint8_t& byte) override
+    {
+        bool ok = port_.ReadByte(byte);
+        if (ok)
+            read += static_cast<char>(byte);
+        return ok;
+    }
+    bool WriteText(const std::string& text) override
+    {
+        written += text;
+        return port_.WriteText(text);
+    }
+    void ClosePort() override { port_.ClosePort(); }
+    void CancelWait() override { port_.CancelWait(); }
+
+    std::string written;
+    std::string read;
+
+private:
+    SerialLink& port_;
+};
+
+class AgainstSimulator : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(TESSAL_BINARY_DIR "/tools/t48sim/t48sim"))
+            GTEST_SKIP() << "the simulated calculator is not built";
+        char templ[] = "/tmp/tessal-sim-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!dir.empty())
+            fs::remove_all(dir, ec);
+    }
+
+    // Opens the port on the simulator's device and repeats the handshake as
+    // a transfer does, 14 times at most.
+    bool Connect(CommPort& port, const std::string& device)
+    {
+        port.SetLockDirectory("");
+        port.SetDevice(device);
+        if (!port.OpenPort(256, 256, 9600, 1.0))
+            return false;
+        for (int attempt = 0; attempt < 14; ++attempt)
+            if (Handshake(port))
+                return port.SetPortTimeouts(15.0);
+        return false;
+    }
+
+    std::string Log() const { return ReadWholeFile(dir / "t48sim.log"); }
+
+    fs::path dir;
+};
+
+TEST_F(AgainstSimulator, SendsACoordinateFileThroughANak)
+{
+    fs::create_directory(dir / "kept");
+    // Packet 3 is the file name: refused once, then acknowledged.
+    SimulatedCalculator calculator({"--receive", (dir / "kept").string(), "--nak", "3", "--timeout", "30"},
+                                   dir / "t48sim.log");
+    ASSERT_FALSE(calculator.Device().empty()) << Log();
+
+    CrdRecType point;
+    point.PointId = "101";
+    point.Northing = 5000.0;
+    point.Easting = 10000.5;
+    point.Elevation = 100.25;
+    point.Description = "CURB";
+    const std::string record = EncodeCrdRecord(point);
+
+    CommPort commPort;
+    ASSERT_TRUE(Connect(commPort, calculator.Device())) << Log();
+    RecordingLink port(commPort);
+    std::string text;
+    ASSERT_TRUE(SendPacket(port, "0"));
+    ASSERT_TRUE(ReceivePacket(port, text));
+    EXPECT_EQ(text, "Tessal 1.05");
+    port.read.clear();
+    port.written.clear();
+    ASSERT_TRUE(SendPacket(port, "JOB1.CRD")) << Log();
+    EXPECT_EQ(port.read, Bytes({NAK, ACK}));
+    EXPECT_EQ(port.written, Repeat(PcPacketBytes("JOB1.CRD"), 2)) << "sent again whole after the NAK";
+    ASSERT_TRUE(ReceivePacket(port, text));
+    EXPECT_EQ(text, "123456");
+    ASSERT_TRUE(SendPacket(port, "OK"));
+    ASSERT_TRUE(SendPacket(port, record));
+    ASSERT_TRUE(port.WriteByte(EOT));
+    std::uint8_t answer = 0;
+    ASSERT_TRUE(port.ReadByte(answer));
+    EXPECT_EQ(answer, ACK);
+    port.ClosePort();
+
+    ASSERT_EQ(calculator.Wait(10s), 0) << Log();
+    EXPECT_EQ(ReadWholeFile(dir / "kept" / "JOB1.CRD.packets"),
+              "0\r\nJOB1.CRD\r\nOK\r\n{\"101\"{5000.  10000.5  100.25 \"CURB\"}}\r\n\\x04\r\n");
+    EXPECT_EQ(ReadWholeFile(dir / "kept" / "JOB1.CRD"), "101,5000.,10000.5,100.25,CURB\r\n");
+}
+
+TEST_F(AgainstSimulator, ReceivesACoordinateFileThroughABadChecksum)
+{
+    const fs::path file = dir / "PTS.CRD";
+    std::ofstream(file, std::ios::binary) << "7,4500.125,-300,,MH\r\n8,1,2,3,TREE\r\n";
+    // Packet 1 is the version text: its checksum is spoilt once.
+    SimulatedCalculator calculator({"--send", file.string(), "--bad-checksum", "1", "--timeout", "30"},
+                                   dir / "t48sim.log");
+    ASSERT_FALSE(calculator.Device().empty()) << Log();
+
+    CommPort commPort;
+    ASSERT_TRUE(Connect(commPort, calculator.Device())) << Log();
+    RecordingLink port(commPort);
+    std::string version, more, name, id, count;
+    ASSERT_TRUE(ReceivePacket(port, version)) << Log();
+    EXPECT_EQ(version, "Tessal 1.05");
+    EXPECT_EQ(port.written, Bytes({NAK, ACK})) << "the spoilt version text is refused, its resend taken";
+    ASSERT_TRUE(ReceivePacket(port, more));
+    EXPECT_EQ(more, "0");
+    ASSERT_TRUE(ReceivePacket(port, name));
+    EXPECT_EQ(name, "PTS.CRD");
+    ASSERT_TRUE(ReceivePacket(port, id));
+    EXPECT_EQ(id, "123456");
+    ASSERT_TRUE(SendPacket(port, "OK"));
+    ASSERT_TRUE(ReceivePacket(port, count));
+
+    std::vector<std::string> lines;
+    std::string text;
+    while (ReceivePacket(port, text) && text != std::string(1, static_cast<char>(EOT))) {
+        bool success = false;
+        lines.push_back(DecodeCalcRecord("CRD", text, success));
+        EXPECT_TRUE(success) << text;
+    }
+    EXPECT_EQ(text, std::string(1, static_cast<char>(EOT))) << Log();
+    port.ClosePort();
+    EXPECT_EQ(lines, (std::vector<std::string>{"7,4500.125,-300.,,MH", "8,1.,2.,3.,TREE"}));
+    EXPECT_EQ(calculator.Wait(10s), 0) << Log();
 }
 
 }  // namespace
