@@ -50,9 +50,10 @@ public:
 
     // Starts `argv` with standard input and output on `ioFd` (or a pipe to
     // read the first line from when -1) and standard error into `logPath`,
-    // in the folder `workDir` when one is given.
+    // in the folder `workDir` when one is given, with `environment` ("NAME=value"
+    // entries) added to this process's environment.
     bool Start(const std::vector<std::string>& argv, const std::string& logPath, int ioFd = -1,
-               const std::string& workDir = std::string())
+               const std::string& workDir = std::string(), const std::vector<std::string>& environment = {})
     {
         int out[2] = {-1, -1};
         if (ioFd < 0 && pipe(out) != 0)
@@ -63,6 +64,20 @@ public:
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        std::vector<std::string> names;
+        for (const auto& entry : environment)
+            names.push_back(entry.substr(0, entry.find('=') + 1));
+        std::vector<char*> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            bool replaced = false;
+            for (const auto& name : names)
+                replaced = replaced || std::string(*e).compare(0, name.size(), name) == 0;
+            if (!replaced)
+                env.push_back(*e);
+        }
+        for (const auto& entry : environment)
+            env.push_back(const_cast<char*>(entry.c_str()));
+        env.push_back(nullptr);
         pid_ = fork();
         if (pid_ < 0)
             return false;
@@ -80,7 +95,7 @@ public:
                 dup2(log, 2);
             if (!workDir.empty() && chdir(workDir.c_str()) != 0)
                 _exit(126);
-            execv(args[0], args.data());
+            execve(args[0], args.data(), env.data());
             _exit(127);
         }
         logPath_ = logPath;
@@ -132,6 +147,13 @@ public:
         }
         Stop();
         return -1;
+    }
+
+    // Sends `signal` to the child while it runs.
+    void Signal(int signal)
+    {
+        if (pid_ > 0)
+            kill(pid_, signal);
     }
 
     void Stop()

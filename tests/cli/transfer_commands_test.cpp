@@ -1,0 +1,257 @@
+// tessal send, receive and install, run as a user runs them, against the
+// calculator simulator or a silent line.
+#include "link/SimulatorProcess.h"
+#include "records/TextFile.h"
+#include "support/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TextLines Fixture(const std::string& name)
+{
+    TextLines lines;
+    std::string error;
+    EXPECT_TRUE(ReadTextLines(std::string(TESSAL_FIXTURES) + "/" + name, lines, error)) << name << ": " << error;
+    return lines;
+}
+
+void Keep(const std::string& path, const TextLines& lines)
+{
+    std::string error;
+    ASSERT_TRUE(WriteTextLines(path, lines, error)) << error;
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::string bytes;
+    std::string error;
+    ReadFileBytes(path, bytes, error);
+    return bytes;
+}
+
+struct Outcome {
+    int status;
+    std::string errors; // standard error
+};
+
+// Runs `tessal ARGS` in `dir`, with its own empty configuration folder
+// unless `config` names one.
+class Tessal {
+public:
+    explicit Tessal(const TempDir& dir, std::string config = std::string())
+        : dir_(dir), config_(config.empty() ? dir / "config" : config)
+    {
+        std::filesystem::create_directories(config_);
+    }
+
+    void Start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {TESSAL_BINARY_DIR "/src/cli/tessal"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_TRUE(process_.Start(argv, dir_ / "tessal.err", -1, dir_.Path(), {"XDG_CONFIG_HOME=" + config_}));
+    }
+    Outcome Finish(std::chrono::milliseconds timeout = std::chrono::milliseconds(60000))
+    {
+        int status = process_.Wait(timeout);
+        return {status, process_.Log()};
+    }
+    Outcome operator()(const std::vector<std::string>& args)
+    {
+        Start(args);
+        return Finish();
+    }
+    void Interrupt() { process_.Signal(SIGINT); }
+    const std::string& Config() const { return config_; }
+
+private:
+    const TempDir& dir_;
+    std::string config_;
+    ChildProcess process_;
+};
+
+bool Mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(TransferCommands, UsageErrorsTouchNoPort)
+{
+    TempDir dir;
+    Keep(dir / "A.CRD", Fixture("xfer_points.CRD"));
+    struct Row {
+        const char* why;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {"send without a file", {"send", "--port", "/dev/null"}, "FILE is required"},
+        {"a file that cannot be read", {"send", "--port", "/dev/null", "MISSING.FLD"}, "MISSING.FLD: cannot read the file"},
+        {"no port given or configured", {"send", "A.CRD"}, "No serial port chosen"},
+        {"a port number beyond COM4", {"receive", "--port", "COM9"}, "Unknown port COM9"},
+        {"a folder that does not exist", {"receive", "--port", "/dev/null", "--dir", "nowhere"}, "nowhere: no such folder."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        Tessal tessal(dir);
+        Outcome run = tessal(row.args);
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_TRUE(Mentions(run.errors, row.message)) << run.errors;
+    }
+}
+
+TEST(TransferCommands, PortThatDoesNotOpenIsNamedAtOnce)
+{
+    TempDir dir;
+    Keep(dir / "A.CRD", Fixture("xfer_points.CRD"));
+    Tessal tessal(dir);
+    Outcome run = tessal({"send", "--port", dir / "no-such-tty", "A.CRD"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Mentions(run.errors, "Cannot open the serial port " + (dir / "no-such-tty"))) << run.errors;
+}
+
+// A batch stops at the first file that fails, before anything of that file
+// goes on the line; the files before it were sent, the ones after it not.
+TEST(TransferCommands, SendAllStopsAtTheFirstFailingFile)
+{
+    TempDir dir;
+    Keep(dir / "A.CRD", Fixture("xfer_points.CRD"));
+    Keep(dir / "B.FLD", {"Tessal 1.05", "OCC,P1,,P2,,,5.0"}); // a setup with nothing after it
+    Keep(dir / "C.CRD", Fixture("xfer_points.CRD"));
+    TempDir kept;
+    // The calculator waits for the file announced next until its time limit.
+    Simulator calculator(kept, {"--receive", kept.Path(), "--timeout", "3"});
+    Tessal tessal(dir);
+    Outcome run = tessal({"send", "--port", calculator.Device(), "A.CRD", "B.FLD", "C.CRD"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "B.FLD: Error at line 2")) << run.errors;
+    EXPECT_EQ(calculator.Wait(), 1) << calculator.Log();
+    EXPECT_EQ(Bytes(kept / "A.CRD"), JoinLines(Fixture("xfer_points_back.CRD")));
+    EXPECT_FALSE(std::filesystem::exists(kept / "C.CRD"));
+}
+
+TEST(TransferCommands, SendShowsTheStatusTextsAndTakesTheConfiguredPort)
+{
+    TempDir dir;
+    Keep(dir / "SITE.FLD", Fixture("xfer_site.FLD"));
+    Keep(dir / "JOB.PRJ", Fixture("xfer_job.PRJ"));
+    TempDir kept;
+    Simulator calculator(kept, {"--receive", kept.Path()});
+    Tessal tessal(dir);
+    std::filesystem::create_directories(tessal.Config() + "/tessal");
+    Keep(tessal.Config() + "/tessal/port", {calculator.Device()});
+    Outcome run = tessal({"send", "SITE.FLD", "JOB.PRJ"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "Attempting Communication with HP...\nSending... SITE.FLD\nTransfer Complete!\n"
+                          "Attempting Communication with HP...\nSending... JOB.PRJ\nTransfer Complete!\n");
+    EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
+    EXPECT_EQ(Bytes(kept / "SITE.FLD"), JoinLines(Fixture("xfer_site_back.FLD")));
+}
+
+TEST(TransferCommands, ReceiveNeverOverwritesAFile)
+{
+    TempDir dir;
+    Keep(dir / "SITE.FLD", Fixture("xfer_site_back.FLD"));
+    Keep(dir / "POINTS.CRD", Fixture("xfer_points_back.CRD"));
+    std::filesystem::create_directories(dir / "in");
+    Keep(dir / "in/SITE.FLD", {"my own work"});
+    Keep(dir / "in/SITE-1.FLD", {"more of my own work"});
+    Simulator calculator(dir, {"--send", dir / "SITE.FLD", dir / "POINTS.CRD"});
+    Tessal tessal(dir);
+    Outcome run = tessal({"receive", "--port", calculator.Device(), "--dir", "in"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "SITE.FLD exists already: saved as in/SITE-2.FLD")) << run.errors;
+    EXPECT_EQ(Bytes(dir / "in/SITE.FLD"), "my own work\r\n");
+    EXPECT_EQ(Bytes(dir / "in/SITE-1.FLD"), "more of my own work\r\n");
+    EXPECT_EQ(Bytes(dir / "in/SITE-2.FLD"), JoinLines(Fixture("xfer_site_back.FLD")));
+    EXPECT_EQ(Bytes(dir / "in/POINTS.CRD"), JoinLines(Fixture("xfer_points_back.CRD")));
+    EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
+}
+
+TEST(TransferCommands, FailedReceiveWritesNothing)
+{
+    struct Row {
+        const char* why;
+        std::vector<std::string> faults;
+        std::string file;
+        std::string status;
+    };
+    const std::vector<Row> rows = {
+        {"a name with a path", {}, std::string(TESSAL_FIXTURES) + "/xfer_evil_name.packets", "Incorrect file type."},
+        {"the calculator cancels in the middle", {"--cancel-after", "8"}, "SITE.FLD", "Unsuccessful transfer!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempDir dir;
+        Keep(dir / "SITE.FLD", Fixture("xfer_site_back.FLD"));
+        std::filesystem::create_directories(dir / "in");
+        std::vector<std::string> args = {"--send", row.file[0] == '/' ? row.file : dir / row.file};
+        args.insert(args.end(), row.faults.begin(), row.faults.end());
+        Simulator calculator(dir, args);
+        Tessal tessal(dir);
+        Outcome run = tessal({"receive", "--port", calculator.Device(), "--dir", "in"});
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_TRUE(Mentions(run.errors, row.status + "\n")) << run.errors;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
+    }
+}
+
+// Ctrl+C while the program waits for a calculator: CAN on the line, the
+// port closed, exit 1 — long before the fourteen handshakes are over.
+TEST(TransferCommands, InterruptCancelsTheTransfer)
+{
+    TempDir dir;
+    PtyPair line;
+    ASSERT_TRUE(line.Ok());
+    Tessal tessal(dir);
+    tessal.Start({"receive", "--port", line.SlavePath()});
+    std::uint8_t byte = 0;
+    // Nothing arrives until the cancel; then CAN.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(line.ReadMasterByte(byte, std::chrono::milliseconds(0)));
+    tessal.Interrupt();
+    ASSERT_TRUE(line.ReadMasterByte(byte, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(byte, 24);
+    Outcome run = tessal.Finish();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Mentions(run.errors, "Transfer cancelled.")) << run.errors;
+    EXPECT_FALSE(Mentions(run.errors, "Communication with HP not successful.")) << run.errors;
+}
+
+TEST(TransferCommands, InstallUploadsTheLibraryFromTheInstallFolder)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "program");
+    std::string library;
+    for (int i = 0; i < 700; ++i)
+        library.push_back(static_cast<char>(i % 251));
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(dir / "program/Tessal48.hp", library, error)) << error;
+    TempDir kept;
+    Simulator calculator(kept, {"--install", kept.Path()});
+    Tessal tessal(dir);
+    std::filesystem::create_directories(tessal.Config() + "/tessal");
+    Keep(tessal.Config() + "/tessal/installpath", {dir / "program"});
+    Outcome run = tessal({"install", "--port", calculator.Device()});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "Transfer Complete!")) << run.errors;
+    EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
+    EXPECT_EQ(Bytes(kept / "T48"), library + std::string(768 - 700, '\x1A'));
+}
+
+TEST(TransferCommands, InstallWithoutTheLibrarySaysSo)
+{
+    TempDir dir;
+    PtyPair line;
+    Tessal tessal(dir);
+    Outcome run = tessal({"install", "--port", line.SlavePath()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "Tessal48.hp not found\n");
+}
+
+} // namespace
