@@ -3,6 +3,8 @@
 #include "UiFixture.h"
 
 #include "LatinText.h"
+#include "QtUserMessages.h"
+#include "records/SurveyRecords.h"
 
 #include <QLabel>
 #include <QPrinter>
@@ -316,6 +318,37 @@ private Q_SLOTS:
         f->Dialogs().printer = [](QPrinter&) { return false; };
         f->Form().Print1->trigger();
         QVERIFY(!QFileInfo::exists(pdf));
+    }
+
+    void examplesPassTheDocumentCheck_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("mustHold"); // record types the tutorial relies on
+        QTest::newRow("field file") << "SITE1.FLD" << QStringList{"OCC", "OC", "BS", "FS", "S", "xFS", "NTE"};
+        QTest::newRow("coordinate file") << "SITE1.CRD" << QStringList{};
+        QTest::newRow("project file") << "SITE1.PRJ" << QStringList{"FLDFILE=SITE1.FLD", "CRDFILE=SITE1.CRD"};
+    }
+    void examplesPassTheDocumentCheck()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, mustHold);
+        QtUserMessages messages;
+        SetUserMessages(&messages);
+        f->Form().OpenFiles({QStringLiteral(TESSAL_SOURCE_DIR "/examples/") + name});
+        TMDIChild* child = f->Active();
+        QVERIFY(child);
+        const TextLines lines = child->Lines();
+        const bool passed = CheckDocument(name.toStdString(), lines);
+        SetUserMessages(nullptr);
+        QVERIFY2(passed, qPrintable(f->Dialogs().MessageTexts().join(QStringLiteral(" | "))));
+        QVERIFY(f->Dialogs().messages.isEmpty());
+        for (const QString& type : mustHold) {
+            bool found = false;
+            for (const std::string& line : lines)
+                found = found || QString::fromStdString(line).section(QLatin1Char(','), 0, 0) == type ||
+                        QString::fromStdString(line) == type;
+            QVERIFY2(found, qPrintable(type));
+        }
     }
 };
 
