@@ -29,18 +29,7 @@ constexpr double kLargeAngle = 360.0 * 16;
 
 double Frac(double x) { return x - std::trunc(x); }
 
-// Writes the decimal digits of `value`, at least `minDigits` of them, so
-// that they end just before `end`; returns where they begin.
-char* PutDigits(char* end, std::uint64_t value, int minDigits)
-{
-    int count = 0;
-    do {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-        ++count;
-    } while (value != 0 || count < minDigits);
-    return end;
-}
+constexpr std::uint64_t kScale[] = {1, 10, 100, 1000};
 
 // One output line, put together column by column in a buffer of its own
 // and then added to the text whole.
@@ -83,6 +72,38 @@ public:
         return Spaces(width - label.size());
     }
     Line& Fixed(double value, int decimals, std::size_t width);
+    // `units` / 10^decimals with exactly `decimals` decimals, right-aligned,
+    // written in place.
+    Line& Number(std::uint64_t units, int decimals, bool minus, std::size_t width)
+    {
+        std::uint64_t whole = units / kScale[decimals];
+        std::uint64_t fraction = units % kScale[decimals];
+        std::size_t length = 1;
+        for (std::uint64_t w = whole; w >= 10; w /= 10)
+            ++length;
+        if (minus)
+            ++length;
+        if (decimals > 0)
+            length += 1 + static_cast<std::size_t>(decimals);
+        if (length < width)
+            Spaces(width - length);
+        Reserve(length);
+        char* p = end_ + length;
+        end_ = p;
+        for (int i = 0; i < decimals; ++i) {
+            *--p = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        if (decimals > 0)
+            *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+        if (minus)
+            *--p = '-';
+        return *this;
+    }
     Line& Dms(double dms);
     void AppendTo(std::string& out) const { out.append(buffer_, static_cast<std::size_t>(end_ - buffer_)); }
     std::string Str() const { return std::string(buffer_, static_cast<std::size_t>(end_ - buffer_)); }
@@ -104,24 +125,13 @@ private:
 // The caller makes sure it is finite.
 Line& Line::Fixed(double value, int decimals, std::size_t width)
 {
-    static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000};
     // Most numbers are small and nowhere near a rounding tie: scale and round
     // directly, since the product is then off by far less than its distance
     // to the tie. Everything else goes through the exact conversion.
     const double scaled = std::fabs(value) * static_cast<double>(kScale[decimals]);
     if (scaled < 1e9 && std::fabs(scaled - std::trunc(scaled) - 0.5) > 1e-5) {
         const auto units = static_cast<std::uint64_t>(scaled + 0.5);
-        char buffer[32];
-        char* end = buffer + sizeof buffer;
-        char* begin = end;
-        if (decimals > 0) {
-            begin = PutDigits(end, units % kScale[decimals], decimals);
-            *--begin = '.';
-        }
-        begin = PutDigits(begin, units / kScale[decimals], 1);
-        if (value < 0 && units != 0)
-            *--begin = '-';
-        return Right(std::string_view(begin, static_cast<std::size_t>(end - begin)), width);
+        return Number(units, decimals, value < 0 && units != 0, width);
     }
     char buffer[400];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
@@ -140,12 +150,8 @@ Line& Line::Dms(double dms)
     if (dms < 0)
         dms = DegreesToDms(Normalize360(DmsToDegrees(dms)));
     const double a = Normalize360(dms) + 1e-7;
-    char buffer[8];
-    char* end = buffer + sizeof buffer;
-    char* begin = PutDigits(end, static_cast<std::uint64_t>(std::trunc(a)), 1);
-    Right(std::string_view(begin, static_cast<std::size_t>(end - begin)), 3).Char(' ');
-    begin = PutDigits(end, static_cast<std::uint64_t>(std::trunc(Frac(a) * 100)), 1);
-    Right(std::string_view(begin, static_cast<std::size_t>(end - begin)), 2).Char(' ');
+    Number(static_cast<std::uint64_t>(std::trunc(a)), 0, false, 3).Char(' ');
+    Number(static_cast<std::uint64_t>(std::trunc(Frac(a) * 100)), 0, false, 2).Char(' ');
     // No carry into the minutes: 59.995 seconds and more print as 60.00.
     return Fixed(Frac(a * 100) * 100, 2, 5);
 }

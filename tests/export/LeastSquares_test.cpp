@@ -67,7 +67,8 @@ std::string Pad(const std::string& text, std::size_t width) { return text + std:
 // A 2-D distance line and a direction line, assembled from their columns.
 std::string Dist2D(const std::string& from, const std::string& to, const std::string& number, char flag)
 {
-    return " " + Pad(from, 25) + " " + Pad(to, 25) + " " + std::string(13 - number.size(), ' ') + number + "    " + flag;
+    const std::string padding(number.size() < 13 ? 13 - number.size() : 0, ' ');
+    return " " + Pad(from, 25) + " " + Pad(to, 25) + " " + padding + number + "    " + flag;
 }
 
 std::string Dist3D(const std::string& from, const std::string& to, const std::string& slope, const std::string& zenith,
@@ -178,6 +179,12 @@ TEST(LeastSquaresFile, ObservationLines)
         {"a back offset past the instrument on a rising shot gives a whole angle, not mixed d.mmss", L3,
          {"OC,A,,B", "FS,P,0,10,80.0000,,B,15"},
          {Dist3D("A", "P", "5.437", "288 37 35.95", "0.000", "0.000", '1'), Dir("B", "A", "P", "  0  0  0.00", '1')}},
+        {"a back offset longer than the distance is negative; rounded to zero it has no sign", L2,
+         {"OC,A,,B", "FS,P1,0,10,90,,B,12", "FS,P2,0,10,90,,B,10.0001"},
+         {Dist2D("A", "P1", "-2.000", '0'), Dist2D("A", "P2", "0.000", '1'), Dir("B", "A", "P1", "  0  0  0.00", '0'),
+          Dir("B", "A", "P2", "  0  0  0.00", '1')}},
+        {"a number wider than its column is written whole", L2, {"OC,A,,B", "FS,P,0,1e20,90"},
+         {Dist2D("A", "P", "100000000000000000000.000", '1'), Dir("B", "A", "P", "  0  0  0.00", '1')}},
         {"a runaway reading is reduced by whole turns", L2, {"OC,A,,B", "FS,P,1e20"},
          {kNoDistance2D, Dir("B", "A", "P", "280  0  0.00", '1')}},
     };
