@@ -25,11 +25,13 @@ void AddLayoutOptions(CLI::App& command, LayoutOptions& options)
     command.add_option("--widths", options.widths, "Column widths of P,N,E,Z,D for the fixed-width type")
         ->delimiter(',')
         ->expected(5)
+        ->allow_extra_args(false)
         ->check(CLI::Range(0, 99))
         ->capture_default_str();
     command.add_option("--prec", options.precisions, "Decimals of northing and easting, and of elevation: NE,Z")
         ->delimiter(',')
         ->expected(2)
+        ->allow_extra_args(false)
         ->check(CLI::Range(0, 9))
         ->capture_default_str();
 }

@@ -1,8 +1,10 @@
 #include "coords/CrdCommands.h"
 
+#include "coords/LargeBuffer.h"
 #include "coords/NumberText.h"
 #include "records/UserMessages.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -12,6 +14,7 @@ int RebuildFrom(CCrdEngine& engine, const Lines& lines)
 {
     engine.Clear();
     engine.points.reserve(lines.size());
+    AdviseLargeBuffer(engine.points.data(), engine.points.capacity() * sizeof(SurveyPoint));
     const std::size_t count = lines.size();
     for (std::size_t i = 0; i < count; ++i) {
         std::string_view line = lines[i];
@@ -71,6 +74,11 @@ bool IsExactEntry(const TextLines& ids, const std::string& text)
 LineViews SplitLineViews(std::string_view text)
 {
     LineViews lines;
+    std::size_t count = 1;
+    for (char c : text)
+        count += c == '\n';
+    lines.reserve(count);
+    AdviseLargeBuffer(lines.data(), lines.capacity() * sizeof(std::string_view));
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -105,8 +113,15 @@ std::string PointsToText(const CCrdEngine& engine) { return PointsToText(engine,
 std::string PointsToText(const CCrdEngine& engine, const CrdFileFormat& layout)
 {
     std::string text;
-    // A guess that avoids most regrowth for typical lines.
-    text.reserve(engine.size() * 64);
+    // The length from a sample of the lines, so that the text is allocated
+    // once and not regrown (which would hold it twice for a moment).
+    const std::size_t sample = std::min<std::size_t>(engine.size(), 1000);
+    for (std::size_t i = 0; i < sample; ++i)
+        AppendPoint(text, engine.points[i * (engine.size() / sample)], layout);
+    std::size_t estimate = sample == 0 ? 0 : (text.size() + 2 * sample) * (engine.size() / sample + 1) / 16 * 17;
+    text.clear();
+    text.reserve(estimate + 4096);
+    AdviseLargeBuffer(text.data(), text.capacity());
     for (const SurveyPoint& point : engine) {
         AppendPoint(text, point, layout);
         text += "\r\n";

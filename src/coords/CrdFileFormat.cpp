@@ -2,6 +2,8 @@
 
 #include "coords/NumberText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -24,8 +26,12 @@ std::size_t FindAny(std::string_view line, std::string_view set, std::size_t fro
     if (from >= line.size())
         return None;
     if (set.size() == 1) {
-        const void* hit = std::memchr(line.data() + from, set[0], line.size() - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - line.data()) : None;
+        // Fields are short: a plain loop beats a library call here.
+        const char c = set[0];
+        for (std::size_t i = from; i < line.size(); ++i)
+            if (line[i] == c)
+                return i;
+        return None;
     }
     return line.find_first_of(set, from);
 }
@@ -137,32 +143,85 @@ bool FixedWidthScan(std::string_view line, const CrdFileFormat& format, FieldTex
     return true;
 }
 
-// Prints a number field; a delimited layout drops the zeros that only pad.
-void AppendNumber(std::string& out, double number, int precision, int width, bool delimited)
+// Collects one line in a buffer on the stack and hands it to the output
+// string in one piece: appending field by field to a large string costs
+// more than the fields themselves.
+class LineBuffer {
+public:
+    explicit LineBuffer(std::string& out) : out_(out) {}
+    ~LineBuffer() { Flush(); }
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+
+    void Put(const char* text, std::size_t length)
+    {
+        if (length > sizeof buffer_ - used_) {
+            Flush();
+            if (length > sizeof buffer_) {
+                out_.append(text, length);
+                return;
+            }
+        }
+        std::memcpy(buffer_ + used_, text, length);
+        used_ += length;
+    }
+    void Put(const std::string& text) { Put(text.data(), text.size()); }
+    void Put(char c) { Put(&c, 1); }
+    void Spaces(std::size_t count)
+    {
+        while (count > 0) {
+            if (used_ == sizeof buffer_)
+                Flush();
+            std::size_t n = std::min(count, sizeof buffer_ - used_);
+            std::memset(buffer_ + used_, ' ', n);
+            used_ += n;
+            count -= n;
+        }
+    }
+    void Flush()
+    {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+private:
+    std::string& out_;
+    char buffer_[2048];
+    std::size_t used_ = 0;
+};
+
+// A number field; a delimited layout drops the zeros that only pad.
+void PutNumber(LineBuffer& line, double number, int precision, int width, bool delimited)
 {
-    std::size_t from = out.size();
-    AppendFixed(out, number, precision, delimited ? 0 : width);
-    if (!delimited)
-        return;
-    if (out.find('.', from) == std::string::npos)
-        return;
-    while (out.back() == '0')
-        out.pop_back();
-    if (out.back() == '.')
-        out.pop_back();
+    char digits[FixedTextMax];
+    char* end = WriteFixed(digits, number, precision);
+    if (delimited) {
+        // Only a number printed with decimals has a point.
+        if (ClampPrecision(precision) > 0 && std::isfinite(number)) {
+            while (end[-1] == '0')
+                --end;
+            if (end[-1] == '.')
+                --end;
+        }
+    } else {
+        std::size_t length = static_cast<std::size_t>(end - digits);
+        std::size_t target = static_cast<std::size_t>(ClampWidth(width));
+        if (length < target)
+            line.Spaces(target - length);
+    }
+    line.Put(digits, static_cast<std::size_t>(end - digits));
 }
 
-void AppendText(std::string& out, const std::string& text, const std::string& quote, int width, bool delimited)
+void PutText(LineBuffer& line, const std::string& text, const std::string& quote, int width, bool delimited)
 {
-    std::size_t from = out.size();
-    out += quote;
-    out += text;
-    out += quote;
+    line.Put(quote);
+    line.Put(text);
+    line.Put(quote);
     if (!delimited) {
         std::size_t target = static_cast<std::size_t>(ClampWidth(width));
-        std::size_t length = out.size() - from;
+        std::size_t length = text.size() + 2 * quote.size();
         if (length < target)
-            out.append(target - length, ' ');
+            line.Spaces(target - length);
     }
 }
 
@@ -235,35 +294,36 @@ bool ParsePoint(SurveyPoint& point, std::string_view line, const CrdFileFormat& 
 void AppendPoint(std::string& out, const SurveyPoint& point, const CrdFileFormat& format)
 {
     const bool delimited = !format.DataDelim.empty();
+    LineBuffer line(out);
     for (std::size_t i = 0; i < format.Order.size(); ++i) {
         if (delimited && i > 0)
-            out += format.DataDelim;
+            line.Put(format.DataDelim);
         switch (format.Order[i]) {
         case 'P':
-            AppendText(out, point.pointId, format.StringDelim, format.Pwidth, delimited);
+            PutText(line, point.pointId, format.StringDelim, format.Pwidth, delimited);
             break;
         case 'D':
-            AppendText(out, point.description, format.StringDelim, format.Dwidth, delimited);
+            PutText(line, point.description, format.StringDelim, format.Dwidth, delimited);
             break;
         case 'N':
-            AppendNumber(out, point.northing, format.NEprec, format.Nwidth, delimited);
+            PutNumber(line, point.northing, format.NEprec, format.Nwidth, delimited);
             break;
         case 'E':
-            AppendNumber(out, point.easting, format.NEprec, format.Ewidth, delimited);
+            PutNumber(line, point.easting, format.NEprec, format.Ewidth, delimited);
             break;
         case 'Z':
             if (point.hasElevation) {
-                AppendNumber(out, point.elevation, format.Zprec, format.Zwidth, delimited);
+                PutNumber(line, point.elevation, format.Zprec, format.Zwidth, delimited);
             } else {
                 std::size_t target = delimited ? 0 : static_cast<std::size_t>(ClampWidth(format.Zwidth));
                 if (format.NullElevStrg.size() < target)
-                    out.append(target - format.NullElevStrg.size(), ' ');
-                out += format.NullElevStrg;
+                    line.Spaces(target - format.NullElevStrg.size());
+                line.Put(format.NullElevStrg);
             }
             break;
         case 'I':
             if (!delimited)
-                out += ' ';
+                line.Put(' ');
             break;
         default:
             break;

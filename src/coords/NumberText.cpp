@@ -1,12 +1,117 @@
 #include "coords/NumberText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr std::uint64_t PowersOfTen[] = {1ULL,
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL};
+
+#if defined(__SIZEOF_INT128__)
+// Exact fixed-point digits of |number| < 2^53 with 0..17 decimals, rounded
+// half to even on the exact binary value as the C library does, by integer
+// arithmetic: several times faster than the general conversion, which is
+// the hot path of writing a large file. Writes into `out` (at least 40
+// bytes) and returns the end.
+char* FixedDigits(char* out, double number, int precision)
+{
+    double magnitude = std::fabs(number);
+    // Truncation is floor here, and cheaper than a call to it.
+    std::uint64_t integer = static_cast<std::uint64_t>(magnitude);
+    double fraction = magnitude - static_cast<double>(integer); // exact
+    const std::uint64_t scale = PowersOfTen[precision];
+    std::uint64_t decimals = 0;
+    if (fraction != 0.0) {
+        // fraction = bits / 2^shift exactly, read from its binary form.
+        std::uint64_t raw;
+        std::memcpy(&raw, &fraction, sizeof raw);
+        int biased = static_cast<int>((raw >> 52) & 0x7FF);
+        std::uint64_t bits = raw & ((1ULL << 52) - 1);
+        int shift = 1074;
+        if (biased != 0) {
+            bits |= 1ULL << 52;
+            shift = 1075 - biased; // at least 53, as the fraction is below 1
+        }
+        bool up = false;
+        if (shift < 128) {
+            unsigned __int128 product = static_cast<unsigned __int128>(bits) * scale;
+            decimals = static_cast<std::uint64_t>(product >> shift);
+            unsigned __int128 rest = product - (static_cast<unsigned __int128>(decimals) << shift);
+            unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+            bool lastOdd = precision == 0 ? (integer & 1) != 0 : (decimals & 1) != 0;
+            up = rest > half || (rest == half && lastOdd);
+        } // else the fraction is below 2^-18 of the last place: it rounds to 0
+        if (up && ++decimals == scale) {
+            decimals = 0;
+            ++integer;
+        }
+    }
+    if (std::signbit(number))
+        *out++ = '-';
+    if (precision > 0 && integer < 10000000000ULL && precision <= 9) {
+        // The whole number as one integer, then the point put in: the
+        // usual case of coordinates, one conversion instead of two.
+        std::uint64_t all = integer * scale + decimals;
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, all).ptr;
+        std::size_t length = static_cast<std::size_t>(end - digits);
+        std::size_t p = static_cast<std::size_t>(precision);
+        if (length <= p) {
+            *out++ = '0';
+            *out++ = '.';
+            std::memset(out, '0', p - length);
+            out += p - length;
+            std::memcpy(out, digits, length);
+            return out + length;
+        }
+        std::memcpy(out, digits, length - p);
+        out += length - p;
+        *out++ = '.';
+        std::memcpy(out, end - p, p);
+        return out + p;
+    }
+    out = std::to_chars(out, out + 20, integer).ptr;
+    if (precision > 0) {
+        *out++ = '.';
+        int i = precision;
+        while (i >= 2) {
+            unsigned pair = static_cast<unsigned>(decimals % 100);
+            decimals /= 100;
+            out[--i] = static_cast<char>('0' + pair % 10);
+            out[--i] = static_cast<char>('0' + pair / 10);
+        }
+        if (i == 1)
+            out[0] = static_cast<char>('0' + decimals % 10);
+        out += precision;
+    }
+    return out;
+}
+#endif
 
 } // namespace
 
@@ -20,37 +125,46 @@ bool ReadNumberText(std::string_view text, double& value)
         negative = *p == '-';
         ++p;
     }
-    const char* const mantissa = p;
+    const char* const mantissaStart = p;
 
-    // Decimal position of the leading significant digit, to tell an overflow
-    // from an underflow when the conversion reports the value out of range.
-    long leadExponent = 0;
-    bool seenSignificant = false;
-    std::size_t intDigits = 0;
+    // The significant digits as one integer (exact while there are at most
+    // 19 of them), and where the leading one stands, to tell an overflow
+    // from an underflow when the general conversion reports the value out
+    // of range.
+    std::uint64_t digits = 0;
+    const char* intStart = p;
+    while (p != end && *p == '0')
+        ++p;
+    const char* sigStart = p;
     while (p != end && IsDigit(*p)) {
-        if (*p != '0')
-            seenSignificant = true;
-        if (seenSignificant)
-            ++leadExponent;
-        ++intDigits;
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
         ++p;
     }
+    const std::size_t intSignificant = static_cast<std::size_t>(p - sigStart);
+    const std::size_t intDigits = static_cast<std::size_t>(p - intStart);
     std::size_t fracDigits = 0;
+    std::size_t fracSignificant = 0;
+    long leadExponent = static_cast<long>(intSignificant);
     if (p != end && *p == '.') {
         ++p;
+        const char* fracStart = p;
+        if (intSignificant == 0) {
+            while (p != end && *p == '0')
+                ++p;
+            leadExponent = -static_cast<long>(p - fracStart);
+        }
+        const char* fracSig = p;
         while (p != end && IsDigit(*p)) {
-            if (!seenSignificant) {
-                if (*p != '0')
-                    seenSignificant = true;
-                else
-                    --leadExponent;
-            }
-            ++fracDigits;
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
             ++p;
         }
+        fracSignificant = static_cast<std::size_t>(p - fracSig);
+        fracDigits = static_cast<std::size_t>(p - fracStart);
     }
     if (intDigits + fracDigits == 0)
         return false;
+    const std::size_t significant = intSignificant + fracSignificant;
+    const long fracScale = static_cast<long>(fracDigits);
     long exponent = 0;
     if (p != end && (*p == 'e' || *p == 'E')) {
         ++p;
@@ -73,13 +187,23 @@ bool ReadNumberText(std::string_view text, double& value)
         return false;
 
     double result = 0.0;
-    auto [ptr, ec] = std::from_chars(mantissa, end, result, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        if (!seenSignificant || leadExponent + exponent > 0)
-            return false; // beyond the largest double
-        result = 0.0;     // below the smallest: zero, as the C conversion gives
-    } else if (ec != std::errc() || ptr != end) {
-        return false;
+    long scale10 = exponent - fracScale;
+    if (significant == 0) {
+        result = 0.0;
+    } else if (significant <= 19 && digits <= (1ULL << 53) && scale10 >= -22 && scale10 <= 22) {
+        // Both operands are exact, so one correctly rounded operation gives
+        // the correctly rounded value.
+        double d = static_cast<double>(digits);
+        result = scale10 < 0 ? d / ExactPowersOfTen[-scale10] : d * ExactPowersOfTen[scale10];
+    } else {
+        auto [ptr, ec] = std::from_chars(mantissaStart, end, result, std::chars_format::general);
+        if (ec == std::errc::result_out_of_range) {
+            if (leadExponent + exponent > 0)
+                return false; // beyond the largest double
+            result = 0.0;     // below the smallest: zero, as the C conversion gives
+        } else if (ec != std::errc() || ptr != end) {
+            return false;
+        }
     }
     value = negative ? -result : result;
     return true;
@@ -89,13 +213,22 @@ int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 17 ? 
 
 int ClampWidth(int width) { return width < 0 ? 0 : width > 255 ? 255 : width; }
 
+char* WriteFixed(char* out, double number, int precision)
+{
+    precision = ClampPrecision(precision);
+#if defined(__SIZEOF_INT128__)
+    if (std::fabs(number) < 9007199254740992.0) // 2^53; false for NaN
+        return FixedDigits(out, number, precision);
+#endif
+    // 309 integer digits, a sign, a point and 17 decimals at most.
+    auto result = std::to_chars(out, out + FixedTextMax, number, std::chars_format::fixed, precision);
+    return result.ec == std::errc() ? result.ptr : out;
+}
+
 void AppendFixed(std::string& out, double number, int precision, int width)
 {
-    // 309 integer digits, a sign, a point and 17 decimals at most.
-    char buffer[340];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed,
-                                ClampPrecision(precision));
-    std::size_t length = result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - buffer) : 0;
+    char buffer[FixedTextMax];
+    std::size_t length = static_cast<std::size_t>(WriteFixed(buffer, number, precision) - buffer);
     std::size_t target = static_cast<std::size_t>(ClampWidth(width));
     if (length < target)
         out.append(target - length, ' ');

@@ -2,6 +2,7 @@
 // user's locale: the decimal point is always '.', and there is no grouping.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ bool ReadNumberText(std::string_view text, double& value);
 // spaces to at least `width` characters and never cut. The same digits as the
 // C format "%*.*f". Precision is taken within 0..17 and width within 0..255.
 void AppendFixed(std::string& out, double number, int precision, int width = 0);
+
+// The digits alone, without padding, into `out`, which has room for at least
+// FixedTextMax characters; returns the end of what was written.
+constexpr std::size_t FixedTextMax = 340;
+char* WriteFixed(char* out, double number, int precision);
 
 // The same clamps, for the callers that need them before printing.
 int ClampPrecision(int precision);
