@@ -19,8 +19,10 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegPerRad = 180.0 / kPi;
-constexpr double kRadPerDeg = kPi / 180.0;
+
+// Multiplied first and divided after, as the conversions are written.
+double Radians(double degrees) { return degrees * kPi / 180; }
+double Degrees(double radians) { return radians * 180 / kPi; }
 
 // Past this the turn-by-turn reduction would take too long (a mistyped
 // reading such as 1e20 would never finish); whole turns are then removed at
@@ -267,7 +269,7 @@ DistanceLine ComputeDistance(const FldRecType& rec, char offset, bool is3D)
         line.zenithDms = rec.ZenithAngle;
         return line;
     }
-    const double z = DmsToDegrees(rec.ZenithAngle) * kRadPerDeg;
+    const double z = Radians(DmsToDegrees(rec.ZenithAngle));
     double hd = std::fabs(rec.SlopeDist * std::sin(z));
     switch (offset) {
     case 'B': hd -= rec.OffsetDist; break;
@@ -285,14 +287,14 @@ DistanceLine ComputeDistance(const FldRecType& rec, char offset, bool is3D)
         line.distance = std::hypot(hd, vd);
         double zenith;
         if (vd > 0) {
-            zenith = std::atan(hd / vd) * kDegPerRad;
+            zenith = Degrees(std::atan(hd / vd));
         } else {
             // Level or falling line: the same zenith, measured down from the
             // vertical, through the quadrant the components give (90 deg for
             // a level line, over 90 deg for a falling one). A zero of either
             // sign counts as level.
             vd += 0.0;
-            zenith = std::atan2(hd, vd) * kDegPerRad;
+            zenith = Degrees(std::atan2(hd, vd));
         }
         // A back offset longer than the horizontal distance puts the point
         // behind the instrument and the angle below zero; bring it round in
@@ -309,9 +311,9 @@ double ComputeDirection(const FldRecType& rec, char offset, double backsightDegr
     if (offset == 'L' || offset == 'R') {
         // Turned towards the offset point, using the uncorrected distance.
         // A shot of no horizontal length puts the point square to its side.
-        const double z = DmsToDegrees(rec.ZenithAngle) * kRadPerDeg;
+        const double z = Radians(DmsToDegrees(rec.ZenithAngle));
         const double hd = std::fabs(rec.SlopeDist * std::sin(z));
-        const double turn = hd > 0 ? std::atan(rec.OffsetDist / hd) * kDegPerRad : std::copysign(90.0, rec.OffsetDist);
+        const double turn = hd > 0 ? Degrees(std::atan(rec.OffsetDist / hd)) : std::copysign(90.0, rec.OffsetDist);
         d = offset == 'L' ? d - turn : d + turn;
     }
     return DegreesToDms(Normalize360(d));
@@ -327,11 +329,9 @@ bool ReportOutOfRange(int lineNumber)
 
 std::string LeastSquaresFileName(const std::string& fieldFileName, LeastSquaresLayout layout)
 {
-#ifdef _WIN32
-    const std::size_t slash = fieldFileName.find_last_of("/\\:");
-#else
-    const std::size_t slash = fieldFileName.find_last_of('/');
-#endif
+    // Either separator ends a folder, as for the document check: names come
+    // from Windows users as well.
+    const std::size_t slash = fieldFileName.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? fieldFileName : fieldFileName.substr(slash + 1);
     const std::size_t dot = name.find('.');
     std::string result = dot == std::string::npos ? std::string() : name.substr(0, dot + 1);

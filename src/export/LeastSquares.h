@@ -14,7 +14,8 @@ enum class LeastSquaresLayout { Lsa2D, Ls3D };
 // The name the export offers for a field file: the name part of
 // `fieldFileName` up to and including its first ".", then "LSA" or "LS3".
 // "NONAME1.FLD" gives "NONAME1.LSA", "A.B.FLD" gives "A.LSA", and a name
-// without a point gives "LSA" or "LS3" alone. No folder is kept.
+// without a point gives "LSA" or "LS3" alone. No folder is kept ('/' and '\\'
+// both end one).
 std::string LeastSquaresFileName(const std::string& fieldFileName, LeastSquaresLayout layout);
 
 // Converts the lines of a field file (line 1 is its header and is not read;

@@ -248,6 +248,7 @@ TEST(LeastSquaresFileName, KeepsTheNameUpToItsFirstPoint)
         {"NOPOINT", LeastSquaresLayout::Ls3D, "LS3"},
         {"/home/jobs/SITE.FLD", LeastSquaresLayout::Ls3D, "SITE.LS3"},
         {"/home/jobs.2024/SITE", LeastSquaresLayout::Lsa2D, "LSA"},
+        {"C:\\JOBS\\SITE.FLD", LeastSquaresLayout::Lsa2D, "SITE.LSA"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.input);
