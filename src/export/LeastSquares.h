@@ -45,8 +45,9 @@ double DmsToDegrees(double dms);
 double DegreesToDms(double degrees);
 
 // Brings an angle into [0, 360] by whole turns: a negative angle into
-// [0, 360), a positive one into (0, 360] (720 gives 360). Works on degrees, and
-// on positive d.mmss values. Non-finite values come back unchanged.
+// [0, 360), one above 360 into (0, 360] (720 gives 360); 0 to 360 stay as
+// they are. Works on degrees, and on d.mmss values above 360. Non-finite
+// values come back unchanged.
 double Normalize360(double angle);
 
 // A d.mmss angle as 12 characters: degrees right-aligned in 3, minutes in 2,
