@@ -168,7 +168,10 @@ TEST(CoordCommands, LayoutOptionsAreChecked)
         {"transform", "crd_cogo.CRD", "--base", "1", "--from", "2", "--to", "3"},
     };
     for (const auto& args : usages) {
-        SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+        std::string trace;
+        for (const auto& a : args)
+            trace += a + " ";
+        SCOPED_TRACE(trace);
         RunResult r = RunTessal(args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
