@@ -118,6 +118,7 @@ TMainForm::TMainForm(PortScanner scanner, QWidget* parent) : QMainWindow(parent)
     ValueTypes::HAngle::SetPrecision(4);
 
     AboutBox = new TAboutBox(this);
+    CreateTransferDialogs();
 }
 
 TMainForm::~TMainForm() = default;
@@ -387,6 +388,7 @@ void TMainForm::WriteSettings()
     s.LastPath = LastPath;
     s.PortNumber = PortNumber;
     s.PortDevice = PortDevice;
+    StoredPortChoice(s.PortNumber, s.PortDevice);
     s.FontCharset = FontCharset;
     s.FontColor = FontColor;
     s.FontName = MainFont.family();
@@ -418,7 +420,7 @@ void TMainForm::ScanPorts()
     if (scanner_.ListOtherDevices)
         devices = scanner_.ListOtherDevices();
     // A device chosen by its path earlier is offered again while it opens.
-    if (!PortDevice.isEmpty()) {
+    if (!PortDevice.isEmpty() && !SimulatorSelected()) {
         const std::string chosen = PortDevice.toStdString();
         if (std::find(devices.begin(), devices.end(), chosen) == devices.end() && scanner_.Probe &&
             scanner_.Probe(chosen))
@@ -438,7 +440,7 @@ void TMainForm::ScanPorts()
         DevicePortItems.append(item);
     }
 
-    bool available = false;
+    bool available = SimulatorSelected();
     if (!PortDevice.isEmpty()) {
         for (QAction* item : DevicePortItems)
             available = available || item->data().toString() == PortDevice;
@@ -475,6 +477,7 @@ void TMainForm::CheckSelectedPort()
         ComItem(n)->setChecked(PortDevice.isEmpty() && PortNumber == n);
     for (QAction* item : DevicePortItems)
         item->setChecked(!PortDevice.isEmpty() && item->data().toString() == PortDevice);
+    UpdateSimulatorItem();
 }
 
 std::string TMainForm::SelectedPortDevice() const

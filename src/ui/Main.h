@@ -19,6 +19,9 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class TAboutBox;
+class THPRcvDlg;
+class THPSndDlg;
+class TSimulatedCalculator;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -57,6 +60,11 @@ public:
 
     QMdiArea* MDIClient = nullptr;
     TAboutBox* AboutBox = nullptr;
+    // The long-lived transfer dialogs (the installer's is made for each use).
+    THPSndDlg* HPSndDlg = nullptr;
+    THPRcvDlg* HPRcvDlg = nullptr;
+    // The calculator simulator behind the port menu's "Simulated calculator".
+    TSimulatedCalculator* Simulator = nullptr;
 
     // Menus.
     QMenu* File1 = nullptr;
@@ -103,6 +111,7 @@ public:
     QAction* COM4 = nullptr;
     QAction* OtherDevice1 = nullptr;
     QAction* RescanPorts1 = nullptr;
+    QAction* SimulatedCalculator1 = nullptr;
     QAction* Font1 = nullptr;
     QAction* WindowCascade1 = nullptr;
     QAction* WindowTileHorizontal1 = nullptr;
@@ -146,6 +155,7 @@ public Q_SLOTS:
     void COM4Click();
     void OtherDevice1Click();
     void RescanPorts1Click();
+    void SimulatedCalculator1Click();
     void Font1Click();
     void Manual1Click();
     void Tutorial1Click();
@@ -181,6 +191,14 @@ private:
     void UpdateToolsMenu();
     void TileWindows(Qt::Orientation orientation);
     QAction* ComItem(int n) const;
+    // The transfer dialogs and the simulated calculator's menu item.
+    void CreateTransferDialogs();
+    // The simulated calculator runs and is the chosen port.
+    bool SimulatorSelected() const;
+    // Checks its menu item; stops it once another port is chosen.
+    void UpdateSimulatorItem();
+    // The port the settings keep: never the simulator's pseudo-terminal.
+    void StoredPortChoice(quint16& portNumber, QString& device) const;
 
     PortScanner scanner_;
     QActionGroup* portGroup_ = nullptr;
@@ -188,6 +206,9 @@ private:
     QAction* windowListSeparator_ = nullptr;
     QList<QAction*> windowListItems_;
     QAction* toolsMenuAction_ = nullptr;
+    // The port chosen before the simulated calculator.
+    quint16 simulatorPortNumber_ = 0;
+    QString simulatorPortDevice_;
 };
 
 // The folder of the program's help documents and examples: beside the

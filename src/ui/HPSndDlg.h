@@ -1,0 +1,25 @@
+// The send dialog "Send File": one document to the calculator. The caller
+// sets the file name, the lines and whether more files follow, shows the
+// dialog modally and reads Succeeded afterwards.
+#pragma once
+
+#include "TransferDlg.h"
+#include "records/TextFile.h"
+
+#include <string>
+
+class THPSndDlg final : public TTransferDlg {
+    Q_OBJECT
+public:
+    explicit THPSndDlg(QWidget* parent = nullptr);
+
+    // The document's file name without its folder, as 8-bit text.
+    std::string FileName;
+    TextLines Lines;
+    // Another file of the same Send All batch follows this one.
+    bool MoreFiles = false;
+
+protected:
+    std::unique_ptr<TransferEngine> CreateTransfer(SerialLink& port) override;
+    std::chrono::milliseconds TickInterval() const override;
+};

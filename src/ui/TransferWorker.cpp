@@ -1,0 +1,65 @@
+#include "TransferWorker.h"
+
+#include <QThread>
+
+TTransferWorker::TTransferWorker(TransferEngine& engine, std::chrono::milliseconds tick, QObject* parent)
+    : QObject(parent), engine_(engine), tick_(tick)
+{
+}
+
+TTransferWorker::~TTransferWorker()
+{
+    if (!thread_)
+        return;
+    if (!thread_->isFinished()) {
+        Cancel();
+        thread_->wait();
+    }
+    delete thread_;
+}
+
+void TTransferWorker::Start()
+{
+    if (thread_)
+        return;
+    running_ = true;
+    thread_ = QThread::create([this] { Run(); });
+    // Queued to this object's (the user-interface) thread.
+    connect(thread_, &QThread::finished, this, [this] {
+        thread_->wait();
+        running_ = false;
+        Q_EMIT Finished();
+    });
+    thread_->start();
+}
+
+void TTransferWorker::Cancel()
+{
+    engine_.RequestCancel();
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        cancelAsked_ = true;
+    }
+    // A worker sleeping between two ticks runs the cancel now, not a tick later.
+    wake_.notify_all();
+}
+
+void TTransferWorker::Run()
+{
+    TransferProgress shown;
+    bool first = true;
+    for (;;) {
+        const bool more = engine_.Step();
+        const TransferProgress now = engine_.Progress();
+        if (first || now.status != shown.status || now.maximum != shown.maximum || now.position != shown.position) {
+            Q_EMIT ProgressChanged(QString::fromLatin1(now.status.data(), static_cast<qsizetype>(now.status.size())),
+                                   now.maximum, now.position);
+            shown = now;
+            first = false;
+        }
+        if (!more)
+            break;
+        std::unique_lock<std::mutex> lock(wakeMutex_);
+        wake_.wait_for(lock, tick_, [this] { return cancelAsked_; });
+    }
+}

@@ -1,0 +1,55 @@
+// Runs one transfer's steps on a thread of its own, one step per tick, so
+// that the dialog showing it stays responsive while a step waits up to 15 s
+// for the calculator. Status and progress reach the dialog as queued
+// signals; Cancel interrupts a waiting step at once.
+#pragma once
+
+#include "link/Transfer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class QThread;
+
+class TTransferWorker final : public QObject {
+    Q_OBJECT
+public:
+    // `engine` must outlive the worker. Created on the user-interface thread.
+    TTransferWorker(TransferEngine& engine, std::chrono::milliseconds tick, QObject* parent = nullptr);
+    // Cancels a transfer still running and waits for its thread.
+    ~TTransferWorker() override;
+
+    // Starts stepping: the first step at once, then one per tick.
+    void Start();
+    // Asks for the Cancel button's effect (CAN on the line, port closed) and
+    // returns at once; Finished follows as soon as the step that runs has
+    // been woken.
+    void Cancel();
+    // Started and Finished not yet emitted.
+    bool Running() const { return running_; }
+
+Q_SIGNALS:
+    // Emitted whenever status or progress changed after a step. The texts
+    // are the engine's 8-bit texts taken as Latin-1.
+    void ProgressChanged(const QString& status, int maximum, int position);
+    // The transfer is over (completed, failed or cancelled) and its thread
+    // has ended.
+    void Finished();
+
+private:
+    void Run();
+
+    TransferEngine& engine_;
+    std::chrono::milliseconds tick_;
+    QThread* thread_ = nullptr;
+    bool running_ = false;
+
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    bool cancelAsked_ = false;
+};
