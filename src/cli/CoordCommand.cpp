@@ -52,7 +52,7 @@ int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine&
         return Unreadable;
     }
     ScopedCrdFormat scoped(engine, layout);
-    return RebuildPointList(engine, SplitLineViews(contents)) == 0 ? Done : Failed;
+    return RebuildPointListFromText(engine, contents) == 0 ? Done : Failed;
 }
 
 // Standard output without an output file; otherwise the file is replaced

@@ -9,15 +9,63 @@
 
 namespace {
 
+// The lines of a list, or of a whole text, one after another.
 template <typename Lines>
-int RebuildFrom(CCrdEngine& engine, const Lines& lines)
+class ListLines {
+public:
+    explicit ListLines(const Lines& lines) : lines_(lines) {}
+    std::size_t Count() const { return lines_.size(); }
+    bool Next(std::string_view& line)
+    {
+        if (next_ >= lines_.size())
+            return false;
+        line = lines_[next_++];
+        return true;
+    }
+
+private:
+    const Lines& lines_;
+    std::size_t next_ = 0;
+};
+
+class TextLinesOf {
+public:
+    explicit TextLinesOf(std::string_view text) : text_(text) {}
+    // Lines as SplitLines makes them: a final line break adds no empty line.
+    std::size_t Count() const
+    {
+        std::size_t breaks = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
+        return breaks + (!text_.empty() && text_.back() != '\n');
+    }
+    bool Next(std::string_view& line)
+    {
+        if (start_ >= text_.size())
+            return false;
+        std::size_t end = text_.find('\n', start_);
+        std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
+        if (end == std::string_view::npos)
+            end = text_.size();
+        std::size_t length = end - start_;
+        if (length > 0 && text_[start_ + length - 1] == '\r')
+            --length;
+        line = text_.substr(start_, length);
+        start_ = next;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t start_ = 0;
+};
+
+template <typename Source>
+int RebuildFrom(CCrdEngine& engine, Source lines)
 {
     engine.Clear();
-    engine.points.reserve(lines.size());
+    engine.points.reserve(lines.Count());
     AdviseLargeBuffer(engine.points.data(), engine.points.capacity() * sizeof(SurveyPoint));
-    const std::size_t count = lines.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string_view line = lines[i];
+    std::string_view line;
+    for (std::size_t i = 0; lines.Next(line); ++i) {
         if (line.empty())
             continue;
         if (!engine.AddLine(line)) {
@@ -94,9 +142,17 @@ LineViews SplitLineViews(std::string_view text)
     return lines;
 }
 
-int RebuildPointList(CCrdEngine& engine, const TextLines& lines) { return RebuildFrom(engine, lines); }
+int RebuildPointList(CCrdEngine& engine, const TextLines& lines) { return RebuildFrom(engine, ListLines<TextLines>(lines)); }
 
-int RebuildPointList(CCrdEngine& engine, const LineViews& lines) { return RebuildFrom(engine, lines); }
+int RebuildPointList(CCrdEngine& engine, const LineViews& lines)
+{
+    return RebuildFrom(engine, ListLines<LineViews>(lines));
+}
+
+int RebuildPointListFromText(CCrdEngine& engine, std::string_view text)
+{
+    return RebuildFrom(engine, TextLinesOf(text));
+}
 
 void PointsToLines(const CCrdEngine& engine, TextLines& lines) { PointsToLines(engine, engine.format, lines); }
 

@@ -26,6 +26,8 @@ LineViews SplitLineViews(std::string_view text);
 // "Duplicate points!"; the list keeps them all.
 int RebuildPointList(CCrdEngine& engine, const TextLines& lines);
 int RebuildPointList(CCrdEngine& engine, const LineViews& lines);
+// The same for the whole text of a file, split into lines as SplitLines does.
+int RebuildPointListFromText(CCrdEngine& engine, std::string_view text);
 
 // One line per point, in list order, under the engine's format (or `layout`).
 void PointsToLines(const CCrdEngine& engine, TextLines& lines);

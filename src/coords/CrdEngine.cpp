@@ -22,17 +22,29 @@ std::uint64_t IdPrefix(const std::string& id)
 struct IdKey {
     std::uint64_t prefix;
     std::uint32_t index;
+    std::uint32_t length; // capped: only whether it exceeds 8 matters beyond 8
 };
 
-// Indices of `points` ordered by id, equal ids by position.
+// Indices of `points` ordered by id, equal ids by position. Ids of up to
+// eight bytes are ordered by their key alone, without touching the points.
 std::vector<IdKey> SortedIdKeys(const CCrdEngine::PointList& points)
 {
     std::vector<IdKey> keys(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        keys[i] = {IdPrefix(points[i].pointId), static_cast<std::uint32_t>(i)};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::string& id = points[i].pointId;
+        keys[i] = {IdPrefix(id), static_cast<std::uint32_t>(i),
+                   static_cast<std::uint32_t>(std::min<std::size_t>(id.size(), 0xFFFFFFFF))};
+    }
     std::sort(keys.begin(), keys.end(), [&](const IdKey& a, const IdKey& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
+        if (a.length <= 8 || b.length <= 8) {
+            // The prefix holds all of the shorter id, padded with zero bytes,
+            // so with equal prefixes the shorter one comes first.
+            if (a.length != b.length)
+                return a.length < b.length;
+            return a.index < b.index;
+        }
         // std::string compares its characters as unsigned bytes.
         int c = points[a.index].pointId.compare(points[b.index].pointId);
         return c != 0 ? c < 0 : a.index < b.index;
@@ -40,18 +52,50 @@ std::vector<IdKey> SortedIdKeys(const CCrdEngine::PointList& points)
     return keys;
 }
 
+bool SameId(const CCrdEngine::PointList& points, const IdKey& a, const IdKey& b)
+{
+    if (a.prefix != b.prefix || a.length != b.length)
+        return false;
+    return a.length <= 8 || points[a.index].pointId == points[b.index].pointId;
+}
+
+void Prefetch(const void* address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address, 1);
+#else
+    (void)address;
+#endif
+}
+
 // Puts the points into the order `keys` gives, in place: each cycle of the
-// permutation is followed once, so a large list is never held twice.
+// permutation is followed once, so a large list is never held twice. The
+// walk jumps around memory; looking a few steps ahead along the cycle lets
+// the fetches of the points overlap instead of waiting for each in turn.
 void ApplyOrder(CCrdEngine::PointList& points, std::vector<IdKey>& keys)
 {
-    for (std::size_t start = 0; start < keys.size(); ++start) {
-        if (keys[start].index == start)
+    std::vector<std::uint32_t> from(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        from[i] = keys[i].index;
+    std::vector<IdKey>().swap(keys);
+    constexpr int Ahead = 8;
+    for (std::size_t start = 0; start < from.size(); ++start) {
+        if (from[start] == start)
             continue;
+        std::size_t ahead = start;
+        for (int k = 0; k < Ahead && from[ahead] != start; ++k) {
+            ahead = from[ahead];
+            Prefetch(&points[ahead]);
+        }
         SurveyPoint held = std::move(points[start]);
         std::size_t target = start;
         for (;;) {
-            std::size_t source = keys[target].index;
-            keys[target].index = static_cast<std::uint32_t>(target);
+            std::size_t source = from[target];
+            from[target] = static_cast<std::uint32_t>(target);
+            if (from[ahead] != start && from[ahead] != ahead) {
+                ahead = from[ahead];
+                Prefetch(&points[ahead]);
+            }
             if (source == start) {
                 points[target] = std::move(held);
                 break;
@@ -66,10 +110,12 @@ void ApplyOrder(CCrdEngine::PointList& points, std::vector<IdKey>& keys)
 
 bool CCrdEngine::AddLine(std::string_view line)
 {
-    SurveyPoint point;
-    if (!ParsePoint(point, line, format))
+    // Read straight into the new last place, which a failure gives back.
+    points.emplace_back();
+    if (!ParsePoint(points.back(), line, format)) {
+        points.pop_back();
         return false;
-    points.push_back(std::move(point));
+    }
     return true;
 }
 
@@ -83,7 +129,7 @@ bool CCrdEngine::FindDuplicateIds(std::vector<std::string>& ids) const
     std::vector<std::uint32_t> firsts;
     for (std::size_t i = 0; i + 1 < keys.size();) {
         std::size_t j = i + 1;
-        while (j < keys.size() && points[keys[j].index].pointId == points[keys[i].index].pointId)
+        while (j < keys.size() && SameId(points, keys[j], keys[i]))
             ++j;
         if (j - i > 1)
             firsts.push_back(keys[i].index);

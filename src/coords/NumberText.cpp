@@ -32,6 +32,34 @@ constexpr std::uint64_t PowersOfTen[] = {1ULL,
                                          10000000000000000ULL,
                                          100000000000000000ULL};
 
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                             "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                             "8081828384858687888990919293949596979899";
+
+int DigitCount(std::uint64_t v)
+{
+    int n = 1;
+    while (v >= 10000) {
+        v /= 10000;
+        n += 4;
+    }
+    return n + (v >= 10) + (v >= 100) + (v >= 1000);
+}
+
+// `v` in exactly `width` digits, with leading zeros, ending at `end`.
+void PutDigits(char* end, std::uint64_t v, int width)
+{
+    while (width >= 2) {
+        unsigned pair = static_cast<unsigned>(v % 100);
+        v /= 100;
+        end -= 2;
+        std::memcpy(end, DigitPairs + 2 * pair, 2);
+        width -= 2;
+    }
+    if (width == 1)
+        end[-1] = static_cast<char>('0' + v % 10);
+}
+
 #if defined(__SIZEOF_INT128__)
 // Exact fixed-point digits of |number| < 2^53 with 0..17 decimals, rounded
 // half to even on the exact binary value as the C library does, by integer
@@ -73,40 +101,12 @@ char* FixedDigits(char* out, double number, int precision)
     }
     if (std::signbit(number))
         *out++ = '-';
-    if (precision > 0 && integer < 10000000000ULL && precision <= 9) {
-        // The whole number as one integer, then the point put in: the
-        // usual case of coordinates, one conversion instead of two.
-        std::uint64_t all = integer * scale + decimals;
-        char digits[24];
-        char* end = std::to_chars(digits, digits + sizeof digits, all).ptr;
-        std::size_t length = static_cast<std::size_t>(end - digits);
-        std::size_t p = static_cast<std::size_t>(precision);
-        if (length <= p) {
-            *out++ = '0';
-            *out++ = '.';
-            std::memset(out, '0', p - length);
-            out += p - length;
-            std::memcpy(out, digits, length);
-            return out + length;
-        }
-        std::memcpy(out, digits, length - p);
-        out += length - p;
-        *out++ = '.';
-        std::memcpy(out, end - p, p);
-        return out + p;
-    }
-    out = std::to_chars(out, out + 20, integer).ptr;
+    int integerDigits = DigitCount(integer);
+    PutDigits(out + integerDigits, integer, integerDigits);
+    out += integerDigits;
     if (precision > 0) {
         *out++ = '.';
-        int i = precision;
-        while (i >= 2) {
-            unsigned pair = static_cast<unsigned>(decimals % 100);
-            decimals /= 100;
-            out[--i] = static_cast<char>('0' + pair % 10);
-            out[--i] = static_cast<char>('0' + pair / 10);
-        }
-        if (i == 1)
-            out[0] = static_cast<char>('0' + decimals % 10);
+        PutDigits(out + precision, decimals, precision);
         out += precision;
     }
     return out;

@@ -57,6 +57,12 @@ TEST_F(CrdCommandsTest, LineViewsSplitLikeTextLines)
     CCrdEngine fromViews;
     std::string text = "A,1,2\r\n\r\nB,x,2\r\n";
     EXPECT_EQ(RebuildPointList(fromViews, SplitLineViews(text)), 3);
+    EXPECT_EQ(RebuildPointListFromText(fromViews, text), 3);
+    EXPECT_EQ(RebuildPointListFromText(fromViews, "A,1,2\n\nB,3,4"), 0);
+    EXPECT_EQ(fromViews.size(), 2u) << "a last line without a line break is read";
+    EXPECT_EQ(RebuildPointListFromText(fromViews, "A,1,2,3,x\ry\r\n"), 0);
+    ASSERT_EQ(fromViews.size(), 1u) << "a lone carriage return splits no line";
+    EXPECT_EQ(fromViews.points[0].description, "x\ry");
 }
 
 TEST_F(CrdCommandsTest, PointsBackToLines)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,29 @@ TEST(CCrdEngine, FindDuplicateIdsOnManyEqualIds)
     std::vector<std::string> found;
     EXPECT_TRUE(engine.FindDuplicateIds(found));
     EXPECT_EQ(found, (Ids_t{"SAME"}));
+}
+
+TEST(CCrdEngine, SortAlphabeticOfALargeListMatchesAPlainSort)
+{
+    // Long and short ids, shared prefixes and repeats, in a scrambled order;
+    // every point must arrive whole at its place.
+    CCrdEngine engine;
+    std::vector<std::string> ids;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        std::string id = (seed >> 16) % 3 == 0 ? "STATION-" + std::to_string(seed % 5000) : std::to_string(seed % 7000);
+        SurveyPoint p(id, i, -i, 0, "d" + std::to_string(i));
+        engine.points.push_back(p);
+        ids.push_back(id);
+    }
+    engine.SortAlphabetic();
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(Ids(engine), ids);
+    for (const auto& p : engine) {
+        ASSERT_EQ(p.easting, -p.northing);
+        ASSERT_EQ(p.description, "d" + std::to_string(static_cast<int>(p.northing)));
+    }
 }
 
 } // namespace
