@@ -85,6 +85,7 @@ TCloseSortDlg1::TCloseSortDlg1(QWidget* parent) : QDialog(parent)
 int TCloseSortDlg1::Execute()
 {
     FormShow();
+    setResult(QDialog::Rejected);
     return Dialogs().ShowModal(*this);
 }
 

@@ -91,6 +91,7 @@ TCogoForm::TCogoForm(QWidget* parent) : QDialog(parent)
 int TCogoForm::Execute()
 {
     FormShow();
+    setResult(QDialog::Rejected);
     return Dialogs().ShowModal(*this);
 }
 

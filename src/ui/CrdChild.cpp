@@ -13,6 +13,8 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 TCrdChildWin::TCrdChildWin(QWidget* parent)
     : TMDIChild(DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"), QStringLiteral("Coordinate files (*.crd *.CRD)"), parent)
@@ -104,10 +106,20 @@ void TCrdChildWin::Closesttopoint1Click()
     for (const std::string& id : idLines)
         ids.append(QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())));
     // The user's own text order, letters' case ignored; repeated ids stay.
+    // (Folded first: not every collation backend ignores case itself.)
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(ids.begin(), ids.end(),
-                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(static_cast<std::size_t>(ids.size()));
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        keys.emplace_back(collator.sortKey(ids[i].toCaseFolded()), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QStringList sorted;
+    sorted.reserve(ids.size());
+    for (const auto& key : keys)
+        sorted.append(ids[key.second]);
+    ids.swap(sorted);
 
     TCloseSortDlg1& dialog = CloseSortDlg1(this);
     SetPointEntries(*dialog.ComboBox1, ids);

@@ -280,6 +280,7 @@ TCrdFileFormatDlg::TCrdFileFormatDlg(QWidget* parent) : QDialog(parent)
 int TCrdFileFormatDlg::Execute()
 {
     FormShow();
+    setResult(QDialog::Rejected);
     return Dialogs().ShowModal(*this);
 }
 

@@ -33,7 +33,9 @@ QString DialogPreset(const TMDIChild& window, const QString& name)
         folder = QFileInfo(window.FileName).absolutePath();
     else
         folder = window.InitialDir;
-    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+    if (folder.isEmpty() || name.isEmpty())
+        return folder.isEmpty() ? name : folder;
+    return folder + QLatin1Char('/') + name;
 }
 
 class WaitCursor {

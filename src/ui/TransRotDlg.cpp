@@ -134,6 +134,7 @@ TTransRotDlg1::TTransRotDlg1(QWidget* parent) : QDialog(parent)
 int TTransRotDlg1::Execute()
 {
     FormShow();
+    setResult(QDialog::Rejected);
     return Dialogs().ShowModal(*this);
 }
 
@@ -223,6 +224,7 @@ void TCrdChildWin::TranslationRotation1Click()
         if (!Plot->PickedId(1).isEmpty())
             dialog.toPointComboBox->setEditText(Plot->PickedId(1));
     }
+    dialog.setResult(QDialog::Rejected);
     if (Dialogs().ShowModal(dialog) != QDialog::Accepted)
         return;
     if (TransformPoints(PointList, MakeTransformParameters(dialog.Entries(), dialog.results))) {
