@@ -58,6 +58,8 @@ QString TSimulatedCalculator::DefaultFolder()
 
 bool TSimulatedCalculator::Running() const { return process_ && process_->state() == QProcess::Running; }
 
+qint64 TSimulatedCalculator::ProcessId() const { return Running() ? process_->processId() : 0; }
+
 bool TSimulatedCalculator::Start(const QString& folder, QString& error)
 {
     if (Running())

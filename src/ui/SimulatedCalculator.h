@@ -35,6 +35,8 @@ public:
     // not running.
     QString Device() const { return device_; }
     QString Folder() const { return folder_; }
+    // The simulator's process id; 0 when not running.
+    qint64 ProcessId() const;
 
 Q_SIGNALS:
     // The simulator ended by itself; `device` was its port.
