@@ -37,8 +37,13 @@ QPixmap AppIconPixmap(int size)
 
 QIcon AppIcon()
 {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(AppIconPixmap(size));
-    return icon;
+    // Drawn once; kept to the end of the process, since pixmaps must not
+    // outlive the application object in a static destructor.
+    static const QIcon* icon = [] {
+        auto* drawn = new QIcon;
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            drawn->addPixmap(AppIconPixmap(size));
+        return drawn;
+    }();
+    return *icon;
 }

@@ -1,5 +1,6 @@
 #include "ChildWin.h"
 
+#include "AppIcon.h"
 #include "LatinText.h"
 #include "UiDialogs.h"
 #include "records/SurveyRecords.h"
@@ -33,6 +34,7 @@ TMDIChild::TMDIChild(DocumentKind kind, const QString& captionSuffix, const QStr
     : QMdiSubWindow(parent), Kind(kind), captionSuffix_(captionSuffix), saveFilter_(saveFilter)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(AppIcon());
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
