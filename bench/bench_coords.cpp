@@ -26,7 +26,7 @@ const CCrdEngine& Points()
         Silent silent;
         SetUserMessages(&silent);
         CCrdEngine e;
-        RebuildPointList(e, SplitLineViews(File()));
+        RebuildPointListFromText(e, File());
         SetUserMessages(nullptr);
         return e;
     }();
@@ -40,7 +40,7 @@ void BM_RebuildPointList(benchmark::State& state)
     const std::string& file = File();
     for (auto _ : state) {
         CCrdEngine engine;
-        int failed = RebuildPointList(engine, SplitLineViews(file));
+        int failed = RebuildPointListFromText(engine, file);
         benchmark::DoNotOptimize(failed);
     }
     SetUserMessages(nullptr);

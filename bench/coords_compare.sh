@@ -3,7 +3,7 @@
 # 1,000,000 points, beside general text tools doing the same jobs. Each job
 # runs on one core (taskset) RUNS times; the best elapsed time is shown with
 # the CPU time and peak memory of that run.
-#   bench/coords_compare.sh BUILD_DIR [RUNS]
+#   [CORE=N] bench/coords_compare.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=${1:?usage: coords_compare.sh BUILD_DIR [RUNS]}
 runs=${2:-3}
@@ -19,7 +19,7 @@ best() { # best NAME COMMAND...
   local name=$1 line bestline="" bestt=999
   shift
   for _ in $(seq "$runs"); do
-    /usr/bin/time -o "$work/time" -f "%e %U %S %M" taskset -c 1 "$@" >/dev/null 2>/dev/null || true
+    /usr/bin/time -o "$work/time" -f "%e %U %S %M" taskset -c "${CORE:-1}" "$@" >/dev/null 2>/dev/null || true
     line=$(tail -1 "$work/time")
     local t=${line%% *}
     if awk -v a="$t" -v b="$bestt" 'BEGIN{exit !(a<b)}'; then bestt=$t; bestline=$line; fi
