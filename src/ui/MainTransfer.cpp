@@ -76,7 +76,7 @@ void TMainForm::CreateTransferDialogs()
     SimulatedCalculator1->setStatusTip(
         QStringLiteral("Try Send, Receive and Install with a calculator simulated on this computer"));
     connect(SimulatedCalculator1, &QAction::triggered, this, &TMainForm::SimulatedCalculator1Click);
-    ComPort1->insertAction(portSeparator_, SimulatedCalculator1);
+    ComPort1->insertAction(OtherDevice1, SimulatedCalculator1);
 }
 
 // ---------------------------------------------------------------- commands
