@@ -270,6 +270,12 @@ TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
     ASSERT_TRUE(ReadFile(out, contents));
     EXPECT_EQ(contents, "A,1,2,3,desc\r\nB,4,5,,\r\n");
 
+    // A list option takes one argument: the file after it stays the file.
+    RunResult listThenFile = RunTessal({"export", "--prec", "1,0", "crd_site.CRD", "-o", out});
+    EXPECT_EQ(listThenFile.exitCode, 0) << listThenFile.err;
+    ASSERT_TRUE(ReadFile(out, contents));
+    EXPECT_EQ(contents, "STA1,12346,15432.1,0,PK NAIL\r\nIRS,5234.9,6436.3,,PLS1234\r\nB,100.5,200,5,x\r\n");
+
     const std::string nowhere = std::string(folder) + "/no/such/folder/X.CRD";
     RunResult unwritable = RunTessal({"sort", "alpha", "crd_site.CRD", "-o", nowhere});
     EXPECT_EQ(unwritable.exitCode, 1);
