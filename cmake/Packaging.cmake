@@ -18,6 +18,10 @@ endif()
 if(TARGET tessal)
   install(TARGETS tessal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The desktop program's "Simulated calculator" starts t48sim from beside itself.
+if(TARGET t48sim)
+  install(TARGETS t48sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/ DESTINATION ${TESSAL_DATA_DIR}
         FILES_MATCHING PATTERN "*.html")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${TESSAL_DATA_DIR}/examples)
