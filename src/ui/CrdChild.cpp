@@ -5,6 +5,7 @@
 #include "LatinText.h"
 #include "coords/CrdCommands.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QLayout>
 #include <QMenu>
@@ -15,6 +16,19 @@
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// A large file takes a moment to rewrite. (Never around a message box.)
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
 
 TCrdChildWin::TCrdChildWin(QWidget* parent)
     : TMDIChild(DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"), QStringLiteral("Coordinate files (*.crd *.CRD)"), parent)
@@ -127,6 +141,7 @@ void TCrdChildWin::Closesttopoint1Click()
         return;
     if (!SortClosestTo(PointList, dialog.ComboBox1->currentText().toLatin1().toStdString()))
         return;
+    WaitCursor wait;
     TextLines lines;
     WritePointsBack(PointList, lines);
     ReplaceLines(lines);

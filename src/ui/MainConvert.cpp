@@ -38,6 +38,7 @@ QString DialogPreset(const TMDIChild& window, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
+// Never held while a message box is up.
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -60,7 +61,6 @@ bool ExportLeastSquares(TMDIChild& window, LeastSquaresLayout layout)
                                                   DialogPreset(window, QFile::decodeName(proposed.c_str())), filter);
     if (chosen.isEmpty())
         return false;
-    WaitCursor wait;
     return WriteLeastSquaresFile(lines, layout, PathBytes(chosen));
 }
 
@@ -71,11 +71,8 @@ bool ExportLeastSquares(TMDIChild& window, LeastSquaresLayout layout)
 void TCrdChildWin::ExportCoordFile()
 {
     const QString proposed = QFile::decodeName(ExportFileName(PathBytes(FileName)).c_str());
-    {
-        WaitCursor wait;
-        if (RebuildPointList(PointList, Lines()) != 0)
-            return;
-    }
+    if (RebuildPointList(PointList, Lines()) != 0)
+        return;
     TCrdFileFormatDlg& formatDialog = CrdFileFormatDlg(this);
     if (formatDialog.Execute() != QDialog::Accepted)
         return;
@@ -86,9 +83,13 @@ void TCrdChildWin::ExportCoordFile()
                                                   QLatin1String(ExchangeFilter));
     if (chosen.isEmpty())
         return;
-    WaitCursor wait;
     std::string error;
-    if (!WriteFileAtomically(PathBytes(chosen), PointsToText(PointList, layout), error))
+    bool written;
+    {
+        WaitCursor wait;
+        written = WriteFileAtomically(PathBytes(chosen), PointsToText(PointList, layout), error);
+    }
+    if (!written)
         ShowErrorBox(this, QStringLiteral("Cannot write ") + QDir::toNativeSeparators(chosen) + QStringLiteral(":\n") +
                                FromBytes(error));
 }
@@ -104,10 +105,14 @@ bool TCrdChildWin::ImportCoordFile(QString& chosenFile)
     if (chosen.isEmpty())
         return false;
 
-    WaitCursor wait;
     TextLines lines;
     std::string error;
-    if (!ReadTextLines(PathBytes(chosen), lines, error)) {
+    bool read;
+    {
+        WaitCursor wait;
+        read = ReadTextLines(PathBytes(chosen), lines, error);
+    }
+    if (!read) {
         ShowErrorBox(this, QStringLiteral("Cannot read ") + QDir::toNativeSeparators(chosen) + QStringLiteral(":\n") +
                                FromBytes(error));
         return false;
