@@ -1,5 +1,6 @@
 #include "CloseSortDlg.h"
 
+#include "DialogButtons.h"
 #include "OwnedDialog.h"
 #include "UiDialogs.h"
 
@@ -66,17 +67,7 @@ TCloseSortDlg1::TCloseSortDlg1(QWidget* parent) : QDialog(parent)
     framed->addWidget(ComboBox1);
     layout->addWidget(Bevel1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    AddOkCancelRow(this, layout, OKBtn, CancelBtn);
 
     connect(OKBtn, &QPushButton::clicked, this, &TCloseSortDlg1::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 #include "CrdFormatDlg.h"
 
+#include "DialogButtons.h"
 #include "OwnedDialog.h"
 #include "Settings.h"
 #include "UiDialogs.h"
@@ -248,17 +249,7 @@ TCrdFileFormatDlg::TCrdFileFormatDlg(QWidget* parent) : QDialog(parent)
     SampleFormatNullEl = FixedPitchView("SampleFormatNullEl", this);
     layout->addWidget(SampleFormatNullEl);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    AddOkCancelRow(this, layout, OKBtn, CancelBtn);
 
     // Only the user's own choices and edits reach the layout: loading the
     // controls selects items and sets texts without any of these firing.

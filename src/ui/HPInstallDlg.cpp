@@ -1,5 +1,6 @@
 #include "HPInstallDlg.h"
 
+#include "DialogButtons.h"
 #include "TransferWorker.h"
 #include "UiDialogs.h"
 
@@ -152,10 +153,7 @@ void THPInstallDlg::TransferBitBtnClick()
 
 void THPInstallDlg::ShowProgress(const QString& status, int maximum, int position)
 {
-    Label1->setText(status);
-    const int top = std::max(maximum, 1);
-    ProgressBar1->setRange(0, top);
-    ProgressBar1->setValue(std::clamp(position, 0, top));
+    ShowStatusAndProgress(Label1, ProgressBar1, status, maximum, position);
 }
 
 void THPInstallDlg::UploadEnded()

@@ -1,5 +1,6 @@
 #include "TransRotDlg.h"
 
+#include "DialogButtons.h"
 #include "CloseSortDlg.h"
 #include "CrdChild.h"
 #include "CrdPlot.h"
@@ -111,17 +112,7 @@ TTransRotDlg1::TTransRotDlg1(QWidget* parent) : QDialog(parent)
     rotation->addWidget(RotEdit, 5, 1);
     layout->addWidget(GroupBox2);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    AddOkCancelRow(this, layout, OKBtn, CancelBtn);
 
     connect(NoRotation, &QRadioButton::clicked, this, &TTransRotDlg1::NoRotationClick);
     connect(SetAzButton, &QRadioButton::clicked, this, &TTransRotDlg1::SetAzButtonClick);

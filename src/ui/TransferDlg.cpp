@@ -1,5 +1,6 @@
 #include "TransferDlg.h"
 
+#include "DialogButtons.h"
 #include "TransferWorker.h"
 
 #include <QApplication>
@@ -101,11 +102,7 @@ void TTransferDlg::FormShow()
 
 void TTransferDlg::ShowProgress(const QString& status, int maximum, int position)
 {
-    Label1->setText(status);
-    // A range of 0..0 would turn the bar into a busy indicator.
-    const int top = std::max(maximum, 1);
-    ProgressBar1->setRange(0, top);
-    ProgressBar1->setValue(std::clamp(position, 0, top));
+    ShowStatusAndProgress(Label1, ProgressBar1, status, maximum, position);
 }
 
 void TTransferDlg::WorkerFinished()
