@@ -40,34 +40,44 @@ private:
     CliMessages* sink_;
 };
 
-// Reads `file` into the point list under `layout`. Done, Failed after a bad
-// line, or Unreadable. The file's text is released before returning, so a
-// large file is not held twice while its points are written out.
+// Reads `file` into the point list under `layout`: Done, Failed after a bad
+// line, or Unreadable. The file is read piece by piece, never held whole.
 int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine& engine)
 {
-    std::string contents;
     std::string error;
-    if (!ReadFileBytes(file, contents, error)) {
+    ScopedCrdFormat scoped(engine, layout);
+    int result = RebuildPointListFromFile(engine, file, error);
+    if (result < 0) {
         ShowError("cannot read the file: " + error);
         return Unreadable;
     }
-    ScopedCrdFormat scoped(engine, layout);
-    return RebuildPointListFromText(engine, contents) == 0 ? Done : Failed;
+    return result == 0 ? Done : Failed;
 }
 
-// Standard output without an output file; otherwise the file is replaced
-// whole, or left as it was.
-int WriteOutput(const std::string& outFile, const std::string& text)
+int WriteText(const std::string& text)
 {
-    if (outFile.empty()) {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            ShowError("cannot write to standard output");
-            return Failed;
-        }
-        return Done;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        ShowError("cannot write to standard output");
+        return Failed;
     }
+    return Done;
+}
+
+// The points under `layout` on standard output without an output file;
+// otherwise the file is replaced whole, or left as it was. The text goes to
+// the file as it is made, never held whole.
+int WriteOutput(const std::string& outFile, const CCrdEngine& engine, const CrdFileFormat& layout)
+{
+    if (outFile.empty())
+        return WriteText(PointsToText(engine, layout));
     std::string error;
-    if (!WriteFileAtomically(outFile, text, error)) {
+    AtomicFileWriter writer;
+    bool written = writer.Open(outFile, error);
+    if (written) {
+        AppendPointsText(engine, layout, writer);
+        written = writer.Commit(error);
+    }
+    if (!written) {
         FilePrefix prefix(outFile);
         ShowError("cannot write the file: " + error);
         return Failed;
@@ -93,28 +103,24 @@ struct ConvertArgs {
 // on every message, then writes its output.
 int Import(const ConvertArgs& args)
 {
-    std::string text;
+    CCrdEngine engine;
     {
         FilePrefix prefix(args.file);
-        CCrdEngine engine;
         if (int status = LoadPoints(args.file, MakeLayout(args.layout), engine); status != Done)
             return status;
-        text = PointsToText(engine);
     }
-    return WriteOutput(args.outFile, text);
+    return WriteOutput(args.outFile, engine, engine.format);
 }
 
 int Export(const ConvertArgs& args)
 {
-    std::string text;
+    CCrdEngine engine;
     {
         FilePrefix prefix(args.file);
-        CCrdEngine engine;
         if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
             return status;
-        text = PointsToText(engine, MakeLayout(args.layout));
     }
-    return WriteOutput(args.outFile, text);
+    return WriteOutput(args.outFile, engine, MakeLayout(args.layout));
 }
 
 struct SortArgs {
@@ -126,10 +132,9 @@ struct SortArgs {
 
 int Sort(const SortArgs& args)
 {
-    std::string text;
+    CCrdEngine engine;
     {
         FilePrefix prefix(args.file);
-        CCrdEngine engine;
         if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
             return status;
         if (args.mode == "alpha") {
@@ -140,9 +145,8 @@ int Sort(const SortArgs& args)
             ShowError("Invalid Point ID");
             return Failed;
         }
-        text = PointsToText(engine);
     }
-    return WriteOutput(args.outFile, text);
+    return WriteOutput(args.outFile, engine, engine.format);
 }
 
 struct InverseArgs {
@@ -171,7 +175,7 @@ int RunInverse(const InverseArgs& args)
         text = "Azimuth (d.mmss): " + texts.azimuth + "\nHoriz. Distance: " + texts.horizontalDistance
                + "\nVert. Distance: " + texts.verticalDistance + "\n";
     }
-    return WriteOutput(std::string(), text);
+    return WriteText(text);
 }
 
 struct TransformArgs {
@@ -184,10 +188,9 @@ struct TransformArgs {
 
 int Transform(TransformArgs args)
 {
-    std::string text;
+    CCrdEngine engine;
     {
         FilePrefix prefix(args.file);
-        CCrdEngine engine;
         if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
             return status;
         args.entries.rotation = args.byAngle     ? RotationKind::ByAngle
@@ -205,9 +208,8 @@ int Transform(TransformArgs args)
                                                                               : "Invalid to Point ID");
             return Failed;
         }
-        text = PointsToText(engine);
     }
-    return WriteOutput(args.outFile, text);
+    return WriteOutput(args.outFile, engine, engine.format);
 }
 
 void AddConvertCommand(CLI::App& app, int& exitCode, const char* name, const char* help, const char* fileHelp,

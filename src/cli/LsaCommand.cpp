@@ -51,33 +51,55 @@ bool SameFile(const std::string& a, const std::string& b)
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The text of an export that is not written, converted only for what the
+// conversion may have to say.
+class DiscardingSink final : public TextSink {
+public:
+    using TextSink::Append;
+    void Append(const char*, std::size_t) override {}
+};
+
 int RunLsa(const LsaOptions& options)
 {
     const LeastSquaresLayout layout = UpCaseAscii(options.layout) == "3D" ? LeastSquaresLayout::Ls3D : LeastSquaresLayout::Lsa2D;
 
-    std::string text;
+    // The field file is held once, its lines as views into it.
+    std::string contents;
+    TextLineViews lines;
     {
         FilePrefix prefix(options.input);
-        TextLines lines;
         std::string error;
-        if (!ReadTextLines(options.input, lines, error)) {
+        if (!ReadTextLineViews(options.input, contents, lines, error)) {
             ShowError("cannot read the file: " + error);
             return 2;
         }
-        if (!CheckDocument(options.input, lines) || !BuildLeastSquaresText(lines, layout, text))
+        if (!CheckDocument(options.input, lines))
             return 1;
     }
 
     // Without -o the file goes into the current folder under the name the
     // desktop program offers.
     const std::string output = options.output.empty() ? LeastSquaresFileName(options.input, layout) : options.output;
-    FilePrefix prefix(output);
     // A mistyped -o must not replace the field data being exported.
-    if (SameFile(options.input, output)) {
+    const bool sameFile = SameFile(options.input, output);
+
+    // The export goes into the temporary file as it is made. A line that
+    // cannot be converted is reported before anything about the output.
+    AtomicFileWriter writer;
+    std::string error;
+    const bool opened = !sameFile && writer.Open(output, error);
+    {
+        FilePrefix prefix(options.input);
+        DiscardingSink none;
+        if (!BuildLeastSquaresText(lines, layout, opened ? static_cast<TextSink&>(writer) : none))
+            return 1;
+    }
+    FilePrefix prefix(output);
+    if (sameFile) {
         ShowError("is the field file being exported; choose another output name");
         return 1;
     }
-    return WriteLeastSquaresText(text, output) ? 0 : 1;
+    return CommitLeastSquaresFile(writer) ? 0 : 1;
 }
 
 } // namespace

@@ -5,16 +5,24 @@
 #include "records/UserMessages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
 
-// The lines of a list, or of a whole text, one after another.
+// The sources of a rebuild hand out their lines one after another. Room()
+// is the number of points the list should have room for once `points` fill
+// it; a source that knows its number of lines gives that at once, so that
+// the list is allocated once and not regrown (which would hold it twice for
+// a moment). Drain() reads on past a bad line and tells whether the rest
+// could be read; Failed() whether the source stopped on a read error.
+
+// The lines of a list, or of a whole text.
 template <typename Lines>
 class ListLines {
 public:
     explicit ListLines(const Lines& lines) : lines_(lines) {}
-    std::size_t Count() const { return lines_.size(); }
+    std::size_t Room(std::size_t points) const { return std::max(lines_.size(), points + 1); }
     bool Next(std::string_view& line)
     {
         if (next_ >= lines_.size())
@@ -22,6 +30,8 @@ public:
         line = lines_[next_++];
         return true;
     }
+    bool Drain() { return true; }
+    bool Failed() const { return false; }
 
 private:
     const Lines& lines_;
@@ -32,10 +42,10 @@ class TextLinesOf {
 public:
     explicit TextLinesOf(std::string_view text) : text_(text) {}
     // Lines as SplitLines makes them: a final line break adds no empty line.
-    std::size_t Count() const
+    std::size_t Room(std::size_t points) const
     {
         std::size_t breaks = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
-        return breaks + (!text_.empty() && text_.back() != '\n');
+        return std::max(breaks + (!text_.empty() && text_.back() != '\n'), points + 1);
     }
     bool Next(std::string_view& line)
     {
@@ -52,29 +62,80 @@ public:
         start_ = next;
         return true;
     }
+    bool Drain() { return true; }
+    bool Failed() const { return false; }
 
 private:
     std::string_view text_;
     std::size_t start_ = 0;
 };
 
+// A file read piece by piece, whose number of lines is not known before the
+// end. Room is estimated from the bytes per line so far and the file's size,
+// with a sixteenth to spare: room that is never filled costs no memory.
+class FileLines {
+public:
+    explicit FileLines(TextLineReader& reader) : reader_(reader) {}
+    std::size_t Room(std::size_t points) const
+    {
+        constexpr std::size_t First = 1024;
+        const std::uint64_t size = reader_.FileSize();
+        const std::uint64_t read = reader_.BytesRead();
+        std::size_t doubled = std::max(2 * points, First);
+        if (points < First || size <= read || lines_ == 0)
+            return doubled;
+        const double linesLeft = static_cast<double>(size - read) * static_cast<double>(lines_) / static_cast<double>(read);
+        return std::max(points + static_cast<std::size_t>(linesLeft * 17 / 16) + First, points + First);
+    }
+    bool Next(std::string_view& line)
+    {
+        if (!reader_.Next(line))
+            return false;
+        ++lines_;
+        return true;
+    }
+    bool Drain()
+    {
+        std::string_view line;
+        while (reader_.Next(line)) {
+        }
+        return !reader_.Failed();
+    }
+    bool Failed() const { return reader_.Failed(); }
+
+private:
+    TextLineReader& reader_;
+    std::size_t lines_ = 0;
+};
+
+constexpr int Unreadable = -1;
+
 template <typename Source>
-int RebuildFrom(CCrdEngine& engine, Source lines)
+int RebuildFrom(CCrdEngine& engine, Source& lines)
 {
     engine.Clear();
-    engine.points.reserve(lines.Count());
-    AdviseLargeBuffer(engine.points.data(), engine.points.capacity() * sizeof(SurveyPoint));
+    std::vector<SurveyPoint>& points = engine.points;
     std::string_view line;
+    int failed = 0;
     for (std::size_t i = 0; lines.Next(line); ++i) {
         if (line.empty())
             continue;
-        if (!engine.AddLine(line)) {
-            engine.Clear();
-            engine.points.shrink_to_fit();
-            int number = static_cast<int>(i + 1);
-            ShowError("Error at line " + std::to_string(number));
-            return number;
+        if (points.size() == points.capacity()) {
+            points.reserve(lines.Room(points.size()));
+            AdviseLargeBuffer(points.data() + points.size(), (points.capacity() - points.size()) * sizeof(SurveyPoint));
         }
+        if (!engine.AddLine(line)) {
+            failed = static_cast<int>(i + 1);
+            break;
+        }
+    }
+    if (failed != 0 || lines.Failed()) {
+        engine.Clear();
+        points.shrink_to_fit();
+        if (lines.Failed() || !lines.Drain())
+            return Unreadable;
+        ShowError("Error at line " + std::to_string(failed));
+        return failed;
     }
     std::vector<std::string> duplicates;
     if (engine.FindDuplicateIds(duplicates))
@@ -119,39 +180,36 @@ bool IsExactEntry(const TextLines& ids, const std::string& text)
 
 } // namespace
 
-LineViews SplitLineViews(std::string_view text)
+int RebuildPointList(CCrdEngine& engine, const TextLines& lines)
 {
-    LineViews lines;
-    std::size_t count = 1;
-    for (char c : text)
-        count += c == '\n';
-    lines.reserve(count);
-    AdviseLargeBuffer(lines.data(), lines.capacity() * sizeof(std::string_view));
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::size_t length = end - start;
-        if (length > 0 && text[start + length - 1] == '\r')
-            --length;
-        lines.push_back(text.substr(start, length));
-        start = next;
-    }
-    return lines;
+    ListLines<TextLines> source(lines);
+    return RebuildFrom(engine, source);
 }
-
-int RebuildPointList(CCrdEngine& engine, const TextLines& lines) { return RebuildFrom(engine, ListLines<TextLines>(lines)); }
 
 int RebuildPointList(CCrdEngine& engine, const LineViews& lines)
 {
-    return RebuildFrom(engine, ListLines<LineViews>(lines));
+    ListLines<LineViews> source(lines);
+    return RebuildFrom(engine, source);
 }
 
 int RebuildPointListFromText(CCrdEngine& engine, std::string_view text)
 {
-    return RebuildFrom(engine, TextLinesOf(text));
+    TextLinesOf source(text);
+    return RebuildFrom(engine, source);
+}
+
+int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::string& error)
+{
+    TextLineReader reader;
+    if (!reader.Open(path, error)) {
+        engine.Clear();
+        return Unreadable;
+    }
+    FileLines source(reader);
+    int result = RebuildFrom(engine, source);
+    if (result == Unreadable)
+        error = reader.Error();
+    return result;
 }
 
 void PointsToLines(const CCrdEngine& engine, TextLines& lines) { PointsToLines(engine, engine.format, lines); }
@@ -183,6 +241,24 @@ std::string PointsToText(const CCrdEngine& engine, const CrdFileFormat& layout)
         text += "\r\n";
     }
     return text;
+}
+
+void AppendPointsText(const CCrdEngine& engine, const CrdFileFormat& layout, TextSink& out)
+{
+    // Lines are gathered into pieces large enough for the sink to pass on
+    // without copying them again.
+    constexpr std::size_t Piece = std::size_t{1} << 18;
+    std::string piece;
+    piece.reserve(Piece + 4096);
+    for (const SurveyPoint& point : engine) {
+        AppendPoint(piece, point, layout);
+        piece += "\r\n";
+        if (piece.size() >= Piece) {
+            out.Append(piece);
+            piece.clear();
+        }
+    }
+    out.Append(piece);
 }
 
 void WritePointsBack(const CCrdEngine& engine, TextLines& windowLines)

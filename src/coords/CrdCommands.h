@@ -14,10 +14,8 @@
 #include <string_view>
 #include <vector>
 
-using LineViews = std::vector<std::string_view>;
-
-// The lines of a text as views into it, split as SplitLines splits.
-LineViews SplitLineViews(std::string_view text);
+// The lines of a text as views into it (SplitLineViews makes them).
+using LineViews = TextLineViews;
 
 // Clears the list and reads every non-empty line into it under the engine's
 // format (a line of blanks is not empty, and is read). Returns 0, or the
@@ -28,6 +26,11 @@ int RebuildPointList(CCrdEngine& engine, const TextLines& lines);
 int RebuildPointList(CCrdEngine& engine, const LineViews& lines);
 // The same for the whole text of a file, split into lines as SplitLines does.
 int RebuildPointListFromText(CCrdEngine& engine, std::string_view text);
+// The same for the file at `path`, read piece by piece rather than whole.
+// Returns -1, with the system's reason in `error` and nothing shown, when the
+// file cannot be read (a read failure wins over a bad line before it); the
+// list is then empty.
+int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::string& error);
 
 // One line per point, in list order, under the engine's format (or `layout`).
 void PointsToLines(const CCrdEngine& engine, TextLines& lines);
@@ -35,6 +38,8 @@ void PointsToLines(const CCrdEngine& engine, const CrdFileFormat& layout, TextLi
 // The same lines as a file's text, carriage return and line feed after each.
 std::string PointsToText(const CCrdEngine& engine);
 std::string PointsToText(const CCrdEngine& engine, const CrdFileFormat& layout);
+// The same text, handed to `out` piece by piece as it is made.
+void AppendPointsText(const CCrdEngine& engine, const CrdFileFormat& layout, TextSink& out);
 
 // Replaces `windowLines` by exactly one line per point: empty lines and any
 // peculiarities of the old text are gone.

@@ -107,7 +107,11 @@ public:
         return *this;
     }
     Line& Dms(double dms);
-    void AppendTo(std::string& out) const { out.append(buffer_, static_cast<std::size_t>(end_ - buffer_)); }
+    template <typename Sink>
+    void AppendTo(Sink& out) const
+    {
+        out.Append(buffer_, static_cast<std::size_t>(end_ - buffer_));
+    }
     std::string Str() const { return std::string(buffer_, static_cast<std::size_t>(end_ - buffer_)); }
 
 private:
@@ -175,7 +179,7 @@ void AdviseLargePages(std::string& buffer)
 #endif
 }
 
-bool IsBlankLine(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+bool IsBlankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
 // The fixed lines of the two layouts, built from their column widths.
 struct FixedLines {
@@ -221,29 +225,49 @@ FixedLines MakeFixedLines(LeastSquaresLayout layout)
     return f;
 }
 
-// One block of observation lines, written onto the end of a text. Each
+// One block of observation lines, handed to a sink one after another. Each
 // line's flag is written only when the next line starts or the block ends:
 // "0" while another follows, "1" on the last.
+template <typename Sink>
 class Block {
 public:
-    explicit Block(std::string& text) : text_(text) {}
-    std::string& StartLine()
+    explicit Block(Sink& out) : out_(out) {}
+    Sink& StartLine()
     {
         if (open_)
-            text_ += "0\r\n";
+            out_.Append("0\r\n", 3);
         open_ = true;
-        return text_;
+        return out_;
     }
     void Finish(const std::string& placeholder)
     {
         if (!open_)
-            text_ += placeholder;
-        text_ += "1\r\n";
+            out_.Append(placeholder);
+        out_.Append("1\r\n", 3);
     }
 
 private:
-    std::string& text_;
+    Sink& out_;
     bool open_ = false;
+};
+
+// A text in memory as a sink.
+class StringSink final : public TextSink {
+public:
+    using TextSink::Append;
+    explicit StringSink(std::string& text) : text_(text) {}
+    void Append(const char* data, std::size_t size) override { text_.append(data, size); }
+
+private:
+    std::string& text_;
+};
+
+// Takes the text of an export that cannot be written, whose conversion
+// still decides what the user is told.
+class DiscardingSink final : public TextSink {
+public:
+    using TextSink::Append;
+    void Append(const char*, std::size_t) override {}
 };
 
 char OffsetKind(const FldRecType& shot)
@@ -339,24 +363,25 @@ std::string LeastSquaresFileName(const std::string& fieldFileName, LeastSquaresL
     return result;
 }
 
-bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLayout layout, std::string& text)
+namespace {
+
+// The distance block goes to `out` as it is made; the direction block, which
+// reads the same lines in the same order, is gathered aside in the same pass
+// and follows once the distances are complete. Reserving touches no memory;
+// only what is written is.
+template <typename Lines>
+bool BuildInto(const Lines& lines, LeastSquaresLayout layout, TextSink& out)
 {
     const bool is3D = layout == LeastSquaresLayout::Ls3D;
     const FixedLines fixed = MakeFixedLines(layout);
 
-    // The distance and the direction blocks read the same lines in the same
-    // order, so one pass fills both: the distances straight into the result,
-    // the directions aside until the distances are complete. Reserving
-    // touches no memory; only what is written is.
-    std::string result;
-    result.reserve(fixed.header.size() + lines.size() * (80 + 74) + fixed.tail.size());
-    result += fixed.header;
+    out.Append(fixed.header);
     std::string directionText;
     directionText.reserve(lines.size() * 74 + fixed.directionPlaceholder.size() + 3);
-    AdviseLargePages(result);
     AdviseLargePages(directionText);
-    Block distances(result);
-    Block directions(directionText);
+    StringSink directionSink(directionText);
+    Block<TextSink> distances(out);
+    Block<StringSink> directions(directionSink);
 
     FldRecType setup;
     FldRecType rec;
@@ -366,7 +391,7 @@ bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLa
     double backsightDegrees = noBacksight;
 
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         if (IsBlankLine(line))
             continue;
         const int lineNumber = static_cast<int>(i + 1);
@@ -423,16 +448,68 @@ bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLa
     distances.Finish(fixed.distancePlaceholder);
     directions.Finish(fixed.directionPlaceholder);
 
-    result += directionText;
-    result += fixed.tail;
+    out.Append(directionText);
+    out.Append(fixed.tail);
+    return true;
+}
+
+template <typename Lines>
+bool WriteFileFrom(const Lines& lines, LeastSquaresLayout layout, const std::string& fileName)
+{
+    AtomicFileWriter writer;
+    std::string error;
+    if (!writer.Open(fileName, error)) {
+        // A line that cannot be converted is reported rather than the file.
+        DiscardingSink none;
+        if (!BuildInto(lines, layout, none))
+            return false;
+        ShowError("File Error");
+        return false;
+    }
+    return BuildInto(lines, layout, writer) && CommitLeastSquaresFile(writer);
+}
+
+} // namespace
+
+bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLayout layout, std::string& text)
+{
+    std::string result;
+    result.reserve(lines.size() * (80 + 74) + 1024);
+    AdviseLargePages(result);
+    StringSink sink(result);
+    if (!BuildInto(lines, layout, sink))
+        return false;
     text.swap(result);
     return true;
 }
 
+bool BuildLeastSquaresText(const std::vector<std::string_view>& lines, LeastSquaresLayout layout, TextSink& out)
+{
+    return BuildInto(lines, layout, out);
+}
+
+
+
 bool WriteLeastSquaresFile(const std::vector<std::string>& lines, LeastSquaresLayout layout, const std::string& fileName)
 {
-    std::string text;
-    return BuildLeastSquaresText(lines, layout, text) && WriteLeastSquaresText(text, fileName);
+    return WriteFileFrom(lines, layout, fileName);
+}
+
+bool WriteLeastSquaresFile(const std::vector<std::string_view>& lines, LeastSquaresLayout layout,
+                           const std::string& fileName)
+{
+    return WriteFileFrom(lines, layout, fileName);
+}
+
+bool CommitLeastSquaresFile(AtomicFileWriter& writer)
+{
+    std::string error;
+    if (!writer.Commit(error)) {
+        ShowError("File Error");
+        return false;
+    }
+    ShowInformation("Conversion Complete!");
+    return true;
 }
 
 bool WriteLeastSquaresText(const std::string& text, const std::string& fileName)

@@ -6,7 +6,10 @@
 // nudges and are not the coordinate engine's angle classes.
 #pragma once
 
+#include "records/TextFile.h"
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class LeastSquaresLayout { Lsa2D, Ls3D };
@@ -25,11 +28,25 @@ std::string LeastSquaresFileName(const std::string& fieldFileName, LeastSquaresL
 // or gave a number too large to be written (shown as "Error at line N" and
 // "Value out of range!"). The caller runs the document check first.
 bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLayout layout, std::string& text);
+// The same from lines held as views, the text handed to `out` piece by piece
+// as it is made rather than built whole. After a failure `out` may have had
+// part of the text.
+bool BuildLeastSquaresText(const std::vector<std::string_view>& lines, LeastSquaresLayout layout, TextSink& out);
 
 // The export itself, as the desktop program's menu command runs it after the
-// document check: BuildLeastSquaresText, then WriteLeastSquaresText. After a
-// conversion failure nothing is written.
+// document check: the text goes into a temporary file as it is made, which
+// replaces `fileName` once complete, then "Conversion Complete!" or
+// "File Error" as WriteLeastSquaresText. After a conversion failure nothing is
+// written and only the conversion's message is shown, even when the file
+// could not have been written either.
 bool WriteLeastSquaresFile(const std::vector<std::string>& lines, LeastSquaresLayout layout, const std::string& fileName);
+bool WriteLeastSquaresFile(const std::vector<std::string_view>& lines, LeastSquaresLayout layout,
+                           const std::string& fileName);
+
+// Ends an export streamed into `writer` (opened on the output file, or not
+// opened at all when it could not be): commits it and shows
+// "Conversion Complete!", or shows "File Error" and returns false.
+bool CommitLeastSquaresFile(AtomicFileWriter& writer);
 
 // Replaces `fileName` with a built export text in one step, so that a failure
 // leaves no partial file and any old file as it was. Shows

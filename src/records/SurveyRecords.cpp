@@ -174,29 +174,26 @@ std::string ExtensionOf(const std::string& name)
 
 bool IsObservation(std::string_view type) { return type == "S" || type == "B" || type == "FS" || type == "BS"; }
 
-// The line without its surrounding spaces; most lines have none and are
-// passed on as they stand, the others are copied into `buffer`.
-const std::string& Trimmed(const std::string& line, std::string& buffer)
+// The line without its surrounding spaces.
+std::string_view Trimmed(std::string_view line)
 {
     if (line.empty() || (line.front() != ' ' && line.back() != ' '))
         return line;
     const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos)
-        buffer.clear();
-    else
-        buffer.assign(line, first, line.find_last_not_of(' ') - first + 1);
-    return buffer;
+    if (first == std::string_view::npos)
+        return std::string_view();
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
-bool CheckFieldLines(const std::vector<std::string>& lines)
+template <typename Lines>
+bool CheckFieldLines(const Lines& lines)
 {
     std::string carriedBsLabel;
     FldRecType record;
-    std::string buffer;
     // Line 1 is the header; index i holds line i + 1.
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const int n = static_cast<int>(i + 1);
-        const std::string& line = Trimmed(lines[i], buffer);
+        const std::string_view line = Trimmed(lines[i]);
         if (line.empty())
             continue;
         if (!ParseFldLine(line, n, carriedBsLabel, record))
@@ -214,13 +211,13 @@ bool CheckFieldLines(const std::vector<std::string>& lines)
     return true;
 }
 
-bool CheckCoordinateLines(const std::vector<std::string>& lines)
+template <typename Lines>
+bool CheckCoordinateLines(const Lines& lines)
 {
     CrdRecType record;
-    std::string buffer;
     // Coordinate lines are numbered from 0 in their messages.
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = Trimmed(lines[i], buffer);
+        const std::string_view line = Trimmed(lines[i]);
         if (line.empty())
             continue;
         if (!ParseCrdLine(line, static_cast<int>(i), record))
@@ -233,12 +230,12 @@ bool CheckCoordinateLines(const std::vector<std::string>& lines)
 
 bool ConvertNumberText(const std::string& text, double& value) { return ConvertNumberView(text, value); }
 
-bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedBsLabel, FldRecType& record)
+bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsLabel, FldRecType& record)
 {
     ResetFld(record);
     if (line.empty())
         return FailFld(lineNumber, "Error");
-    if (line.find('"') != std::string::npos)
+    if (line.find('"') != std::string_view::npos)
         return FailFld(lineNumber, "\" not allowed!");
 
     CommaFields fields(line);
@@ -247,7 +244,10 @@ bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedB
         return FailFld(lineNumber, "No data type.");
     if (typeField[0] == 'X' || typeField[0] == 'x') {
         record.XMarked = true;
-        record.DataType = UpCaseAscii(std::string(typeField.substr(1)));
+        record.DataType.assign(typeField.substr(1));
+        for (char& c : record.DataType)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - ('a' - 'A'));
     } else {
         record.DataType.assign(typeField);
     }
@@ -334,7 +334,7 @@ bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedB
     return true;
 }
 
-bool ParseCrdLine(const std::string& line, int lineNumber, CrdRecType& record)
+bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record)
 {
     record.PointId.clear();
     record.Description.clear();
@@ -344,7 +344,7 @@ bool ParseCrdLine(const std::string& line, int lineNumber, CrdRecType& record)
 
     if (line.empty())
         return FailCrd(lineNumber, "Missing Coordinate");
-    if (line.find('"') != std::string::npos)
+    if (line.find('"') != std::string_view::npos)
         return FailCrd(lineNumber, "\" not allowed!");
 
     CommaFields fields(line);
@@ -365,7 +365,10 @@ bool ParseCrdLine(const std::string& line, int lineNumber, CrdRecType& record)
     return true;
 }
 
-bool CheckDocument(const std::string& fileName, const std::vector<std::string>& lines)
+namespace {
+
+template <typename Lines>
+bool CheckLines(const std::string& fileName, const Lines& lines)
 {
     if (lines.empty()) {
         ShowError("No data to send!");
@@ -380,4 +383,16 @@ bool CheckDocument(const std::string& fileName, const std::vector<std::string>& 
         return CheckCoordinateLines(lines);
     ShowError("Unrecognized File Extension!");
     return false;
+}
+
+} // namespace
+
+bool CheckDocument(const std::string& fileName, const std::vector<std::string>& lines)
+{
+    return CheckLines(fileName, lines);
+}
+
+bool CheckDocument(const std::string& fileName, const std::vector<std::string_view>& lines)
+{
+    return CheckLines(fileName, lines);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Stands in every numeric field a line leaves empty; presence is tested by
@@ -50,12 +51,14 @@ bool ConvertNumberText(const std::string& text, double& value);
 // Reads one field-file record line; `carriedBsLabel` is owned by the caller
 // for one pass over a file (a setup line stores into it, a backsight reads it).
 // On a bad line shows "Error at line N\n\r<message>" and returns false.
-bool ParseFldLine(const std::string& line, int lineNumber, std::string& carriedBsLabel, FldRecType& record);
+bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsLabel, FldRecType& record);
 
 // Reads one coordinate-file line. On a bad line shows "<message>\n\r<N>" and
 // returns false.
-bool ParseCrdLine(const std::string& line, int lineNumber, CrdRecType& record);
+bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record);
 
 // Checks a whole document before it is sent or exported; the kind comes from
 // the extension of the name part of `fileName`. False after a message.
 bool CheckDocument(const std::string& fileName, const std::vector<std::string>& lines);
+// The same for lines held as views into a file's text.
+bool CheckDocument(const std::string& fileName, const std::vector<std::string_view>& lines);

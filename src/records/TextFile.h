@@ -2,14 +2,21 @@
 // replacing a file so that a failure never leaves it half written.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using TextLines = std::vector<std::string>;
+// Lines as views into a text that the caller keeps alive.
+using TextLineViews = std::vector<std::string_view>;
 
 // Splits at line feeds and drops one carriage return at the end of each line;
 // a final line break adds no empty last line, and empty text has no lines.
 TextLines SplitLines(const std::string& text);
+// The same lines as views into `text`.
+TextLineViews SplitLineViews(std::string_view text);
 
 // Joins with carriage return and line feed after every line.
 std::string JoinLines(const TextLines& lines);
@@ -18,6 +25,103 @@ std::string JoinLines(const TextLines& lines);
 // (the system's error text) into `error`; `contents` is then unchanged.
 bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error);
 bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error);
+// The whole file into `contents` and its lines, as SplitLines makes them, as
+// views into it: a large file is held once, without a string per line. Both
+// are unchanged on failure.
+bool ReadTextLineViews(const std::string& path, std::string& contents, TextLineViews& lines, std::string& error);
+
+// Reads a file's lines one after another through a buffer of its own, so that
+// a large file is never held whole. Lines are split as SplitLines splits.
+class TextLineReader {
+public:
+    TextLineReader() = default;
+    ~TextLineReader();
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
+
+    // False, with the system's reason in `error`, when the file cannot be
+    // opened or is a folder.
+    bool Open(const std::string& path, std::string& error);
+
+    // The next line, valid until the next call. False at the end of the file
+    // and after a read error; Failed() tells them apart.
+    bool Next(std::string_view& line);
+
+    bool Failed() const { return !error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+    // The file's size when opened (0 when the system does not know it), and
+    // the bytes handed out as lines so far, line breaks included.
+    std::uint64_t FileSize() const { return fileSize_; }
+    std::uint64_t BytesRead() const { return consumed_; }
+
+private:
+    bool Fill();
+
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0; // the unread bytes are buffer_[begin_, end_)
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    std::uint64_t fileSize_ = 0;
+    std::uint64_t consumed_ = 0;
+    std::string error_;
+};
+
+// Somewhere text goes piece by piece: a file being written, a string.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual void Append(const char* data, std::size_t size) = 0;
+    void Append(std::string_view text) { Append(text.data(), text.size()); }
+};
+
+// Replaces a file with text written to it piece by piece: the pieces go to a
+// temporary file in the target's folder, and only Commit puts it in the
+// target's place, flushed to disk. Until then the old file stays as it was,
+// and a writer destroyed without a successful Commit removes its temporary.
+// A failed write is remembered: later appends are ignored and Commit fails
+// with the first error.
+class AtomicFileWriter final : public TextSink {
+public:
+    using TextSink::Append;
+
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter() override;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the temporary for `path`. False, with the reason in `error`,
+    // when it cannot be created; nothing is left behind then.
+    bool Open(const std::string& path, std::string& error);
+
+    // Ignored before a successful Open and after a failure.
+    void Append(const char* data, std::size_t size) override;
+
+    // Writes what is held back, flushes the file to disk and renames it over
+    // the target, keeping the permissions of the file it replaces. False, with
+    // the reason in `error`, after any failure since Open, or without an open
+    // temporary; the target is then untouched and the temporary gone. Once is
+    // all: afterwards the writer is closed.
+    bool Commit(std::string& error);
+
+    // True from a successful Open until Commit, while no write has failed.
+    bool Good() const { return fd_ >= 0 && failure_ == 0; }
+
+private:
+    void Flush();
+    void WriteOut(const char* data, std::size_t size);
+    void Discard();
+
+    int fd_ = -1;
+    int failure_ = 0;
+    std::string path_;
+    std::string tempPath_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    std::uint64_t written_ = 0;
+    std::uint64_t flushedTo_ = 0; // written back to disk in the background up to here
+};
 
 // Writes `contents` to a temporary file in the target's folder, flushes it to
 // disk and renames it over `path`. On failure the old file is untouched, no

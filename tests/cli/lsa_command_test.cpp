@@ -137,6 +137,14 @@ TEST_F(LsaCommand, FailuresSayWhyAndLeaveFilesAlone)
          "./SITE.FLD: is the field file being exported; choose another output name\n", "SITE.FLD"},
         {"a missing field file", "", "", {"2d", "MISSING.FLD"}, 2, "MISSING.FLD: cannot read the file: No such file or directory\n",
          nullptr},
+        {"a value out of range is told, under the field file's name, before the output folder",
+         "HUGE.FLD", "Tessal 1.05\r\nOC,A,,B\r\nFS,P,0,1e308,90,,F,1.7e308\r\n", {"2d", "HUGE.FLD", "-o", "no/such/OUT.LSA"},
+         1, "HUGE.FLD: Error at line 3\nValue out of range!\n", nullptr},
+        {"and before -o naming the field file", "HUGE.FLD", "Tessal 1.05\r\nOC,A,,B\r\nFS,P,0,1e308,90,,F,1.7e308\r\n",
+         {"3d", "HUGE.FLD", "-o", "HUGE.FLD"}, 1, "HUGE.FLD: Error at line 3\nValue out of range!\n", "HUGE.FLD"},
+        {"a failed conversion leaves an older export as it was", "HUGE.FLD",
+         "Tessal 1.05\r\nOC,A,,B\r\nFS,P,0,1e308,90,,F,1.7e308\r\n", {"2d", "HUGE.FLD"}, 1,
+         "HUGE.FLD: Error at line 3\nValue out of range!\n", "HUGE.LSA"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);

@@ -3,7 +3,11 @@
 #include "support/MessageRecorder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +67,118 @@ TEST_F(CrdCommandsTest, LineViewsSplitLikeTextLines)
     EXPECT_EQ(RebuildPointListFromText(fromViews, "A,1,2,3,x\ry\r\n"), 0);
     ASSERT_EQ(fromViews.size(), 1u) << "a lone carriage return splits no line";
     EXPECT_EQ(fromViews.points[0].description, "x\ry");
+}
+
+// A folder of its own for files read by the rebuild.
+class CrdFileTest : public CrdCommandsTest {
+protected:
+    void SetUp() override
+    {
+        CrdCommandsTest::SetUp();
+        char pattern[] = "/tmp/tessal-crdfile-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string Put(const std::string& name, const std::string& text)
+    {
+        std::string path = dir_ + "/" + name;
+        std::string error;
+        EXPECT_TRUE(WriteFileAtomically(path, text, error)) << error;
+        return path;
+    }
+    std::string dir_;
+};
+
+TEST_F(CrdFileTest, RebuildFromAFileReadsItLineByLine)
+{
+    // Long lines first and short ones after, so that the room estimated from
+    // the first lines falls short and the list must grow on the way; the file
+    // spans several of the reader's pieces.
+    std::string text;
+    const int longLines = 3000;
+    const int shortLines = 40000;
+    for (int i = 0; i < longLines; ++i)
+        text += "L" + std::to_string(i) + ",1.5,2.5,3.5," + std::string(150, 'd') + "\r\n";
+    for (int i = 0; i < shortLines; ++i)
+        text += "S" + std::to_string(i) + ",1,2\r\n";
+    struct Row {
+        std::string text;
+        int result;
+        std::size_t points;
+        Texts messages;
+        const char* why;
+    };
+    const Row rows[] = {
+        {text, 0, longLines + shortLines, {}, "every line, however many the first lines suggested"},
+        {text + "\r\nS0,5,5", 0, longLines + shortLines + 1, {"Duplicate points!"}, "duplicates warn once read"},
+        {text + "S,x,1\r\n", longLines + shortLines + 1, 0, {"Error at line 43001"}, "a bad line in a late piece"},
+        {"A,1,2\n\n  B , 3 , 4", 0, 2, {}, "bare line feeds, an empty line, no final break"},
+        {"", 0, 0, {}, "an empty file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        recorder.Clear();
+        engine.AddLine("OLD,0,0");
+        std::string error;
+        EXPECT_EQ(RebuildPointListFromFile(engine, Put("IN.CRD", row.text), error), row.result);
+        EXPECT_EQ(engine.size(), row.points);
+        EXPECT_EQ(recorder.Texts(), row.messages);
+    }
+    std::string error;
+    ASSERT_EQ(RebuildPointListFromFile(engine, Put("IN.CRD", text), error), 0);
+    EXPECT_EQ(engine.points[longLines - 1].pointId, "L2999");
+    EXPECT_EQ(engine.points[longLines - 1].description, std::string(150, 'd'));
+    EXPECT_EQ(engine.points.back().pointId, "S39999");
+    EXPECT_EQ(engine.points.back().easting, 2.0);
+}
+
+TEST_F(CrdFileTest, RebuildFromAFileThatCannotBeReadSaysWhyAndShowsNothing)
+{
+    struct Row {
+        std::string path;
+        std::string error;
+        const char* why;
+    };
+    const Row rows[] = {
+        {dir_ + "/MISSING.CRD", std::strerror(ENOENT), "no such file"},
+        {dir_, std::strerror(EISDIR), "a folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        engine.AddLine("OLD,0,0");
+        std::string error;
+        EXPECT_EQ(RebuildPointListFromFile(engine, row.path, error), -1);
+        EXPECT_EQ(error, row.error);
+        EXPECT_TRUE(engine.empty());
+        EXPECT_TRUE(recorder.messages.empty());
+    }
+}
+
+// Collects what a sink is given.
+class CollectingSink final : public TextSink {
+public:
+    using TextSink::Append;
+    void Append(const char* data, std::size_t size) override { text.append(data, size); }
+    std::string text;
+};
+
+TEST_F(CrdCommandsTest, PointsTextGoesToASinkWhole)
+{
+    std::string expected;
+    const int count = 50000;
+    for (int i = 0; i < count; ++i) {
+        engine.AddLine("P" + std::to_string(i) + "," + std::to_string(i) + ",0.25");
+        expected += "P" + std::to_string(i) + "," + std::to_string(i) + ",0.25,,\r\n";
+    }
+    CollectingSink sink;
+    AppendPointsText(engine, engine.format, sink);
+    EXPECT_EQ(sink.text, expected) << "several pieces' worth, none lost or repeated";
+
+    CCrdEngine none;
+    CollectingSink empty;
+    AppendPointsText(none, none.format, empty);
+    EXPECT_EQ(empty.text, "");
 }
 
 TEST_F(CrdCommandsTest, PointsBackToLines)

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <dirent.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +42,16 @@ public:
     }
     ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    int Entries() const
+    {
+        int count = 0;
+        if (DIR* d = ::opendir(path_.c_str())) {
+            while (dirent* e = ::readdir(d))
+                count += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+            ::closedir(d);
+        }
+        return count;
+    }
 
 private:
     std::string path_;
@@ -109,13 +121,25 @@ TEST(LeastSquaresFile, WholeFilesComeOutByteForByte)
         TextLines lines;
         std::string error;
         ASSERT_TRUE(ReadTextLines(Fixture(row.field), lines, error)) << error;
-        MessageRecorder recorder;
-        const std::string out = folder.File("OUT.TXT");
-        EXPECT_TRUE(WriteLeastSquaresFile(lines, row.layout, out));
-        EXPECT_EQ(ReadBytes(out), ReadBytes(Fixture(row.expected)));
-        ASSERT_EQ(recorder.messages.size(), 1u);
-        EXPECT_EQ(recorder.messages[0].kind, MessageKind::Information);
-        EXPECT_EQ(recorder.messages[0].text, "Conversion Complete!");
+        // The lines as views into the file's text, as the command line holds them.
+        std::string contents;
+        TextLineViews views;
+        ASSERT_TRUE(ReadTextLineViews(Fixture(row.field), contents, views, error)) << error;
+        const std::string expected = ReadBytes(Fixture(row.expected));
+        for (bool asViews : {false, true}) {
+            SCOPED_TRACE(asViews ? "from views" : "from lines");
+            MessageRecorder recorder;
+            const std::string out = folder.File("OUT.TXT");
+            EXPECT_TRUE(asViews ? WriteLeastSquaresFile(views, row.layout, out)
+                                : WriteLeastSquaresFile(lines, row.layout, out));
+            EXPECT_EQ(ReadBytes(out), expected);
+            ASSERT_EQ(recorder.messages.size(), 1u);
+            EXPECT_EQ(recorder.messages[0].kind, MessageKind::Information);
+            EXPECT_EQ(recorder.messages[0].text, "Conversion Complete!");
+        }
+        std::string text;
+        ASSERT_TRUE(BuildLeastSquaresText(lines, row.layout, text));
+        EXPECT_EQ(text, expected);
     }
 }
 
@@ -212,6 +236,8 @@ TEST(LeastSquaresFile, FailuresWriteNothing)
         {"a distance beyond the range of numbers", {"OC,A,,B", "FS,P,0,1e308,90,,F,1.7e308"}, false,
          "Error at line 3\n\rValue out of range!"},
         {"the file cannot be created", {"OC,A,,B", "FS,P,10,5,90"}, true, "File Error"},
+        {"a conversion failure is told rather than a file that could not have been written either",
+         {"OC,A,,B", "FS,P,0,1e308,90,,F,1.7e308"}, true, "Error at line 3\n\rValue out of range!"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -222,15 +248,22 @@ TEST(LeastSquaresFile, FailuresWriteNothing)
             std::string error;
             ASSERT_TRUE(WriteFileAtomically(out, old, error)) << error;
         }
-        MessageRecorder recorder;
-        EXPECT_FALSE(WriteLeastSquaresFile(FieldFile(row.records), LeastSquaresLayout::Lsa2D, out));
-        ASSERT_EQ(recorder.messages.size(), 1u);
-        EXPECT_EQ(recorder.messages[0].kind, MessageKind::Error);
-        EXPECT_EQ(recorder.messages[0].text, row.message);
-        if (row.missingFolder)
-            EXPECT_FALSE(Exists(out));
-        else
-            EXPECT_EQ(ReadBytes(out), old);
+        const std::vector<std::string> lines = FieldFile(row.records);
+        const std::vector<std::string_view> views(lines.begin(), lines.end());
+        for (bool asViews : {false, true}) {
+            SCOPED_TRACE(asViews ? "from views" : "from lines");
+            MessageRecorder recorder;
+            EXPECT_FALSE(asViews ? WriteLeastSquaresFile(views, LeastSquaresLayout::Lsa2D, out)
+                                 : WriteLeastSquaresFile(lines, LeastSquaresLayout::Lsa2D, out));
+            ASSERT_EQ(recorder.messages.size(), 1u);
+            EXPECT_EQ(recorder.messages[0].kind, MessageKind::Error);
+            EXPECT_EQ(recorder.messages[0].text, row.message);
+            if (row.missingFolder)
+                EXPECT_FALSE(Exists(out));
+            else
+                EXPECT_EQ(ReadBytes(out), old);
+            EXPECT_EQ(folder.Entries(), row.missingFolder ? 0 : 1) << "no temporary is left behind";
+        }
     }
 }
 

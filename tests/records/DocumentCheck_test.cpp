@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -17,15 +18,22 @@ struct CheckRow {
     std::string why;
 };
 
+// Every row is checked both as lines of their own and as views into a
+// file's text, which must make no difference.
 void RunRows(const std::vector<CheckRow>& rows)
 {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
-        MessageRecorder recorder;
-        EXPECT_EQ(CheckDocument(row.fileName, row.lines), row.passes);
-        EXPECT_EQ(recorder.Texts(), row.messages);
-        for (const auto& m : recorder.messages)
-            EXPECT_EQ(m.kind, MessageKind::Error);
+        const std::vector<std::string_view> views(row.lines.begin(), row.lines.end());
+        for (bool asViews : {false, true}) {
+            SCOPED_TRACE(asViews ? "as views" : "as lines");
+            MessageRecorder recorder;
+            EXPECT_EQ(asViews ? CheckDocument(row.fileName, views) : CheckDocument(row.fileName, row.lines),
+                      row.passes);
+            EXPECT_EQ(recorder.Texts(), row.messages);
+            for (const auto& m : recorder.messages)
+                EXPECT_EQ(m.kind, MessageKind::Error);
+        }
     }
 }
 
