@@ -2,6 +2,7 @@
 
 #include "link/CalcRecords.h"
 #include "link/SndDlg.h"
+#include "records/ProjectFile.h"
 #include "records/TextFields.h"
 
 #include <cstdint>
@@ -103,8 +104,9 @@ void ReceiveTransfer::Negotiate()
 
     if (!Receive(version_))
         return;
-    // Unlike the send, the whole version must match.
-    if (version_ != CalculatorVersionText) {
+    // Unlike the send, the whole version must match: it becomes the first
+    // line of the file.
+    if (version_ != TessalVersionText) {
         Fail("Incompatible Tessal48 Version");
         return;
     }

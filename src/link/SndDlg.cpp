@@ -2,6 +2,7 @@
 
 #include "coords/CrdCommands.h"
 #include "link/CalcRecords.h"
+#include "records/ProjectFile.h"
 #include "records/SurveyRecords.h"
 #include "records/TextFields.h"
 
@@ -138,7 +139,7 @@ void SendTransfer::Negotiate()
         Fail();
         return;
     }
-    if (version.compare(0, 11, CalculatorVersionText) != 0) {
+    if (version.compare(0, 11, TessalVersionText) != 0) {
         Fail("Software versions are different.");
         return;
     }
@@ -262,18 +263,14 @@ void SendTransfer::ProjectFiles()
     if (lineIndex_ == 0)
         lineIndex_ = 2;
 
-    std::string line = UpCaseAscii(TrimmedLine());
-    std::size_t equals = line.find('=');
-    if (equals == std::string::npos) {
+    std::string key;
+    std::string value;
+    if (!SplitProjectFileLine(LineAt(lineIndex_), key, value)) {
         Fail();
         return;
     }
-    std::string key = line.substr(0, equals + 1);
-    TextCursor cursor = static_cast<TextCursor>(equals + 2);
-    std::string value = GetSpaceField(line, cursor);
-
-    const char* wantedKey = lineIndex_ == 2 ? "FLDFILE=" : "CRDFILE=";
-    if (key != wantedKey || value.size() > 12) {
+    const char* wantedKey = lineIndex_ == 2 ? FldFileKey : CrdFileKey;
+    if (key != wantedKey || value.size() > MaxProjectFileName) {
         Fail("Project Error at Line: " + std::to_string(lineIndex_ + 1));
         return;
     }
@@ -283,18 +280,18 @@ void SendTransfer::ProjectFiles()
     }
     NextLine();
 
-    if (key == "CRDFILE=") {
+    if (key == CrdFileKey) {
         if (!Send(EndMarker)) {
             Fail();
             return;
         }
         // Any further lines of the files section are skipped up to its end.
         int count = static_cast<int>(lines_.size());
-        while (lineIndex_ < count && UpCaseAscii(TrimmedLine()) != "[END]")
+        while (lineIndex_ < count && !IsProjectHeading(LineAt(lineIndex_), EndHeading))
             NextLine();
         if (lineIndex_ != count)
             ++lineIndex_;
-        if (UpCaseAscii(TrimmedLine()) != "[POINT INDEX]") {
+        if (!IsProjectHeading(LineAt(lineIndex_), PointIndexHeading)) {
             Fail("File Format Error.");
             return;
         }
@@ -310,13 +307,13 @@ void SendTransfer::PointIndex()
         Fail();
         return;
     }
-    if (UpCaseAscii(line) == "[END]") {
+    if (IsProjectHeading(line, EndHeading)) {
         if (!Send(EndMarker)) {
             Fail();
             return;
         }
         ++lineIndex_;
-        if (UpCaseAscii(TrimmedLine()) != "[TRAVERSE LABELS]") {
+        if (!IsProjectHeading(LineAt(lineIndex_), TraverseLabelsHeading)) {
             Fail("File Format Error.");
             return;
         }
@@ -325,17 +322,9 @@ void SendTransfer::PointIndex()
         return;
     }
 
-    TextCursor cursor = 1;
-    std::string label = GetCommaField(line, cursor);
-    std::string numberText = GetNumberString(line, cursor);
-    std::int32_t number = 0;
-    if (!ReadDecimalInteger(numberText, number)) {
-        Fail();
-        return;
-    }
-    // The calculator keeps the number in 16 bits.
-    std::uint16_t carried = static_cast<std::uint16_t>(number);
-    if (!Send(label) || !Send(std::to_string(carried))) {
+    std::string label;
+    std::uint16_t number = 0;
+    if (!ParsePointIndexLine(line, label, number) || !Send(label) || !Send(std::to_string(number))) {
         Fail();
         return;
     }
@@ -345,7 +334,7 @@ void SendTransfer::PointIndex()
 void SendTransfer::TraverseLabels()
 {
     std::string line = TrimmedLine();
-    if (UpCaseAscii(line) == "[END]") {
+    if (IsProjectHeading(line, EndHeading)) {
         if (!Send(EndMarker)) {
             Fail();
             return;

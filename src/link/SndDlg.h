@@ -24,10 +24,6 @@ enum class SendStep {
     Finish,
 };
 
-// The version text the calculator program must report (its first 11
-// characters are compared when sending).
-inline constexpr const char* CalculatorVersionText = "Tessal 1.05";
-
 // The checks a document must pass before a send starts: for a coordinate
 // file the point list is read from its lines first (a line it rejects ends
 // the send with "Error at line N"; duplicate ids only warn), then the
