@@ -5,8 +5,11 @@
 #include "records/ProjectFile.h"
 #include "records/SurveyRecords.h"
 #include "records/TextFields.h"
+#include "records/UserMessages.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace {
@@ -16,6 +19,50 @@ const char* const EndMarker = "<end>";
 bool IsSetup(const std::string& type) { return type == "OCC" || type == "OC"; }
 bool IsNote(const std::string& type) { return type == "NTE" || type == "NT"; }
 bool IsObservation(const std::string& type) { return type == "S" || type == "B" || type == "FS" || type == "BS"; }
+
+const char* const TooLargeText = "Number too large for the calculator!";
+
+bool AllFit(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!FitsCalcNumber(v))
+            return false;
+    return true;
+}
+
+// The calculator's number form keeps twelve digits: a value of 10^12 or more
+// would reach it cut to a different number. Such a file is refused before
+// anything is sent, with the line named as the document check names lines.
+bool NumbersFitCalculator(const std::string& extension, const std::vector<std::string>& lines)
+{
+    if (extension == ".FLD") {
+        std::string carried;
+        FldRecType rec;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::string line = TrimBlanks(lines[i]);
+            if (line.empty() || !ParseFldLine(line, static_cast<int>(i + 1), carried, rec))
+                continue;
+            const bool observation = IsObservation(rec.DataType);
+            if (!AllFit({rec.HI, observation ? rec.HorizAngle : NullValue, rec.SlopeDist, rec.ZenithAngle,
+                         rec.TargetHeight, rec.OffsetDist})) {
+                ShowError("Error at line " + std::to_string(i + 1) + "\n\r" + TooLargeText);
+                return false;
+            }
+        }
+    } else if (extension == ".CRD") {
+        CrdRecType rec;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string line = TrimBlanks(lines[i]);
+            if (line.empty() || !ParseCrdLine(line, static_cast<int>(i), rec))
+                continue;
+            if (!AllFit({rec.Northing, rec.Easting, rec.Elevation})) {
+                ShowError(std::string(TooLargeText) + "\n\r" + std::to_string(i));
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -30,7 +77,7 @@ bool CheckDocumentForSend(const std::string& fileName, const std::vector<std::st
         if (RebuildPointList(points, lines) != 0)
             return false;
     }
-    return CheckDocument(fileName, lines);
+    return CheckDocument(fileName, lines) && NumbersFitCalculator(UpCaseAscii(FileExtension(name)), lines);
 }
 
 SendTransfer::SendTransfer(SerialLink& port, std::string fileName, std::vector<std::string> lines, bool moreFiles)

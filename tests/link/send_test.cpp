@@ -400,6 +400,16 @@ TEST(CheckDocumentForSend, CoordinateFilesAreReadAsPointsFirst)
         {"field files go straight to the document check", "A.FLD", {"Tessal 1.05", "OCC,P1,,P2,,,5.0"}, false,
          {"Error at line 2"}},
         {"an empty document", "A.CRD", {}, false, {"No data to send!"}},
+        // Twelve digits survive the calculator's number form; 10^12 would
+        // arrive as "1 ", so the send is refused before it starts.
+        {"a northing of twelve digits is sent", "A.CRD", {"1,999999999999,2"}, true, {}},
+        {"a northing of thirteen digits is refused", "A.CRD", {"1,1,2", "2,1000000000000,2"}, false,
+         {"Number too large for the calculator!\n\r1"}},
+        {"a huge slope distance is refused with its line", "A.FLD",
+         {"Tessal 1.05", "OC,P1,,P2,,,5.0", "BS,0,1e12,90", "FS,2,1,2,90"}, false,
+         {"Error at line 3\n\rNumber too large for the calculator!"}},
+        {"a huge HI is refused", "A.FLD", {"Tessal 1.05", "OC,P1,,P2,,,-1e13", "BS,0"}, false,
+         {"Error at line 2\n\rNumber too large for the calculator!"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
