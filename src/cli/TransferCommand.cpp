@@ -4,6 +4,7 @@
 // that is a terminal). Ctrl+C does what the dialogs' Cancel does.
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
+#include "cli/DesktopSettings.h"
 #include "link/CommPort.h"
 #include "link/Install.h"
 #include "link/RcvDlg.h"
@@ -37,21 +38,6 @@ constexpr int Usage = 2;
 
 // --- the port -----------------------------------------------------------
 
-// Where the command line keeps its chosen port: one line, a device path or
-// COM1..COM4.
-std::string PortSettingPath()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg != nullptr && xdg[0] == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        base = std::string(home) + "/.config";
-    else
-        return std::string();
-    return base + "/tessal/port";
-}
-
 // COM1..COM4 in any case gives 1..4; 0 for anything else.
 int ComPortNumber(const std::string& text)
 {
@@ -61,22 +47,27 @@ int ComPortNumber(const std::string& text)
     return 0;
 }
 
-// Sets the port from --port or the setting file. 0, or the exit status
-// after a message.
+// Sets the port from --port, else from the port chosen in the desktop
+// program (a device path in "ComDevice", else COM1..COM4 in "ComPort").
+// 0, or the exit status after a message.
 int ChoosePort(const std::string& option, CommPort& port)
 {
     std::string choice = TrimBlanks(option);
     std::string origin = "--port";
     if (choice.empty()) {
-        std::string path = PortSettingPath();
-        TextLines lines;
-        std::string error;
-        if (!path.empty() && ReadTextLines(path, lines, error) && !lines.empty())
-            choice = TrimBlanks(lines.front());
-        origin = path;
+        const std::string path = DesktopSettingsPath();
+        const auto settings = ReadDesktopSettings(path);
+        origin = path.empty() ? std::string("the desktop program's settings") : path;
+        if (auto device = settings.find("ComDevice"); device != settings.end())
+            choice = TrimBlanks(device->second);
+        if (auto number = settings.find("ComPort"); choice.empty() && number != settings.end()) {
+            const std::string n = TrimBlanks(number->second);
+            if (n.size() == 1 && n[0] >= '1' && n[0] <= '4')
+                choice = "COM" + n;
+        }
         if (choice.empty()) {
-            ShowError("No serial port chosen: give --port DEVICE (a device path or COM1 to COM4), or write it into " +
-                      (path.empty() ? std::string("$XDG_CONFIG_HOME/tessal/port") : path) + ".");
+            ShowError("No serial port chosen: give --port DEVICE (a device path or COM1 to COM4), or choose the "
+                      "port in the desktop program (Transfer > COM Port).");
             return Usage;
         }
     }
@@ -379,17 +370,22 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
 
 // --- install --------------------------------------------------------------
 
-// The install folder: the setting file beside the port's, else the current
-// folder (as the desktop program starts with).
+// The install folder: the desktop program's "InstallPath", else the
+// program's data folder of an installed copy, else the current folder.
 std::string InstallFolder()
 {
-    std::string setting = PortSettingPath();
-    if (!setting.empty()) {
-        std::string path = setting.substr(0, setting.size() - 4) + "installpath";
-        TextLines lines;
-        std::string error;
-        if (ReadTextLines(path, lines, error) && !lines.empty() && !TrimBlanks(lines.front()).empty())
-            return TrimBlanks(lines.front());
+    const auto settings = ReadDesktopSettings(DesktopSettingsPath());
+    if (auto path = settings.find("InstallPath"); path != settings.end() && !TrimBlanks(path->second).empty())
+        return TrimBlanks(path->second);
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, static_cast<std::size_t>(n));
+        dir.erase(dir.find_last_of('/'));
+        struct stat st {};
+        const std::string shared = dir + "/../share/tessal-tc";
+        if (::stat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return shared;
     }
     return ".";
 }
@@ -425,8 +421,8 @@ int InstallProgram(const std::string& fileOption, const std::string& portOption)
 
 void AddTransferCommands(CLI::App& app, int& exitCode)
 {
-    const std::string portHelp = "Serial device path, or COM1 to COM4 (default: the device named in "
-                                 "$XDG_CONFIG_HOME/tessal/port)";
+    const std::string portHelp = "Serial device path, or COM1 to COM4 (default: the port chosen in the "
+                                 "desktop program)";
     const std::string cancelNote = "Ctrl+C cancels the transfer as the Cancel button does.";
 
     CLI::App* send = app.add_subcommand("send", "Send field, coordinate and project files to the calculator");
@@ -455,8 +451,8 @@ void AddTransferCommands(CLI::App& app, int& exitCode)
     auto installFile = std::make_shared<std::string>();
     install->add_option("--port", *installPort, portHelp);
     install->add_option("FILE", *installFile,
-                        "The library file (default: Tessal48.hp in the folder named in "
-                        "$XDG_CONFIG_HOME/tessal/installpath, else the current folder)");
+                        "The library file (default: Tessal48.hp in the desktop program's install folder, "
+                        "else the current folder)");
     install->footer("On the calculator: <'><alpha><alpha> T 4 8 <ENTER><ENTER><ENTER>, then start the XMODEM "
                     "receive with <LeftShiftArrow> 1 <NXT> F; then run this command within 60 seconds. " +
                     cancelNote + "\nExit status: 0 uploaded, 1 failed or cancelled, 2 usage error.");

@@ -143,8 +143,10 @@ TEST(TransferCommands, SendShowsTheStatusTextsAndTakesTheConfiguredPort)
     TempDir kept;
     Simulator calculator(kept, {"--receive", kept.Path()});
     Tessal tessal(dir);
-    std::filesystem::create_directories(tessal.Config() + "/tessal");
-    Keep(tessal.Config() + "/tessal/port", {calculator.Device()});
+    // The port the desktop program chose, as Qt keeps it.
+    std::filesystem::create_directories(tessal.Config() + "/Ambergate");
+    Keep(tessal.Config() + "/Ambergate/TessalTC.conf",
+         {"[General]", "ComDevice=" + calculator.Device(), "ComPort=0", "FontName=Courier New"});
     Outcome run = tessal({"send", "SITE.FLD", "JOB.PRJ"});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "Attempting Communication with HP...\nSending... SITE.FLD\nTransfer Complete!\n"
@@ -235,8 +237,8 @@ TEST(TransferCommands, InstallUploadsTheLibraryFromTheInstallFolder)
     TempDir kept;
     Simulator calculator(kept, {"--install", kept.Path()});
     Tessal tessal(dir);
-    std::filesystem::create_directories(tessal.Config() + "/tessal");
-    Keep(tessal.Config() + "/tessal/installpath", {dir / "program"});
+    std::filesystem::create_directories(tessal.Config() + "/Ambergate");
+    Keep(tessal.Config() + "/Ambergate/TessalTC.conf", {"[General]", "InstallPath=" + std::string(dir / "program")});
     Outcome run = tessal({"install", "--port", calculator.Device()});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(Mentions(run.errors, "Transfer Complete!")) << run.errors;
