@@ -87,15 +87,8 @@ void ReceiveTransfer::RunStep()
 
 void ReceiveTransfer::Connect()
 {
-    if (tryCounter_ == 1)
-        OpenTransferPort();
-    if (tryCounter_ > HandshakeAttempts) {
-        Fail(CommunicationFailedText);
-        return;
-    }
-    if (Handshake(port_))
+    if (ConnectAttempt(tryCounter_))
         step_ = ReceiveStep::Negotiate;
-    ++tryCounter_;
 }
 
 void ReceiveTransfer::Negotiate()

@@ -160,15 +160,8 @@ bool SendTransfer::Send(const std::string& text)
 
 void SendTransfer::Connect()
 {
-    if (tryCounter_ == 1)
-        OpenTransferPort();
-    if (tryCounter_ > HandshakeAttempts) {
-        Fail(CommunicationFailedText);
-        return;
-    }
-    if (Handshake(port_))
+    if (ConnectAttempt(tryCounter_))
         step_ = SendStep::Negotiate;
-    ++tryCounter_;
 }
 
 void SendTransfer::Negotiate()

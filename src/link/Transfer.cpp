@@ -107,6 +107,19 @@ void TransferEngine::SetStatus(const std::string& status)
     status_ = status;
 }
 
+bool TransferEngine::ConnectAttempt(int& tryCounter)
+{
+    if (tryCounter == 1)
+        OpenTransferPort();
+    if (tryCounter > HandshakeAttempts) {
+        Fail(CommunicationFailedText);
+        return false;
+    }
+    const bool answered = Handshake(port_);
+    ++tryCounter;
+    return answered;
+}
+
 void TransferEngine::OpenTransferPort()
 {
     port_.OpenPort(256, 256, 9600, 1.0);

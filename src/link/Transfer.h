@@ -103,6 +103,11 @@ protected:
     // Its result is not looked at: a port that did not open simply never
     // answers.
     void OpenTransferPort();
+    // One attempt of the send's and the receive's connect step: opens the
+    // port on the first attempt (`tryCounter` 1), fails the transfer once
+    // every attempt is used, and is true when the calculator's handshake was
+    // answered. Counts the attempt.
+    bool ConnectAttempt(int& tryCounter);
 
     // Ends a transfer that never touched the line.
     void EndTransfer(bool succeeded);
