@@ -16,27 +16,6 @@ namespace {
 constexpr int CheckFailed = 1;
 constexpr int Unreadable = 2;
 
-// The messages of one file carry its name as the user typed it.
-class FilePrefix {
-public:
-    explicit FilePrefix(const std::string& name)
-        : sink_(dynamic_cast<CliMessages*>(&CurrentUserMessages()))
-    {
-        if (sink_)
-            sink_->SetPrefix(name);
-    }
-    ~FilePrefix()
-    {
-        if (sink_)
-            sink_->SetPrefix(std::string());
-    }
-    FilePrefix(const FilePrefix&) = delete;
-    FilePrefix& operator=(const FilePrefix&) = delete;
-
-private:
-    CliMessages* sink_;
-};
-
 int CheckFiles(const std::vector<std::string>& files)
 {
     int status = 0;

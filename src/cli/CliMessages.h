@@ -19,3 +19,24 @@ private:
     bool midLine_ = false;
     int count_ = 0;
 };
+
+// While it lives, the messages shown through the installed CLI sink carry
+// `name` (a file as the user typed it) in front of them.
+class FilePrefix {
+public:
+    explicit FilePrefix(const std::string& name) : sink_(dynamic_cast<CliMessages*>(&CurrentUserMessages()))
+    {
+        if (sink_)
+            sink_->SetPrefix(name);
+    }
+    ~FilePrefix()
+    {
+        if (sink_)
+            sink_->SetPrefix(std::string());
+    }
+    FilePrefix(const FilePrefix&) = delete;
+    FilePrefix& operator=(const FilePrefix&) = delete;
+
+private:
+    CliMessages* sink_;
+};

@@ -20,26 +20,6 @@ constexpr int Done = 0;
 constexpr int Failed = 1;
 constexpr int Unreadable = 2;
 
-// The messages about one file carry its name as the user typed it.
-class FilePrefix {
-public:
-    explicit FilePrefix(const std::string& name) : sink_(dynamic_cast<CliMessages*>(&CurrentUserMessages()))
-    {
-        if (sink_)
-            sink_->SetPrefix(name);
-    }
-    ~FilePrefix()
-    {
-        if (sink_)
-            sink_->SetPrefix(std::string());
-    }
-    FilePrefix(const FilePrefix&) = delete;
-    FilePrefix& operator=(const FilePrefix&) = delete;
-
-private:
-    CliMessages* sink_;
-};
-
 // Reads `file` into the point list under `layout`: Done, Failed after a bad
 // line, or Unreadable. The file is read piece by piece, never held whole.
 int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine& engine)

@@ -22,28 +22,6 @@ struct LsaOptions {
     std::string output;
 };
 
-// Messages name the file they are about: the field file while it is read and
-// checked, the output file while it is written.
-class FilePrefix {
-public:
-    explicit FilePrefix(const std::string& name)
-        : sink_(dynamic_cast<CliMessages*>(&CurrentUserMessages()))
-    {
-        if (sink_)
-            sink_->SetPrefix(name);
-    }
-    ~FilePrefix()
-    {
-        if (sink_)
-            sink_->SetPrefix(std::string());
-    }
-    FilePrefix(const FilePrefix&) = delete;
-    FilePrefix& operator=(const FilePrefix&) = delete;
-
-private:
-    CliMessages* sink_;
-};
-
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {};
