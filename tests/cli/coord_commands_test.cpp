@@ -1,5 +1,7 @@
 // End-to-end runs of `tessal import`, `export`, `sort`, `inverse` and
 // `transform` on small coordinate files.
+#include "support/RunTessal.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,67 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    ::lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-}
-
-int TempFile()
-{
-    char name[] = "/tmp/tessal-crd-XXXXXX";
-    int fd = ::mkstemp(name);
-    if (fd >= 0)
-        ::unlink(name);
-    return fd;
-}
-
-// Runs the built program in the fixtures folder, so that file names in its
-// messages are the short names given here.
-RunResult RunTessal(const std::vector<std::string>& args)
-{
-    RunResult result;
-    int outFd = TempFile();
-    int errFd = TempFile();
-    if (outFd < 0 || errFd < 0)
-        return result;
-    const std::string program = TESSAL_BINARY_DIR "/src/cli/tessal";
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(TESSAL_FIXTURES) != 0)
-            ::_exit(127);
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    result.out = ReadAll(outFd);
-    result.err = ReadAll(errFd);
-    ::close(outFd);
-    ::close(errFd);
-    return result;
-}
 
 bool ReadFile(const std::string& path, std::string& contents)
 {
