@@ -182,7 +182,7 @@ TEST(ReceiveTransfer, FailuresSendCanCloseThePortAndKeepNoFile)
         {"the calculator cancels in the middle of a file",
          CalculatorSends("A.CRD", {R"({"1"{2.  3. "X"}})"}) + static_cast<char>(CAN), unsuccessful},
         {"a corrupt packet and no retransmission",
-         CalculatorSends("A.CRD", {}) + std::string("\x01\x05\x00\x00ABCDE", 9), unsuccessful},
+         CalculatorSends("A.CRD", {}) + std::string("\x01\x05\x00\x00" "ABCDE", 9), unsuccessful},
         {"silence in the middle of a project", CalculatorSends("A.PRJ", {"A.FLD"}), unsuccessful},
     };
     for (const auto& row : rows) {
