@@ -245,20 +245,29 @@ std::string PointsToText(const CCrdEngine& engine, const CrdFileFormat& layout)
 
 void AppendPointsText(const CCrdEngine& engine, const CrdFileFormat& layout, TextSink& out)
 {
-    // Lines are gathered into pieces large enough for the sink to pass on
+    // Lines are written into pieces large enough for the sink to pass on
     // without copying them again.
     constexpr std::size_t Piece = std::size_t{1} << 18;
-    std::string piece;
-    piece.reserve(Piece + 4096);
+    std::vector<char> piece(Piece + 8192);
+    std::size_t used = 0;
     for (const SurveyPoint& point : engine) {
-        AppendPoint(piece, point, layout);
-        piece += "\r\n";
-        if (piece.size() >= Piece) {
-            out.Append(piece);
-            piece.clear();
+        const std::size_t bound = PointLineBound(point, layout) + 2;
+        if (piece.size() - used < bound) {
+            out.Append(piece.data(), used);
+            used = 0;
+            if (piece.size() < bound)
+                piece.resize(bound); // a line longer than a piece, in a piece of its own
+        }
+        char* end = WritePoint(piece.data() + used, point, layout);
+        *end++ = '\r';
+        *end++ = '\n';
+        used = static_cast<std::size_t>(end - piece.data());
+        if (used >= Piece) {
+            out.Append(piece.data(), used);
+            used = 0;
         }
     }
-    out.Append(piece);
+    out.Append(piece.data(), used);
 }
 
 void WritePointsBack(const CCrdEngine& engine, TextLines& windowLines)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -143,55 +144,31 @@ bool FixedWidthScan(std::string_view line, const CrdFileFormat& format, FieldTex
     return true;
 }
 
-// Collects one line in a buffer on the stack and hands it to the output
-// string in one piece: appending field by field to a large string costs
-// more than the fields themselves.
-class LineBuffer {
-public:
-    explicit LineBuffer(std::string& out) : out_(out) {}
-    ~LineBuffer() { Flush(); }
-    LineBuffer(const LineBuffer&) = delete;
-    LineBuffer& operator=(const LineBuffer&) = delete;
+// Writing a line: each part goes straight into a buffer that the caller
+// made large enough for the whole line (PointLineBound), so no part checks
+// for room or costs a call of its own.
+char* PutBytes(char* out, const char* text, std::size_t length)
+{
+    // Most parts are a few bytes: a delimiter, an id.
+    if (length <= 16) {
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = text[i];
+        return out + length;
+    }
+    std::memcpy(out, text, length);
+    return out + length;
+}
 
-    void Put(const char* text, std::size_t length)
-    {
-        if (length > sizeof buffer_ - used_) {
-            Flush();
-            if (length > sizeof buffer_) {
-                out_.append(text, length);
-                return;
-            }
-        }
-        std::memcpy(buffer_ + used_, text, length);
-        used_ += length;
-    }
-    void Put(const std::string& text) { Put(text.data(), text.size()); }
-    void Put(char c) { Put(&c, 1); }
-    void Spaces(std::size_t count)
-    {
-        while (count > 0) {
-            if (used_ == sizeof buffer_)
-                Flush();
-            std::size_t n = std::min(count, sizeof buffer_ - used_);
-            std::memset(buffer_ + used_, ' ', n);
-            used_ += n;
-            count -= n;
-        }
-    }
-    void Flush()
-    {
-        out_.append(buffer_, used_);
-        used_ = 0;
-    }
+char* PutBytes(char* out, const std::string& text) { return PutBytes(out, text.data(), text.size()); }
 
-private:
-    std::string& out_;
-    char buffer_[2048];
-    std::size_t used_ = 0;
-};
+char* PutSpaces(char* out, std::size_t count)
+{
+    std::memset(out, ' ', count);
+    return out + count;
+}
 
 // A number field; a delimited layout drops the zeros that only pad.
-void PutNumber(LineBuffer& line, double number, int precision, int width, bool delimited)
+char* PutNumber(char* out, double number, int precision, int width, bool delimited)
 {
     char digits[FixedTextMax];
     char* end = WriteFixed(digits, number, precision);
@@ -207,22 +184,23 @@ void PutNumber(LineBuffer& line, double number, int precision, int width, bool d
         std::size_t length = static_cast<std::size_t>(end - digits);
         std::size_t target = static_cast<std::size_t>(ClampWidth(width));
         if (length < target)
-            line.Spaces(target - length);
+            out = PutSpaces(out, target - length);
     }
-    line.Put(digits, static_cast<std::size_t>(end - digits));
+    return PutBytes(out, digits, static_cast<std::size_t>(end - digits));
 }
 
-void PutText(LineBuffer& line, const std::string& text, const std::string& quote, int width, bool delimited)
+char* PutText(char* out, const std::string& text, const std::string& quote, int width, bool delimited)
 {
-    line.Put(quote);
-    line.Put(text);
-    line.Put(quote);
+    out = PutBytes(out, quote);
+    out = PutBytes(out, text);
+    out = PutBytes(out, quote);
     if (!delimited) {
         std::size_t target = static_cast<std::size_t>(ClampWidth(width));
         std::size_t length = text.size() + 2 * quote.size();
         if (length < target)
-            line.Spaces(target - length);
+            out = PutSpaces(out, target - length);
     }
+    return out;
 }
 
 } // namespace
@@ -291,44 +269,66 @@ bool ParsePoint(SurveyPoint& point, std::string_view line, const CrdFileFormat& 
     return true;
 }
 
-void AppendPoint(std::string& out, const SurveyPoint& point, const CrdFileFormat& format)
+std::size_t PointLineBound(const SurveyPoint& point, const CrdFileFormat& format)
+{
+    // Every field as the widest any letter can make it: a delimiter, the
+    // widest column, the longest number, either text in its delimiters.
+    const std::size_t field = format.DataDelim.size() + 255 + FixedTextMax + format.NullElevStrg.size() +
+                              2 * format.StringDelim.size() + point.pointId.size() + point.description.size();
+    return format.Order.size() * field;
+}
+
+char* WritePoint(char* out, const SurveyPoint& point, const CrdFileFormat& format)
 {
     const bool delimited = !format.DataDelim.empty();
-    LineBuffer line(out);
     for (std::size_t i = 0; i < format.Order.size(); ++i) {
         if (delimited && i > 0)
-            line.Put(format.DataDelim);
+            out = PutBytes(out, format.DataDelim);
         switch (format.Order[i]) {
         case 'P':
-            PutText(line, point.pointId, format.StringDelim, format.Pwidth, delimited);
+            out = PutText(out, point.pointId, format.StringDelim, format.Pwidth, delimited);
             break;
         case 'D':
-            PutText(line, point.description, format.StringDelim, format.Dwidth, delimited);
+            out = PutText(out, point.description, format.StringDelim, format.Dwidth, delimited);
             break;
         case 'N':
-            PutNumber(line, point.northing, format.NEprec, format.Nwidth, delimited);
+            out = PutNumber(out, point.northing, format.NEprec, format.Nwidth, delimited);
             break;
         case 'E':
-            PutNumber(line, point.easting, format.NEprec, format.Ewidth, delimited);
+            out = PutNumber(out, point.easting, format.NEprec, format.Ewidth, delimited);
             break;
         case 'Z':
             if (point.hasElevation) {
-                PutNumber(line, point.elevation, format.Zprec, format.Zwidth, delimited);
+                out = PutNumber(out, point.elevation, format.Zprec, format.Zwidth, delimited);
             } else {
                 std::size_t target = delimited ? 0 : static_cast<std::size_t>(ClampWidth(format.Zwidth));
                 if (format.NullElevStrg.size() < target)
-                    line.Spaces(target - format.NullElevStrg.size());
-                line.Put(format.NullElevStrg);
+                    out = PutSpaces(out, target - format.NullElevStrg.size());
+                out = PutBytes(out, format.NullElevStrg);
             }
             break;
         case 'I':
             if (!delimited)
-                line.Put(' ');
+                *out++ = ' ';
             break;
         default:
             break;
         }
     }
+    return out;
+}
+
+void AppendPoint(std::string& out, const SurveyPoint& point, const CrdFileFormat& format)
+{
+    const std::size_t bound = PointLineBound(point, format);
+    char local[4096];
+    std::vector<char> large;
+    char* buffer = local;
+    if (bound > sizeof local) {
+        large.resize(bound);
+        buffer = large.data();
+    }
+    out.append(buffer, static_cast<std::size_t>(WritePoint(buffer, point, format) - buffer));
 }
 
 std::string FormatPoint(const SurveyPoint& point, const CrdFileFormat& format)

@@ -6,6 +6,7 @@
 
 #include "coords/SurveyPoint.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ bool ParsePoint(SurveyPoint& point, std::string_view line, const CrdFileFormat& 
 std::string FormatPoint(const SurveyPoint& point, const CrdFileFormat& format);
 // The same, appended to `out`.
 void AppendPoint(std::string& out, const SurveyPoint& point, const CrdFileFormat& format);
+// The same written into `out`, which has room for at least PointLineBound
+// characters; returns the end of the line.
+char* WritePoint(char* out, const SurveyPoint& point, const CrdFileFormat& format);
+std::size_t PointLineBound(const SurveyPoint& point, const CrdFileFormat& format);
 
 // Removes leading and trailing blanks (space, tab, line feed, carriage return).
 void TrimWhitespace(std::string& text);

@@ -36,31 +36,53 @@ constexpr char DigitPairs[] = "0001020304050607080910111213141516171819202122232
                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                              "8081828384858687888990919293949596979899";
 
+#if defined(__SIZEOF_INT128__)
 int DigitCount(std::uint64_t v)
 {
-    int n = 1;
-    while (v >= 10000) {
-        v /= 10000;
-        n += 4;
-    }
-    return n + (v >= 10) + (v >= 100) + (v >= 1000);
+    // From the number of bits, then one comparison (1233 / 4096 is just
+    // under log10(2)). Odd or even makes no difference against a power of
+    // ten above 1, and keeps 0 at one digit.
+    const std::uint64_t u = v | 1;
+    const int bits = 64 - __builtin_clzll(u);
+    const int t = (bits * 1233) >> 12;
+    return t + 1 - (u < PowersOfTen[t]);
+}
+
+void PutPair(char* at, std::uint32_t v) { std::memcpy(at, DigitPairs + 2 * v, 2); }
+
+// Eight digits as four independent pairs, rather than one long chain of
+// divisions each waiting for the one before.
+void PutEight(char* at, std::uint32_t v)
+{
+    const std::uint32_t high = v / 10000;
+    const std::uint32_t low = v % 10000;
+    PutPair(at, high / 100);
+    PutPair(at + 2, high % 100);
+    PutPair(at + 4, low / 100);
+    PutPair(at + 6, low % 100);
 }
 
 // `v` in exactly `width` digits, with leading zeros, ending at `end`.
 void PutDigits(char* end, std::uint64_t v, int width)
 {
+    while (width >= 8) {
+        end -= 8;
+        PutEight(end, static_cast<std::uint32_t>(v % 100000000));
+        v /= 100000000;
+        width -= 8;
+    }
+    // Fewer than eight digits are left, which 32 bits hold.
+    std::uint32_t rest = static_cast<std::uint32_t>(v);
     while (width >= 2) {
-        unsigned pair = static_cast<unsigned>(v % 100);
-        v /= 100;
         end -= 2;
-        std::memcpy(end, DigitPairs + 2 * pair, 2);
+        PutPair(end, rest % 100);
+        rest /= 100;
         width -= 2;
     }
     if (width == 1)
-        end[-1] = static_cast<char>('0' + v % 10);
+        end[-1] = static_cast<char>('0' + rest % 10);
 }
 
-#if defined(__SIZEOF_INT128__)
 // Exact fixed-point digits of |number| < 2^53 with 0..17 decimals, rounded
 // half to even on the exact binary value as the C library does, by integer
 // arithmetic: several times faster than the general conversion, which is

@@ -113,6 +113,7 @@ public:
         out.Append(buffer_, static_cast<std::size_t>(end_ - buffer_));
     }
     std::string Str() const { return std::string(buffer_, static_cast<std::size_t>(end_ - buffer_)); }
+    const char* Data() const { return buffer_; }
 
 private:
     // Labels are cut to their columns; only numbers can grow, to a few
@@ -165,19 +166,31 @@ Line& Line::Dms(double dms)
 // A large export is written into a few hundred megabytes of fresh memory;
 // asking for large pages saves most of the page faults of filling it. Only a
 // hint: where it is not available nothing changes.
-void AdviseLargePages(std::string& buffer)
+void AdviseLargePages(const void* data, std::size_t bytes)
 {
 #ifdef __linux__
     constexpr std::uintptr_t kLargePage = std::uintptr_t(1) << 21;
-    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-    const std::uintptr_t end = begin + buffer.capacity();
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t end = begin + bytes;
     const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
     if (end > first + kLargePage)
         ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(kLargePage - 1), MADV_HUGEPAGE);
 #else
-    (void)buffer;
+    (void)data;
+    (void)bytes;
 #endif
 }
+
+void AdviseLargePages(std::string& buffer) { AdviseLargePages(buffer.data(), buffer.capacity()); }
+
+// A direction line kept short until the distance block is complete: its
+// setup's part of the line (the same for every shot of the setup), the
+// shot's label as its column shows it, and the direction.
+struct DirectionEntry {
+    std::uint32_t setup;
+    char label[18];
+    double direction;
+};
 
 bool IsBlankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -376,12 +389,15 @@ bool BuildInto(const Lines& lines, LeastSquaresLayout layout, TextSink& out)
     const FixedLines fixed = MakeFixedLines(layout);
 
     out.Append(fixed.header);
-    std::string directionText;
-    directionText.reserve(lines.size() * 74 + fixed.directionPlaceholder.size() + 3);
-    AdviseLargePages(directionText);
-    StringSink directionSink(directionText);
     Block<TextSink> distances(out);
-    Block<StringSink> directions(directionSink);
+    // The directions are written once the distances are complete; until then
+    // each is kept in a third of its line's length. Formatting them at the
+    // end also gives the disk the time to write the distances meanwhile.
+    std::vector<std::string> setupParts;
+    bool setupPartDue = true;
+    std::vector<DirectionEntry> directionEntries;
+    directionEntries.reserve(lines.size());
+    AdviseLargePages(directionEntries.data(), directionEntries.capacity() * sizeof(DirectionEntry));
 
     FldRecType setup;
     FldRecType rec;
@@ -405,6 +421,7 @@ bool BuildInto(const Lines& lines, LeastSquaresLayout layout, TextSink& out)
 
         if (type == 'O') {
             setup = rec;
+            setupPartDue = true;
             backsightDegrees = noBacksight;
             continue;
         }
@@ -439,16 +456,32 @@ bool BuildInto(const Lines& lines, LeastSquaresLayout layout, TextSink& out)
             const double direction = ComputeDirection(rec, offset, backsightDegrees);
             if (!std::isfinite(direction))
                 return ReportOutOfRange(lineNumber);
-            Line out;
-            out.Char(' ').Label(setup.BsLabel, 18).Char(' ').Label(setup.OccLabel, 18).Char(' ');
-            out.Label(rec.ShotLabel, 18).Char(' ').Dms(direction).Char(' ');
-            out.AppendTo(directions.StartLine());
+            if (setupPartDue) {
+                Line part;
+                part.Char(' ').Label(setup.BsLabel, 18).Char(' ').Label(setup.OccLabel, 18).Char(' ');
+                setupParts.push_back(part.Str());
+                setupPartDue = false;
+            }
+            DirectionEntry entry;
+            entry.setup = static_cast<std::uint32_t>(setupParts.size() - 1);
+            Line label;
+            label.Label(rec.ShotLabel, sizeof entry.label);
+            std::memcpy(entry.label, label.Data(), sizeof entry.label);
+            entry.direction = direction;
+            directionEntries.push_back(entry);
         }
     }
     distances.Finish(fixed.distancePlaceholder);
+
+    Block<TextSink> directions(out);
+    for (const DirectionEntry& entry : directionEntries) {
+        Line line;
+        line.Text(setupParts[entry.setup]).Text(std::string_view(entry.label, sizeof entry.label));
+        line.Char(' ').Dms(entry.direction).Char(' ');
+        line.AppendTo(directions.StartLine());
+    }
     directions.Finish(fixed.directionPlaceholder);
 
-    out.Append(directionText);
     out.Append(fixed.tail);
     return true;
 }

@@ -61,77 +61,84 @@ constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 
 
 bool ConvertNumberView(std::string_view text, double& value)
 {
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n && text[i] == ' ')
-        ++i;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && *p == ' ')
+        ++p;
     bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
     }
-    if (i == n)
+    if (p == end)
         return false; // nothing, or a sign alone
-    const std::size_t mantissa = i;
+    const char* const mantissa = p;
 
-    // Up to 15 significant digits are gathered exactly, for the fast path.
-    bool digits = false;
+    // The digits on both sides of the point as one integer; exact, and so
+    // used, only while there are at most 15 of them after leading zeros.
     std::uint64_t significand = 0;
-    int significant = 0;
+    const char* const intStart = p;
+    while (p != end && IsDigit(*p)) {
+        significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++p;
+    }
+    const char* const intEnd = p;
+    const char* fracStart = p;
+    if (p != end && *p == '.') {
+        fracStart = ++p;
+        while (p != end && IsDigit(*p)) {
+            significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++p;
+        }
+    }
+    const char* const fracEnd = p;
     long exponent = 0;
-    auto take = [&](char c, bool fraction) {
-        digits = true;
-        if (significand == 0 && c == '0') {
-            exponent -= fraction;
-            return;
-        }
-        if (significant < 16) {
-            significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
-            exponent -= fraction;
-        }
-        ++significant;
-    };
-    while (i < n && IsDigit(text[i]))
-        take(text[i++], false);
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(text[i]))
-            take(text[i++], true);
-    }
-    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
-        ++i;
+    if (p != end && (*p == 'E' || *p == 'e')) {
+        ++p;
         bool negativeExponent = false;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            negativeExponent = text[i] == '-';
-            ++i;
+        if (p != end && (*p == '+' || *p == '-')) {
+            negativeExponent = *p == '-';
+            ++p;
         }
-        const std::size_t exponentDigits = i;
+        const char* const exponentDigits = p;
         long written = 0;
-        while (i < n && IsDigit(text[i])) {
+        while (p != end && IsDigit(*p)) {
             if (written < 100000)
-                written = written * 10 + (text[i] - '0');
-            ++i;
+                written = written * 10 + (*p - '0');
+            ++p;
         }
-        if (i == exponentDigits)
+        if (p == exponentDigits)
             return false;
-        exponent += negativeExponent ? -written : written;
+        exponent = negativeExponent ? -written : written;
     }
-    if (i != n)
+    if (p != end)
         return false;
 
     // Digits may be missing altogether: "." and "E5" read as 0.
     double result = 0.0;
-    if (digits && significand != 0) {
+    const std::size_t intDigits = static_cast<std::size_t>(intEnd - intStart);
+    const std::size_t fracDigits = static_cast<std::size_t>(fracEnd - fracStart);
+    const char* first = intStart;
+    while (first != intEnd && *first == '0')
+        ++first;
+    std::size_t leadingZeros = static_cast<std::size_t>(first - intStart);
+    if (first == intEnd) {
+        first = fracStart;
+        while (first != fracEnd && *first == '0')
+            ++first;
+        leadingZeros += static_cast<std::size_t>(first - fracStart);
+    }
+    const std::size_t significant = intDigits + fracDigits - leadingZeros;
+    if (significant != 0) {
+        exponent -= static_cast<long>(fracDigits);
         if (significant <= 15 && exponent >= -22 && exponent <= 22) {
             // Both operands are exact, so one rounding gives the nearest double.
             const double m = static_cast<double>(significand);
             result = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
         } else {
-            const char* first = text.data() + mantissa;
-            const char* last = text.data() + n;
-            auto [end, ec] = std::from_chars(first, last, result, std::chars_format::general);
+            auto [stop, ec] = std::from_chars(mantissa, end, result, std::chars_format::general);
             // Beyond the range of a double there is no sound value to give.
-            if (ec != std::errc() || end != last)
+            if (ec != std::errc() || stop != end)
                 return false;
         }
     }
@@ -145,17 +152,36 @@ bool ConvertOptional(std::string_view text, double& value)
     return text.empty() || ConvertNumberView(text, value);
 }
 
-// The comma-separated fields of one line, left to right, as views into it.
-// The cursor is wide, so that a line longer than a 16-bit cursor can count
-// is still read field by field and never from its start again.
+// The comma-separated fields of one line, left to right, as views into it,
+// each without its surrounding spaces; past the last field every field is
+// empty. Fields are a few characters, so a plain scan beats a library call
+// per field; and the scan never goes back, however long the line.
 class CommaFields {
 public:
-    explicit CommaFields(std::string_view line) : line_(line) {}
-    std::string_view Next() { return CommaFieldView(line_, cursor_); }
+    explicit CommaFields(std::string_view line) : next_(line.data()), end_(line.data() + line.size()) {}
+    std::string_view Next()
+    {
+        if (done_)
+            return std::string_view();
+        const char* first = next_;
+        const char* last = next_;
+        while (last != end_ && *last != ',')
+            ++last;
+        if (last == end_)
+            done_ = true;
+        else
+            next_ = last + 1;
+        while (first != last && *first == ' ')
+            ++first;
+        while (last != first && last[-1] == ' ')
+            --last;
+        return std::string_view(first, static_cast<std::size_t>(last - first));
+    }
 
 private:
-    std::string_view line_;
-    std::size_t cursor_ = 1;
+    const char* next_;
+    const char* end_;
+    bool done_ = false;
 };
 
 // The name part of a file name given with or without its folder; both

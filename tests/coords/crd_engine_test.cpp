@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,24 +184,44 @@ TEST(CCrdEngine, FindDuplicateIdsOnManyEqualIds)
 
 TEST(CCrdEngine, SortAlphabeticOfALargeListMatchesAPlainSort)
 {
-    // Long and short ids, shared prefixes and repeats, in a scrambled order;
-    // every point must arrive whole at its place.
+    // Long and short ids, shared prefixes (of eight bytes and more), bytes
+    // above 127 (which sort after ASCII) and repeats, in a scrambled order;
+    // every point must arrive whole at its place, repeated ids in the order
+    // they had, and the repeated ids are found as a plain count finds them.
     CCrdEngine engine;
     std::vector<std::string> ids;
     std::uint32_t seed = 12345;
     for (int i = 0; i < 20000; ++i) {
         seed = seed * 1103515245u + 12345u;
-        std::string id = (seed >> 16) % 3 == 0 ? "STATION-" + std::to_string(seed % 5000) : std::to_string(seed % 7000);
+        const std::uint32_t kind = (seed >> 16) % 4;
+        std::string id = kind == 0   ? "STATION-" + std::to_string(seed % 5000)
+                         : kind == 1 ? "\xC4" + std::to_string(seed % 300)
+                                     : std::to_string(seed % 7000);
         SurveyPoint p(id, i, -i, 0, "d" + std::to_string(i));
         engine.points.push_back(p);
         ids.push_back(id);
     }
+    std::map<std::string, int> count;
+    for (const auto& id : ids)
+        ++count[id];
+    std::vector<std::string> repeated;
+    for (const auto& id : ids)
+        if (count[id] > 1 && std::find(repeated.begin(), repeated.end(), id) == repeated.end())
+            repeated.push_back(id);
+    std::vector<std::string> found;
+    EXPECT_TRUE(engine.FindDuplicateIds(found));
+    EXPECT_EQ(found, repeated);
+
     engine.SortAlphabetic();
     std::sort(ids.begin(), ids.end());
     ASSERT_EQ(Ids(engine), ids);
-    for (const auto& p : engine) {
+    for (std::size_t i = 0; i < engine.size(); ++i) {
+        const SurveyPoint& p = engine.points[i];
         ASSERT_EQ(p.easting, -p.northing);
         ASSERT_EQ(p.description, "d" + std::to_string(static_cast<int>(p.northing)));
+        if (i > 0 && engine.points[i - 1].pointId == p.pointId) {
+            ASSERT_LT(engine.points[i - 1].northing, p.northing) << "equal ids keep their order";
+        }
     }
 }
 
