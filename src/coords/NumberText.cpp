@@ -135,6 +135,46 @@ char* FixedDigits(char* out, double number, int precision)
 }
 #endif
 
+// Reads the run of decimal digits at `p` (stopping at `end`) into `value`,
+// which becomes value * 10^n + the digits' value (wrapping past 19 digits,
+// when the caller no longer uses it); returns the end of the run. Eight
+// bytes are looked at together where eight remain, so that a number's
+// digits take no branch each.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline const char* TakeDigits(const char* p, const char* end, std::uint64_t& value)
+{
+#if (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__))
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        // Each byte minus '0' by exclusive or: below 10 exactly for a digit.
+        std::uint64_t x = word ^ 0x3030303030303030ULL;
+        std::uint64_t over = (((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+        const int n = over == 0 ? 8 : __builtin_ctzll(over) / 8;
+        if (n == 0)
+            return p;
+        // The first byte is the leading digit; the bytes past the run are
+        // shifted out and zero digits shifted in before the number.
+        x <<= 8 * (8 - n);
+        x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+        x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
+        x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;
+        static constexpr std::uint64_t Scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        value = value * Scale[n] + x;
+        p += n;
+        if (n < 8)
+            return p;
+    }
+#endif
+    while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
+        value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
 } // namespace
 
 bool ReadNumberText(std::string_view text, double& value)
@@ -158,10 +198,7 @@ bool ReadNumberText(std::string_view text, double& value)
     while (p != end && *p == '0')
         ++p;
     const char* sigStart = p;
-    while (p != end && IsDigit(*p)) {
-        digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
+    p = TakeDigits(p, end, digits);
     const std::size_t intSignificant = static_cast<std::size_t>(p - sigStart);
     const std::size_t intDigits = static_cast<std::size_t>(p - intStart);
     std::size_t fracDigits = 0;
@@ -176,10 +213,7 @@ bool ReadNumberText(std::string_view text, double& value)
             leadExponent = -static_cast<long>(p - fracStart);
         }
         const char* fracSig = p;
-        while (p != end && IsDigit(*p)) {
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-        }
+        p = TakeDigits(p, end, digits);
         fracSignificant = static_cast<std::size_t>(p - fracSig);
         fracDigits = static_cast<std::size_t>(p - fracStart);
     }
