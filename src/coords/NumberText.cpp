@@ -63,7 +63,10 @@ void PutEight(char* at, std::uint32_t v)
 }
 
 // `v` in exactly `width` digits, with leading zeros, ending at `end`.
-void PutDigits(char* end, std::uint64_t v, int width)
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void PutDigits(char* end, std::uint64_t v, int width)
 {
     while (width >= 8) {
         end -= 8;
@@ -108,7 +111,18 @@ char* FixedDigits(char* out, double number, int precision)
             shift = 1075 - biased; // at least 53, as the fraction is below 1
         }
         bool up = false;
-        if (shift < 128) {
+        if (shift <= 64) {
+            // The usual case: the fraction is exactly a 64-bit binary
+            // fraction, and one 64-bit product gives the decimals and what
+            // is left below the last one.
+            const std::uint64_t fixed = bits << (64 - shift);
+            const unsigned __int128 product = static_cast<unsigned __int128>(fixed) * scale;
+            decimals = static_cast<std::uint64_t>(product >> 64);
+            const std::uint64_t rest = static_cast<std::uint64_t>(product);
+            constexpr std::uint64_t half = std::uint64_t{1} << 63;
+            const bool lastOdd = precision == 0 ? (integer & 1) != 0 : (decimals & 1) != 0;
+            up = rest > half || (rest == half && lastOdd);
+        } else if (shift < 128) {
             unsigned __int128 product = static_cast<unsigned __int128>(bits) * scale;
             decimals = static_cast<std::uint64_t>(product >> shift);
             unsigned __int128 rest = product - (static_cast<unsigned __int128>(decimals) << shift);

@@ -135,4 +135,24 @@ TEST(NumberText, FixedPointGivesTheStandardDigits)
     }
 }
 
+TEST(NumberText, FixedPointOfShortBinaryFractionsRoundsTiesToEven)
+{
+    // Coordinates of a few thousand metres whose fractions end within a few
+    // dozen binary places, the common case in files: many of them sit
+    // exactly halfway between two printed values at some precision.
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 100000; ++i) {
+        const int places = 1 + static_cast<int>(random() % 52);
+        const double whole = static_cast<double>(random() % 100000);
+        const double fraction = std::ldexp(static_cast<double>(random() >> (64 - places)), -places);
+        const double number = (random() & 1 ? -1.0 : 1.0) * (whole + fraction);
+        const int precision = static_cast<int>(random() % 18);
+        char expected[400];
+        auto end = std::to_chars(expected, expected + sizeof expected, number, std::chars_format::fixed, precision).ptr;
+        std::string out;
+        AppendFixed(out, number, precision);
+        ASSERT_EQ(out, std::string(expected, end)) << number << " precision " << precision;
+    }
+}
+
 } // namespace
