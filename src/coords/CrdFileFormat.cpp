@@ -167,12 +167,13 @@ char* PutSpaces(char* out, std::size_t count)
     return out + count;
 }
 
-// A number field; a delimited layout drops the zeros that only pad.
+// A number field; a delimited layout drops the zeros that only pad. The
+// room the caller made for the line holds the longest number, so the digits
+// are written straight into it, and moved only to make room for padding.
 char* PutNumber(char* out, double number, int precision, int width, bool delimited)
 {
-    char digits[FixedTextMax];
-    char* end = WriteFixed(digits, number, precision);
     if (delimited) {
+        char* end = WriteFixed(out, number, precision);
         // Only a number printed with decimals has a point.
         if (ClampPrecision(precision) > 0 && std::isfinite(number)) {
             while (end[-1] == '0')
@@ -180,13 +181,21 @@ char* PutNumber(char* out, double number, int precision, int width, bool delimit
             if (end[-1] == '.')
                 --end;
         }
-    } else {
-        std::size_t length = static_cast<std::size_t>(end - digits);
-        std::size_t target = static_cast<std::size_t>(ClampWidth(width));
-        if (length < target)
-            out = PutSpaces(out, target - length);
+        return end;
     }
-    return PutBytes(out, digits, static_cast<std::size_t>(end - digits));
+    char digits[FixedTextMax];
+    const std::size_t length = static_cast<std::size_t>(WriteFixed(digits, number, precision) - digits);
+    const std::size_t target = static_cast<std::size_t>(ClampWidth(width));
+    if (length < target)
+        out = PutSpaces(out, target - length);
+    // A copy of fixed size compiles to a few moves; the line's room has
+    // space for it past the number.
+    constexpr std::size_t Short = 32;
+    if (length <= Short) {
+        std::memcpy(out, digits, Short);
+        return out + length;
+    }
+    return PutBytes(out, digits, length);
 }
 
 char* PutText(char* out, const std::string& text, const std::string& quote, int width, bool delimited)
