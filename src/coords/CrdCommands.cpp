@@ -115,6 +115,8 @@ int RebuildFrom(CCrdEngine& engine, Source& lines)
 {
     engine.Clear();
     std::vector<SurveyPoint>& points = engine.points;
+    // The ids are taken for the duplicate check while each point is at hand.
+    IdHashes ids;
     std::string_view line;
     int failed = 0;
     for (std::size_t i = 0; lines.Next(line); ++i) {
@@ -123,11 +125,13 @@ int RebuildFrom(CCrdEngine& engine, Source& lines)
         if (points.size() == points.capacity()) {
             points.reserve(lines.Room(points.size()));
             AdviseLargeBuffer(points.data() + points.size(), (points.capacity() - points.size()) * sizeof(SurveyPoint));
+            ids.Reserve(points.capacity());
         }
         if (!engine.AddLine(line)) {
             failed = static_cast<int>(i + 1);
             break;
         }
+        ids.Add(points.back().pointId);
     }
     if (failed != 0 || lines.Failed()) {
         engine.Clear();
@@ -138,7 +142,7 @@ int RebuildFrom(CCrdEngine& engine, Source& lines)
         return failed;
     }
     std::vector<std::string> duplicates;
-    if (engine.FindDuplicateIds(duplicates))
+    if (ids.FindDuplicates(points, duplicates))
         ShowWarning("Duplicate points!");
     return 0;
 }

@@ -104,11 +104,25 @@ std::vector<IdKey> SortedIdKeys(const CCrdEngine::PointList& points)
     return keys;
 }
 
-bool SameId(const CCrdEngine::PointList& points, const IdKey& a, const IdKey& b)
+// A hash of an id's bytes, mixed so that ids that differ only in their
+// last characters (P1, P2, ...) spread over the whole range.
+std::uint64_t HashId(std::string_view id)
 {
-    if (a.prefix != b.prefix || a.length != b.length)
-        return false;
-    return a.length <= 8 || points[a.index].pointId == points[b.index].pointId;
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ id.size();
+    std::size_t i = 0;
+    for (; i + 8 <= id.size(); i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, id.data() + i, 8);
+        h = (h ^ chunk) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    std::uint64_t last = 0;
+    std::memcpy(&last, id.data() + i, id.size() - i);
+    h = (h ^ last) * 0x94D049BB133111EBULL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 32;
+    return h;
 }
 
 void Prefetch(const void* address)
@@ -173,19 +187,79 @@ bool CCrdEngine::AddLine(std::string_view line)
 
 bool CCrdEngine::FindDuplicateIds(std::vector<std::string>& ids) const
 {
+    IdHashes hashes;
+    hashes.Reserve(points.size());
+    for (const SurveyPoint& point : points)
+        hashes.Add(point.pointId);
+    return hashes.FindDuplicates(points, ids);
+}
+
+void IdHashes::Add(std::string_view id)
+{
+    entries_.push_back({HashId(id), static_cast<std::uint32_t>(entries_.size())});
+}
+
+bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const
+{
     ids.clear();
-    if (points.size() < 2)
+    const std::size_t n = entries_.size();
+    if (n < 2)
         return false;
-    std::vector<IdKey> keys = SortedIdKeys(points);
-    // The first position of each id that occurs again, in position order.
+    // Equal ids have equal hashes. The entries are first dealt into groups
+    // by the top bits of their hash, a few hundred to a group and in list
+    // order within each; each group is then looked through with a table
+    // small enough to stay in the processor's cache.
+    int bits = 0;
+    while ((n >> bits) > 256)
+        ++bits;
+    const int shift = 64 - bits;
+    auto groupOf = [&](const Entry& e) { return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(e.hash >> shift); };
+    std::vector<std::uint32_t> starts((std::size_t{1} << bits) + 1, 0);
+    for (const Entry& e : entries_)
+        ++starts[groupOf(e) + 1];
+    for (std::size_t g = 1; g < starts.size(); ++g)
+        starts[g] += starts[g - 1];
+    std::unique_ptr<Entry[]> dealt(new Entry[n]);
+    {
+        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+        for (const Entry& e : entries_)
+            dealt[next[groupOf(e)]++] = e;
+    }
+    // The first position of each id that occurs again.
     std::vector<std::uint32_t> firsts;
-    for (std::size_t i = 0; i + 1 < keys.size();) {
-        std::size_t j = i + 1;
-        while (j < keys.size() && SameId(points, keys[j], keys[i]))
-            ++j;
-        if (j - i > 1)
-            firsts.push_back(keys[i].index);
-        i = j;
+    constexpr std::uint32_t Empty = 0xFFFFFFFF;
+    constexpr std::uint32_t Reported = 0x80000000; // on a table entry: its id is listed
+    std::vector<std::uint32_t> table;
+    for (std::size_t g = 0; g + 1 < starts.size(); ++g) {
+        const std::uint32_t begin = starts[g];
+        const std::uint32_t size = starts[g + 1] - begin;
+        if (size < 2)
+            continue;
+        std::size_t slots = 4;
+        while (slots < 2 * std::size_t{size})
+            slots *= 2;
+        table.assign(slots, Empty);
+        const std::size_t mask = slots - 1;
+        for (std::uint32_t k = 0; k < size; ++k) {
+            const Entry& e = dealt[begin + k];
+            std::size_t slot = static_cast<std::size_t>(e.hash) & mask;
+            for (;; slot = (slot + 1) & mask) {
+                std::uint32_t& held = table[slot];
+                if (held == Empty) {
+                    held = k;
+                    break;
+                }
+                const Entry& other = dealt[begin + (held & ~Reported)];
+                if (other.hash == e.hash && points[other.index].pointId == points[e.index].pointId) {
+                    // The entry held came first: the group keeps list order.
+                    if ((held & Reported) == 0) {
+                        firsts.push_back(other.index);
+                        held |= Reported;
+                    }
+                    break;
+                }
+            }
+        }
     }
     std::sort(firsts.begin(), firsts.end());
     ids.reserve(firsts.size());

@@ -6,6 +6,7 @@
 #include "coords/CrdFileFormat.h"
 #include "coords/SurveyPoint.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,4 +52,26 @@ public:
 
     CrdFileFormat format; // the default layout except inside an import or export
     PointList points;
+};
+
+// The ids of a point list gathered as the list is read, so that the check
+// for repeated ids afterwards need not go through the points again. Each id
+// is kept as a hash and its position; ids with equal hashes are compared in
+// full through the list.
+class IdHashes {
+public:
+    void Clear() { entries_.clear(); }
+    void Reserve(std::size_t count) { entries_.reserve(count); }
+    // Ids in list order, one per point.
+    void Add(std::string_view id);
+    // As CCrdEngine::FindDuplicateIds, for the list whose ids were added.
+    bool FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const;
+
+    struct Entry {
+        std::uint64_t hash;
+        std::uint32_t index;
+    };
+
+private:
+    std::vector<Entry> entries_;
 };
