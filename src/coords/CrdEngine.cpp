@@ -104,6 +104,23 @@ std::vector<IdKey> SortedIdKeys(const CCrdEngine::PointList& points)
     return keys;
 }
 
+// The last 0 to 7 bytes of an id as one number, without a library call for
+// a copy of a length known only here: two loads that may overlap.
+std::uint64_t TailBytes(const char* p, std::size_t n)
+{
+    auto byte = [p](std::size_t k) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])); };
+    if (n >= 4) {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+    }
+    if (n == 0)
+        return 0;
+    return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+}
+
 // A hash of an id's bytes, mixed so that ids that differ only in their
 // last characters (P1, P2, ...) spread over the whole range.
 std::uint64_t HashId(std::string_view id)
@@ -116,9 +133,7 @@ std::uint64_t HashId(std::string_view id)
         h = (h ^ chunk) * 0xBF58476D1CE4E5B9ULL;
         h ^= h >> 31;
     }
-    std::uint64_t last = 0;
-    std::memcpy(&last, id.data() + i, id.size() - i);
-    h = (h ^ last) * 0x94D049BB133111EBULL;
+    h = (h ^ TailBytes(id.data() + i, id.size() - i)) * 0x94D049BB133111EBULL;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 32;
