@@ -209,37 +209,39 @@ bool CCrdEngine::FindDuplicateIds(std::vector<std::string>& ids) const
     return hashes.FindDuplicates(points, ids);
 }
 
-void IdHashes::Add(std::string_view id)
-{
-    entries_.push_back({HashId(id), static_cast<std::uint32_t>(entries_.size())});
-}
+void IdHashes::Add(std::string_view id) { hashes_.push_back(HashId(id)); }
 
 bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const
 {
     ids.clear();
-    const std::size_t n = entries_.size();
+    const std::size_t n = hashes_.size();
     if (n < 2)
         return false;
-    // Equal ids have equal hashes. The entries are first dealt into groups
-    // by the top bits of their hash, a few hundred to a group and in list
-    // order within each; each group is then looked through with a table
-    // small enough to stay in the processor's cache.
+    // Equal ids have equal hashes. The ids are first dealt into groups by
+    // the top bits of their hash, a few hundred to a group and in list order
+    // within each, each kept as the hash's low half and the position; each
+    // group is then looked through with a table small enough to stay in the
+    // processor's cache.
     int bits = 0;
     while ((n >> bits) > 256)
         ++bits;
     const int shift = 64 - bits;
-    auto groupOf = [&](const Entry& e) { return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(e.hash >> shift); };
+    auto groupOf = [&](std::uint64_t hash) { return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(hash >> shift); };
     std::vector<std::uint32_t> starts((std::size_t{1} << bits) + 1, 0);
-    for (const Entry& e : entries_)
-        ++starts[groupOf(e) + 1];
+    for (std::uint64_t hash : hashes_)
+        ++starts[groupOf(hash) + 1];
     for (std::size_t g = 1; g < starts.size(); ++g)
         starts[g] += starts[g - 1];
-    std::unique_ptr<Entry[]> dealt(new Entry[n]);
+    std::unique_ptr<std::uint64_t[]> dealt(new std::uint64_t[n]);
     {
         std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-        for (const Entry& e : entries_)
-            dealt[next[groupOf(e)]++] = e;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t hash = hashes_[i];
+            dealt[next[groupOf(hash)]++] = (hash << 32) | i;
+        }
     }
+    auto indexOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry); };
+    auto tagOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); };
     // The first position of each id that occurs again.
     std::vector<std::uint32_t> firsts;
     constexpr std::uint32_t Empty = 0xFFFFFFFF;
@@ -256,19 +258,19 @@ bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<s
         table.assign(slots, Empty);
         const std::size_t mask = slots - 1;
         for (std::uint32_t k = 0; k < size; ++k) {
-            const Entry& e = dealt[begin + k];
-            std::size_t slot = static_cast<std::size_t>(e.hash) & mask;
+            const std::uint64_t entry = dealt[begin + k];
+            std::size_t slot = tagOf(entry) & mask;
             for (;; slot = (slot + 1) & mask) {
                 std::uint32_t& held = table[slot];
                 if (held == Empty) {
                     held = k;
                     break;
                 }
-                const Entry& other = dealt[begin + (held & ~Reported)];
-                if (other.hash == e.hash && points[other.index].pointId == points[e.index].pointId) {
+                const std::uint64_t other = dealt[begin + (held & ~Reported)];
+                if (tagOf(other) == tagOf(entry) && points[indexOf(other)].pointId == points[indexOf(entry)].pointId) {
                     // The entry held came first: the group keeps list order.
                     if ((held & Reported) == 0) {
-                        firsts.push_back(other.index);
+                        firsts.push_back(indexOf(other));
                         held |= Reported;
                     }
                     break;

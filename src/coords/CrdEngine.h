@@ -56,22 +56,17 @@ public:
 
 // The ids of a point list gathered as the list is read, so that the check
 // for repeated ids afterwards need not go through the points again. Each id
-// is kept as a hash and its position; ids with equal hashes are compared in
-// full through the list.
+// is kept as a hash, by position; ids with equal hashes are compared in full
+// through the list.
 class IdHashes {
 public:
-    void Clear() { entries_.clear(); }
-    void Reserve(std::size_t count) { entries_.reserve(count); }
+    void Clear() { hashes_.clear(); }
+    void Reserve(std::size_t count) { hashes_.reserve(count); }
     // Ids in list order, one per point.
     void Add(std::string_view id);
     // As CCrdEngine::FindDuplicateIds, for the list whose ids were added.
     bool FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const;
 
-    struct Entry {
-        std::uint64_t hash;
-        std::uint32_t index;
-    };
-
 private:
-    std::vector<Entry> entries_;
+    std::vector<std::uint64_t> hashes_;
 };
