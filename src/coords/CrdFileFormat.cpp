@@ -11,9 +11,17 @@ namespace {
 
 constexpr std::size_t None = std::string_view::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The helpers of the line scans below run a few times for every line of a
+// file; calls of their own would cost as much as their work.
+#if defined(__GNUC__)
+#define TESSAL_INLINE inline __attribute__((always_inline))
+#else
+#define TESSAL_INLINE inline
+#endif
 
-std::size_t FirstNonBlank(std::string_view line, std::size_t from)
+TESSAL_INLINE bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+TESSAL_INLINE std::size_t FirstNonBlank(std::string_view line, std::size_t from)
 {
     for (std::size_t i = from; i < line.size(); ++i)
         if (!IsBlank(line[i]))
@@ -22,7 +30,7 @@ std::size_t FirstNonBlank(std::string_view line, std::size_t from)
 }
 
 // The first character at or after `from` that is one of `set`.
-std::size_t FindAny(std::string_view line, std::string_view set, std::size_t from)
+TESSAL_INLINE std::size_t FindAny(std::string_view line, std::string_view set, std::size_t from)
 {
     if (from >= line.size())
         return None;
@@ -38,11 +46,22 @@ std::size_t FindAny(std::string_view line, std::string_view set, std::size_t fro
 }
 
 // Up to `count` characters from `from`, or the rest of the line.
-std::string_view Slice(std::string_view line, std::size_t from, std::size_t end)
+TESSAL_INLINE std::string_view Slice(std::string_view line, std::size_t from, std::size_t end)
 {
     if (end == None || end > line.size())
         end = line.size();
     return line.substr(from, end - from);
+}
+
+TESSAL_INLINE std::string_view Trimmed(std::string_view text)
+{
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first]))
+        ++first;
+    std::size_t last = text.size();
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
 }
 
 struct FieldTexts {
@@ -80,15 +99,15 @@ bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldText
             // A final id, northing or description takes the rest of the line,
             // delimiters and all.
             if (last) {
-                text = TrimWhitespace(line.substr(start));
+                text = Trimmed(line.substr(start));
             } else {
                 cursor = FindAny(line, delims, start);
-                text = TrimWhitespace(Slice(line, start, cursor));
+                text = Trimmed(Slice(line, start, cursor));
             }
             taken = true;
         } else if (letter == 'E' || letter == 'Z') {
             cursor = FindAny(line, delims, start);
-            text = TrimWhitespace(Slice(line, start, cursor));
+            text = Trimmed(Slice(line, start, cursor));
             taken = true;
         }
         // Any other letter reads nothing and leaves the cursor where it is, so
@@ -120,7 +139,7 @@ bool FixedWidthScan(std::string_view line, const CrdFileFormat& format, FieldTex
     std::size_t column = 0;
     auto take = [&](std::int32_t width) {
         std::size_t w = static_cast<std::size_t>(ClampWidth(width));
-        std::string_view text = TrimWhitespace(line.substr(column, w));
+        std::string_view text = Trimmed(line.substr(column, w));
         column += w;
         return text;
     };
@@ -214,16 +233,7 @@ char* PutText(char* out, const std::string& text, const std::string& quote, int 
 
 } // namespace
 
-std::string_view TrimWhitespace(std::string_view text)
-{
-    std::size_t first = 0;
-    while (first < text.size() && IsBlank(text[first]))
-        ++first;
-    std::size_t last = text.size();
-    while (last > first && IsBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
+std::string_view TrimWhitespace(std::string_view text) { return Trimmed(text); }
 
 void TrimWhitespace(std::string& text)
 {
