@@ -26,55 +26,6 @@ struct IdKey {
     std::uint32_t length; // capped: only whether it exceeds 8 matters beyond 8
 };
 
-// Orders keys of equal prefix as their ids are ordered, equal ids by position.
-bool IdKeyLess(const CCrdEngine::PointList& points, const IdKey& a, const IdKey& b)
-{
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix;
-    if (a.length <= 8 || b.length <= 8) {
-        // The prefix holds all of the shorter id, padded with zero bytes,
-        // so with equal prefixes the shorter one comes first.
-        if (a.length != b.length)
-            return a.length < b.length;
-        return a.index < b.index;
-    }
-    // std::string compares its characters as unsigned bytes.
-    int c = points[a.index].pointId.compare(points[b.index].pointId);
-    return c != 0 ? c < 0 : a.index < b.index;
-}
-
-// Sorts keys by prefix, a byte at a time from the last (least significant),
-// each pass keeping the order of the one before: keys of equal prefix stay
-// in position order. A byte that all keys share needs no pass. For a large
-// list this is several times faster than comparing keys.
-void SortByPrefix(std::vector<IdKey>& keys)
-{
-    const std::size_t n = keys.size();
-    std::uint32_t counts[8][256] = {};
-    for (const IdKey& key : keys)
-        for (int b = 0; b < 8; ++b)
-            ++counts[b][(key.prefix >> (8 * b)) & 0xFF];
-    std::unique_ptr<IdKey[]> spare(new IdKey[n]);
-    IdKey* from = keys.data();
-    IdKey* to = spare.get();
-    for (int b = 0; b < 8; ++b) {
-        std::uint32_t* count = counts[b];
-        if (count[(from[0].prefix >> (8 * b)) & 0xFF] == n)
-            continue;
-        std::uint32_t next = 0;
-        for (int digit = 0; digit < 256; ++digit) {
-            std::uint32_t c = count[digit];
-            count[digit] = next;
-            next += c;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            to[count[(from[i].prefix >> (8 * b)) & 0xFF]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != keys.data())
-        std::copy(from, from + n, keys.data());
-}
-
 // Indices of `points` ordered by id, equal ids by position. Ids of up to
 // eight bytes are ordered by their key alone, without touching the points.
 std::vector<IdKey> SortedIdKeys(const CCrdEngine::PointList& points)
@@ -85,22 +36,20 @@ std::vector<IdKey> SortedIdKeys(const CCrdEngine::PointList& points)
         keys[i] = {IdPrefix(id), static_cast<std::uint32_t>(i),
                    static_cast<std::uint32_t>(std::min<std::size_t>(id.size(), 0xFFFFFFFF))};
     }
-    auto less = [&](const IdKey& a, const IdKey& b) { return IdKeyLess(points, a, b); };
-    constexpr std::size_t Small = 1024;
-    if (keys.size() < Small) {
-        std::sort(keys.begin(), keys.end(), less);
-        return keys;
-    }
-    SortByPrefix(keys);
-    // Then each run of one prefix by the rest of the order.
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i + 1;
-        while (j < keys.size() && keys[j].prefix == keys[i].prefix)
-            ++j;
-        if (j - i > 1)
-            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(i), keys.begin() + static_cast<std::ptrdiff_t>(j), less);
-        i = j;
-    }
+    std::sort(keys.begin(), keys.end(), [&](const IdKey& a, const IdKey& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (a.length <= 8 || b.length <= 8) {
+            // The prefix holds all of the shorter id, padded with zero bytes,
+            // so with equal prefixes the shorter one comes first.
+            if (a.length != b.length)
+                return a.length < b.length;
+            return a.index < b.index;
+        }
+        // std::string compares its characters as unsigned bytes.
+        int c = points[a.index].pointId.compare(points[b.index].pointId);
+        return c != 0 ? c < 0 : a.index < b.index;
+    });
     return keys;
 }
 
