@@ -212,63 +212,47 @@ void ReceiveTransfer::CrdRecords()
 
 void ReceiveTransfer::ProjectSections()
 {
-    std::string text;
-    switch (section_) {
-    case ProjectSection::FilesSection:
-        if (expectName_) {
+    // The three sections arrive alike: their items, then "<end>" (or EOT).
+    const bool files = section_ == ProjectSection::FilesSection;
+    if (expectName_) {
+        switch (section_) {
+        case ProjectSection::FilesSection:
             Append("[Files]");
             fileCounter_ = 1;
+            break;
+        case ProjectSection::PointIndexSection:
+            Append("[Point Index]");
+            break;
+        case ProjectSection::TraverseSection:
+            Append("[Traverse Labels]");
+            break;
         }
-        if (!Receive(text))
-            return;
-        text = StripQuotes(text);
-        if (text != EotText && text != EndMarker) {
+    }
+    std::string text;
+    if (!Receive(text))
+        return;
+    text = StripQuotes(text);
+    if (text != EotText && text != EndMarker) {
+        if (!files) {
+            Append(text);
+        } else {
             // A project names exactly one field file and one coordinate file.
             if (fileCounter_ == 1)
                 Append("FLDFILE=" + text);
             else if (fileCounter_ == 2)
                 Append("CRDFILE=" + text);
             ++fileCounter_;
-            expectName_ = false;
-        } else {
-            Append("[end]");
-            expectName_ = true;
-            AdvanceProgress();
-            section_ = ProjectSection::PointIndexSection;
         }
-        break;
-    case ProjectSection::PointIndexSection:
-        if (expectName_)
-            Append("[Point Index]");
-        if (!Receive(text))
-            return;
-        text = StripQuotes(text);
-        if (text != EotText && text != EndMarker) {
-            Append(text);
-            expectName_ = false;
-        } else {
-            Append("[end]");
-            expectName_ = true;
-            AdvanceProgress();
-            section_ = ProjectSection::TraverseSection;
-        }
-        break;
-    case ProjectSection::TraverseSection:
-        if (expectName_)
-            Append("[Traverse Labels]");
-        if (!Receive(text))
-            return;
-        text = StripQuotes(text);
-        if (text != EotText && text != EndMarker) {
-            Append(text);
-            expectName_ = false;
-        } else {
-            Append("[end]");
-            AdvanceProgress();
-            step_ = ReceiveStep::Complete;
-        }
-        break;
+        expectName_ = false;
+        return;
     }
+    Append("[end]");
+    AdvanceProgress();
+    expectName_ = true;
+    if (section_ == ProjectSection::TraverseSection)
+        step_ = ReceiveStep::Complete;
+    else
+        section_ = files ? ProjectSection::PointIndexSection : ProjectSection::TraverseSection;
 }
 
 void ReceiveTransfer::Complete()
