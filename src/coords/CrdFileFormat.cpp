@@ -182,6 +182,14 @@ char* PutBytes(char* out, const std::string& text) { return PutBytes(out, text.d
 
 char* PutSpaces(char* out, std::size_t count)
 {
+    // Padding is mostly a few columns: a copy of fixed size, into room the
+    // line has anyway, costs less than a call.
+    static constexpr char Blanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (count <= sizeof Blanks) {
+        std::memcpy(out, Blanks, sizeof Blanks);
+        return out + count;
+    }
     std::memset(out, ' ', count);
     return out + count;
 }
