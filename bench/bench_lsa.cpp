@@ -129,8 +129,9 @@ void BM_WriteLeastSquaresFile(benchmark::State& state)
 }
 BENCHMARK(BM_WriteLeastSquaresFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What `tessal lsa` does: read, check, convert, and replace the output file
-// (written to disk and flushed before the rename).
+// What `tessal lsa` does: read the file whole into lines as views, check,
+// convert into the temporary file as the text is made, and replace the
+// output file (flushed to disk before the rename).
 void BM_ExportFile(benchmark::State& state)
 {
     const std::string base = "/tmp/tessal-bench-lsa-" + std::to_string(::getpid());
@@ -142,10 +143,12 @@ void BM_ExportFile(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        TextLines lines;
-        std::string text;
-        if (!ReadTextLines(input, lines, error) || !CheckDocument(input, lines) ||
-            !BuildLeastSquaresText(lines, LayoutOf(state), text) || !WriteLeastSquaresText(text, output)) {
+        std::string contents;
+        TextLineViews lines;
+        AtomicFileWriter writer;
+        if (!ReadTextLineViews(input, contents, lines, error) || !CheckDocument(input, lines) ||
+            !writer.Open(output, error) || !BuildLeastSquaresText(lines, LayoutOf(state), writer) ||
+            !CommitLeastSquaresFile(writer)) {
             state.SkipWithError("the export failed");
             break;
         }
