@@ -51,8 +51,6 @@ int RunLsa(const LsaOptions& options)
             ShowError("cannot read the file: " + error);
             return 2;
         }
-        if (!CheckDocument(options.input, lines))
-            return 1;
     }
 
     // Without -o the file goes into the current folder under the name the
@@ -61,15 +59,16 @@ int RunLsa(const LsaOptions& options)
     // A mistyped -o must not replace the field data being exported.
     const bool sameFile = SameFile(options.input, output);
 
-    // The export goes into the temporary file as it is made. A line that
-    // cannot be converted is reported before anything about the output.
+    // The export goes into the temporary file as it is made, each line
+    // converted as the check passes it. What the check and the conversion
+    // have to say comes before anything about the output.
     AtomicFileWriter writer;
     std::string error;
     const bool opened = !sameFile && writer.Open(output, error);
     {
         FilePrefix prefix(options.input);
         DiscardingSink none;
-        if (!BuildLeastSquaresText(lines, layout, opened ? static_cast<TextSink&>(writer) : none))
+        if (!CheckAndBuildLeastSquaresText(options.input, lines, layout, opened ? static_cast<TextSink&>(writer) : none))
             return 1;
     }
     FilePrefix prefix(output);

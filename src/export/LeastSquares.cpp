@@ -382,30 +382,136 @@ namespace {
 // reads the same lines in the same order, is gathered aside in the same pass
 // and follows once the distances are complete. Reserving touches no memory;
 // only what is written is.
+// The export made from the records of a field file's lines, handed over in
+// line order. The distance block goes to the sink as it is made; the
+// direction block, which reads the same lines in the same order, is gathered
+// aside in the same pass and follows once the distances are complete.
+// Nothing is written before the first record or Finish.
+class Builder {
+public:
+    Builder(LeastSquaresLayout layout, TextSink& out, std::size_t lines)
+        : is3D_(layout == LeastSquaresLayout::Ls3D), fixed_(MakeFixedLines(layout)), out_(out), distances_(out)
+    {
+        // Until the distances are complete each direction is kept in a third
+        // of its line's length. Formatting them at the end also gives the
+        // disk the time to write the distances meanwhile. Reserving touches
+        // no memory; only what is written is.
+        directionEntries_.reserve(lines);
+        AdviseLargePages(directionEntries_.data(), directionEntries_.capacity() * sizeof(DirectionEntry));
+    }
+
+    // False when the record gives a number too large to be written; nothing
+    // is shown, and the builder takes no more records.
+    bool Add(const FldRecType& rec);
+    void Finish();
+
+private:
+    void Start()
+    {
+        if (!started_)
+            out_.Append(fixed_.header);
+        started_ = true;
+    }
+
+    const bool is3D_;
+    const FixedLines fixed_;
+    TextSink& out_;
+    bool started_ = false;
+    Block<TextSink> distances_;
+    std::vector<std::string> setupParts_;
+    bool setupPartDue_ = true;
+    std::vector<DirectionEntry> directionEntries_;
+    FldRecType setup_;
+    // The backsight reading, held in degrees: a reading of 0 at each setup.
+    const double noBacksight_ = DmsToDegrees(0.0);
+    double backsightDegrees_ = noBacksight_;
+};
+
+bool Builder::Add(const FldRecType& rec)
+{
+    Start();
+    if (rec.DataType.empty())
+        return true;
+    char type = rec.DataType[0];
+    if (type == 'F')
+        type = 'S';
+
+    if (type == 'O') {
+        setup_ = rec;
+        setupPartDue_ = true;
+        backsightDegrees_ = noBacksight_;
+        return true;
+    }
+    if ((type != 'B' && type != 'S') || rec.XMarked)
+        return true;
+
+    const FldRecType& setup = setup_;
+    const char offset = type == 'S' ? OffsetKind(rec) : 0;
+    if (type == 'B')
+        backsightDegrees_ = DmsToDegrees(rec.HorizAngle);
+
+    if (rec.SlopeDist != NullValue) {
+        const DistanceLine d = ComputeDistance(rec, offset, is3D_);
+        const double hi = setup.HI == NullValue ? 0.0 : setup.HI;
+        const double th = rec.TargetHeight == NullValue ? 0.0 : rec.TargetHeight;
+        if (!std::isfinite(d.distance) || !std::isfinite(d.zenithDms) || !std::isfinite(hi) || !std::isfinite(th))
+            return false;
+        const std::string& to = type == 'B' ? setup.BsLabel : rec.ShotLabel;
+        Line out;
+        out.Char(' ');
+        if (is3D_) {
+            out.Label(setup.OccLabel, 16).Char(' ').Label(to, 16).Char(' ');
+            out.Fixed(d.distance, 3, 10).Char(' ').Dms(d.zenithDms).Char(' ');
+            out.Fixed(hi, 3, 8).Char(' ').Fixed(th, 3, 8).Char(' ');
+        } else {
+            out.Label(setup.OccLabel, 25).Char(' ').Label(to, 25).Char(' ');
+            out.Fixed(d.distance, 3, 13).Spaces(4);
+        }
+        out.AppendTo(distances_.StartLine());
+    }
+
+    if (type == 'S') {
+        const double direction = ComputeDirection(rec, offset, backsightDegrees_);
+        if (!std::isfinite(direction))
+            return false;
+        if (setupPartDue_) {
+            Line part;
+            part.Char(' ').Label(setup.BsLabel, 18).Char(' ').Label(setup.OccLabel, 18).Char(' ');
+            setupParts_.push_back(part.Str());
+            setupPartDue_ = false;
+        }
+        DirectionEntry entry;
+        entry.setup = static_cast<std::uint32_t>(setupParts_.size() - 1);
+        Line label;
+        label.Label(rec.ShotLabel, sizeof entry.label);
+        std::memcpy(entry.label, label.Data(), sizeof entry.label);
+        entry.direction = direction;
+        directionEntries_.push_back(entry);
+    }
+    return true;
+}
+
+void Builder::Finish()
+{
+    Start();
+    distances_.Finish(fixed_.distancePlaceholder);
+    Block<TextSink> directions(out_);
+    for (const DirectionEntry& entry : directionEntries_) {
+        Line line;
+        line.Text(setupParts_[entry.setup]).Text(std::string_view(entry.label, sizeof entry.label));
+        line.Char(' ').Dms(entry.direction).Char(' ');
+        line.AppendTo(directions.StartLine());
+    }
+    directions.Finish(fixed_.directionPlaceholder);
+    out_.Append(fixed_.tail);
+}
+
 template <typename Lines>
 bool BuildInto(const Lines& lines, LeastSquaresLayout layout, TextSink& out)
 {
-    const bool is3D = layout == LeastSquaresLayout::Ls3D;
-    const FixedLines fixed = MakeFixedLines(layout);
-
-    out.Append(fixed.header);
-    Block<TextSink> distances(out);
-    // The directions are written once the distances are complete; until then
-    // each is kept in a third of its line's length. Formatting them at the
-    // end also gives the disk the time to write the distances meanwhile.
-    std::vector<std::string> setupParts;
-    bool setupPartDue = true;
-    std::vector<DirectionEntry> directionEntries;
-    directionEntries.reserve(lines.size());
-    AdviseLargePages(directionEntries.data(), directionEntries.capacity() * sizeof(DirectionEntry));
-
-    FldRecType setup;
+    Builder builder(layout, out, lines.size());
     FldRecType rec;
     std::string carriedBsLabel;
-    // The backsight reading, held in degrees: a reading of 0 at each setup.
-    const double noBacksight = DmsToDegrees(0.0);
-    double backsightDegrees = noBacksight;
-
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         if (IsBlankLine(line))
@@ -413,76 +519,10 @@ bool BuildInto(const Lines& lines, LeastSquaresLayout layout, TextSink& out)
         const int lineNumber = static_cast<int>(i + 1);
         if (!ParseFldLine(line, lineNumber, carriedBsLabel, rec))
             return false;
-        if (rec.DataType.empty())
-            continue;
-        char type = rec.DataType[0];
-        if (type == 'F')
-            type = 'S';
-
-        if (type == 'O') {
-            setup = rec;
-            setupPartDue = true;
-            backsightDegrees = noBacksight;
-            continue;
-        }
-        if ((type != 'B' && type != 'S') || rec.XMarked)
-            continue;
-
-        const char offset = type == 'S' ? OffsetKind(rec) : 0;
-        if (type == 'B')
-            backsightDegrees = DmsToDegrees(rec.HorizAngle);
-
-        if (rec.SlopeDist != NullValue) {
-            const DistanceLine d = ComputeDistance(rec, offset, is3D);
-            const double hi = setup.HI == NullValue ? 0.0 : setup.HI;
-            const double th = rec.TargetHeight == NullValue ? 0.0 : rec.TargetHeight;
-            if (!std::isfinite(d.distance) || !std::isfinite(d.zenithDms) || !std::isfinite(hi) || !std::isfinite(th))
-                return ReportOutOfRange(lineNumber);
-            const std::string& to = type == 'B' ? setup.BsLabel : rec.ShotLabel;
-            Line out;
-            out.Char(' ');
-            if (is3D) {
-                out.Label(setup.OccLabel, 16).Char(' ').Label(to, 16).Char(' ');
-                out.Fixed(d.distance, 3, 10).Char(' ').Dms(d.zenithDms).Char(' ');
-                out.Fixed(hi, 3, 8).Char(' ').Fixed(th, 3, 8).Char(' ');
-            } else {
-                out.Label(setup.OccLabel, 25).Char(' ').Label(to, 25).Char(' ');
-                out.Fixed(d.distance, 3, 13).Spaces(4);
-            }
-            out.AppendTo(distances.StartLine());
-        }
-
-        if (type == 'S') {
-            const double direction = ComputeDirection(rec, offset, backsightDegrees);
-            if (!std::isfinite(direction))
-                return ReportOutOfRange(lineNumber);
-            if (setupPartDue) {
-                Line part;
-                part.Char(' ').Label(setup.BsLabel, 18).Char(' ').Label(setup.OccLabel, 18).Char(' ');
-                setupParts.push_back(part.Str());
-                setupPartDue = false;
-            }
-            DirectionEntry entry;
-            entry.setup = static_cast<std::uint32_t>(setupParts.size() - 1);
-            Line label;
-            label.Label(rec.ShotLabel, sizeof entry.label);
-            std::memcpy(entry.label, label.Data(), sizeof entry.label);
-            entry.direction = direction;
-            directionEntries.push_back(entry);
-        }
+        if (!builder.Add(rec))
+            return ReportOutOfRange(lineNumber);
     }
-    distances.Finish(fixed.distancePlaceholder);
-
-    Block<TextSink> directions(out);
-    for (const DirectionEntry& entry : directionEntries) {
-        Line line;
-        line.Text(setupParts[entry.setup]).Text(std::string_view(entry.label, sizeof entry.label));
-        line.Char(' ').Dms(entry.direction).Char(' ');
-        line.AppendTo(directions.StartLine());
-    }
-    directions.Finish(fixed.directionPlaceholder);
-
-    out.Append(fixed.tail);
+    builder.Finish();
     return true;
 }
 
@@ -519,6 +559,35 @@ bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLa
 bool BuildLeastSquaresText(const std::vector<std::string_view>& lines, LeastSquaresLayout layout, TextSink& out)
 {
     return BuildInto(lines, layout, out);
+}
+
+bool CheckAndBuildLeastSquaresText(const std::string& fileName, const std::vector<std::string_view>& lines,
+                                   LeastSquaresLayout layout, TextSink& out)
+{
+    // The conversion takes each line's record from the check. A value out of
+    // range is told only once the check has passed the whole file, as when
+    // the conversion follows the check.
+    Builder builder(layout, out, lines.size());
+    int outOfRange = 0;
+    bool fieldLines = false;
+    const bool checked = CheckDocument(
+        fileName, lines,
+        [&](std::size_t index, const FldRecType& record) {
+            // The check reads each line without its surrounding spaces, the
+            // conversion as it stands: the same fields, which are read
+            // without their spaces.
+            if (outOfRange == 0 && !builder.Add(record))
+                outOfRange = static_cast<int>(index + 1);
+        },
+        fieldLines);
+    if (!checked)
+        return false;
+    if (!fieldLines)
+        return BuildInto(lines, layout, out); // nothing was handed over, so nothing written yet
+    if (outOfRange != 0)
+        return ReportOutOfRange(outOfRange);
+    builder.Finish();
+    return true;
 }
 
 

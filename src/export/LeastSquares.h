@@ -33,6 +33,13 @@ bool BuildLeastSquaresText(const std::vector<std::string>& lines, LeastSquaresLa
 // part of the text.
 bool BuildLeastSquaresText(const std::vector<std::string_view>& lines, LeastSquaresLayout layout, TextSink& out);
 
+// The document check of `fileName` and then BuildLeastSquaresText, with the
+// same messages and the same text, in one reading of the lines: each line is
+// converted as the check passes it. False after the check or the conversion
+// failed; `out` is then not to be kept.
+bool CheckAndBuildLeastSquaresText(const std::string& fileName, const std::vector<std::string_view>& lines,
+                                   LeastSquaresLayout layout, TextSink& out);
+
 // The export itself, as the desktop program's menu command runs it after the
 // document check: the text goes into a temporary file as it is made, which
 // replaces `fileName` once complete, then "Conversion Complete!" or

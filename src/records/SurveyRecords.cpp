@@ -211,8 +211,10 @@ std::string_view Trimmed(std::string_view line)
     return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
-template <typename Lines>
-bool CheckFieldLines(const Lines& lines)
+// Each line that parses is handed to `visit` (its index and record) before
+// the rule for what follows a setup is applied to it.
+template <typename Lines, typename Visit>
+bool CheckFieldLines(const Lines& lines, Visit&& visit)
 {
     std::string carriedBsLabel;
     FldRecType record;
@@ -224,6 +226,7 @@ bool CheckFieldLines(const Lines& lines)
             continue;
         if (!ParseFldLine(line, n, carriedBsLabel, record))
             return false;
+        visit(i, record);
         if (record.DataType != "OCC")
             continue;
         // A setup must be followed at once by its first observation; the
@@ -393,16 +396,19 @@ bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record)
 
 namespace {
 
-template <typename Lines>
-bool CheckLines(const std::string& fileName, const Lines& lines)
+template <typename Lines, typename Visit>
+bool CheckLines(const std::string& fileName, const Lines& lines, Visit&& visit, bool& fieldLines)
 {
+    fieldLines = false;
     if (lines.empty()) {
         ShowError("No data to send!");
         return false;
     }
     const std::string extension = ExtensionOf(UpCaseAscii(NamePart(fileName)));
-    if (extension == ".FLD")
-        return CheckFieldLines(lines);
+    if (extension == ".FLD") {
+        fieldLines = true;
+        return CheckFieldLines(lines, visit);
+    }
     if (extension == ".PRJ")
         return true;
     if (extension == ".CRD")
@@ -411,14 +417,24 @@ bool CheckLines(const std::string& fileName, const Lines& lines)
     return false;
 }
 
+void Ignore(std::size_t, const FldRecType&) {}
+
 } // namespace
 
 bool CheckDocument(const std::string& fileName, const std::vector<std::string>& lines)
 {
-    return CheckLines(fileName, lines);
+    bool fieldLines = false;
+    return CheckLines(fileName, lines, Ignore, fieldLines);
 }
 
 bool CheckDocument(const std::string& fileName, const std::vector<std::string_view>& lines)
 {
-    return CheckLines(fileName, lines);
+    bool fieldLines = false;
+    return CheckLines(fileName, lines, Ignore, fieldLines);
+}
+
+bool CheckDocument(const std::string& fileName, const std::vector<std::string_view>& lines,
+                   const FieldLineVisitor& passed, bool& fieldLines)
+{
+    return CheckLines(fileName, lines, passed, fieldLines);
 }

@@ -2,6 +2,8 @@
 // and the whole-document check run before a file is sent or exported.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,3 +64,11 @@ bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record);
 bool CheckDocument(const std::string& fileName, const std::vector<std::string>& lines);
 // The same for lines held as views into a file's text.
 bool CheckDocument(const std::string& fileName, const std::vector<std::string_view>& lines);
+// The same, handing each line of a field file to `passed` as soon as it has
+// been read (its index in `lines` and its record), so that the caller need
+// not read the lines a second time; lines already handed on may still fail
+// the check after them. `fieldLines` tells whether the name made the lines a
+// field file's, the only kind whose lines are handed on.
+using FieldLineVisitor = std::function<void(std::size_t index, const FldRecType& record)>;
+bool CheckDocument(const std::string& fileName, const std::vector<std::string_view>& lines,
+                   const FieldLineVisitor& passed, bool& fieldLines);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -264,6 +265,79 @@ TEST(LeastSquaresFile, FailuresWriteNothing)
                 EXPECT_EQ(ReadBytes(out), old);
             EXPECT_EQ(folder.Entries(), row.missingFolder ? 0 : 1) << "no temporary is left behind";
         }
+    }
+}
+
+// Collects what a sink is given.
+class CollectingSink final : public TextSink {
+public:
+    using TextSink::Append;
+    void Append(const char* data, std::size_t size) override { text.append(data, size); }
+    std::string text;
+};
+
+TEST(LeastSquaresFile, CheckAndConversionInOneReadingSayWhatEachWouldSay)
+{
+    struct Row {
+        const char* why;
+        std::string fileName;
+        std::vector<std::string> lines;
+        bool converts;
+        std::vector<std::string> messages;
+    };
+    const std::string header = "Tessal 1.05";
+    const Row rows[] = {
+        {"a value out of range before a line the check refuses: only the check speaks", "A.FLD",
+         {header, "OC,A,,B", "FS,P,0,1e308,90,,F,1.7e308", "FS,Q,1,2,x"}, false,
+         {"Error at line 4\n\rInvalid zenith angle!"}},
+        {"a value out of range in a file that passes the check: told after it", "A.FLD",
+         {header, "OC,A,,B", "FS,P,0,1e308,90,,F,1.7e308", "FS,Q,1,2,90"}, false,
+         {"Error at line 3\n\rValue out of range!"}},
+        {"a setup followed by a note", "A.FLD", {header, "OCC,A,,B", "NT,hello", "FS,P,1,2,90"}, false,
+         {"Error at line 2"}},
+        {"a project passes its check, and its lines are then no field lines", "A.PRJ",
+         {"JOB", "OC,A,,B", "something else"}, false, {"Error at line 3\n\rInvalid data type!"}},
+        {"an empty document", "A.FLD", {}, false, {"No data to send!"}},
+        {"lines with spaces around them", "A.FLD", {header, "  OC,A,,B  ", " BS,0,10,90 ", "FS , P1 , 10 , 20 , 90 , 1.5 , L , 2 "},
+         true, {}},
+        {"blank lines only: the placeholders", "A.FLD", {header, "", "   "}, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const std::vector<std::string_view> views(row.lines.begin(), row.lines.end());
+        MessageRecorder recorder;
+        CollectingSink sink;
+        EXPECT_EQ(CheckAndBuildLeastSquaresText(row.fileName, views, LeastSquaresLayout::Ls3D, sink), row.converts);
+        EXPECT_EQ(recorder.Texts(), row.messages);
+        if (row.converts) {
+            // The same text as the conversion alone, of the lines without
+            // their surrounding spaces.
+            std::vector<std::string> trimmed;
+            for (const std::string& line : row.lines) {
+                const std::size_t first = line.find_first_not_of(' ');
+                trimmed.push_back(first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(' ') - first + 1));
+            }
+            std::string text;
+            ASSERT_TRUE(BuildLeastSquaresText(trimmed, LeastSquaresLayout::Ls3D, text));
+            EXPECT_EQ(sink.text, text);
+        }
+    }
+
+    // The examples, whole.
+    for (const auto& [field, layout, expected] :
+         {std::tuple{"lsa_example.FLD", LeastSquaresLayout::Lsa2D, "lsa_example.LSA"},
+          std::tuple{"lsa_example.FLD", LeastSquaresLayout::Ls3D, "lsa_example.LS3"},
+          std::tuple{"lsa_all_xmarked.FLD", LeastSquaresLayout::Ls3D, "lsa_all_xmarked.LS3"}}) {
+        SCOPED_TRACE(expected);
+        std::string contents;
+        TextLineViews lines;
+        std::string error;
+        ASSERT_TRUE(ReadTextLineViews(Fixture(field), contents, lines, error)) << error;
+        MessageRecorder recorder;
+        CollectingSink sink;
+        EXPECT_TRUE(CheckAndBuildLeastSquaresText(field, lines, layout, sink));
+        EXPECT_EQ(sink.text, ReadBytes(Fixture(expected)));
+        EXPECT_TRUE(recorder.messages.empty());
     }
 }
 

@@ -18,18 +18,22 @@ struct CheckRow {
     std::string why;
 };
 
-// Every row is checked both as lines of their own and as views into a
-// file's text, which must make no difference.
+// Every row is checked as lines of their own, as views into a file's text,
+// and with each line handed on as it passes, which must make no difference.
 void RunRows(const std::vector<CheckRow>& rows)
 {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         const std::vector<std::string_view> views(row.lines.begin(), row.lines.end());
-        for (bool asViews : {false, true}) {
-            SCOPED_TRACE(asViews ? "as views" : "as lines");
+        for (int form = 0; form < 3; ++form) {
+            SCOPED_TRACE(form == 0 ? "as lines" : form == 1 ? "as views" : "handing lines on");
             MessageRecorder recorder;
-            EXPECT_EQ(asViews ? CheckDocument(row.fileName, views) : CheckDocument(row.fileName, row.lines),
-                      row.passes);
+            bool fieldLines = false;
+            const bool passes = form == 0   ? CheckDocument(row.fileName, row.lines)
+                                : form == 1 ? CheckDocument(row.fileName, views)
+                                            : CheckDocument(row.fileName, views, [](std::size_t, const FldRecType&) {},
+                                                            fieldLines);
+            EXPECT_EQ(passes, row.passes);
             EXPECT_EQ(recorder.Texts(), row.messages);
             for (const auto& m : recorder.messages)
                 EXPECT_EQ(m.kind, MessageKind::Error);
@@ -85,6 +89,45 @@ TEST(CheckDocument, FieldFileLinesAndTheSetupFollowerRule)
         {"S.FLD", {Header, setup, "S,1,1", setup, "xBS,1", setup, "B,1", setup, "FS,1,1"}, true, {},
          "every observation type follows a setup"},
     });
+}
+
+TEST(CheckDocument, HandsOnEachFieldLineAsItPasses)
+{
+    struct Row {
+        std::string fileName;
+        std::vector<std::string> lines;
+        std::vector<std::size_t> handedOn; // indices into lines
+        std::vector<std::string> types;    // their records' types
+        bool fieldLines;
+        std::string why;
+    };
+    const std::vector<Row> rows = {
+        {"S.FLD", {Header, "OCC,P1,,P2", "  BS,10  ", "", "NTE,x", "xFS,1,2"}, {1, 2, 4, 5}, {"OCC", "BS", "NTE", "FS"},
+         true, "every line read, blank ones skipped, in order, once each"},
+        {"S.FLD", {Header, "FS,1,1", "BAD", "FS,2,2"}, {1}, {"FS"}, true, "nothing from the failing line on"},
+        {"S.FLD", {Header, "OCC,P1,,P2", "NTE,x"}, {1}, {"OCC"}, true,
+         "a setup is handed on before the line after it fails the check"},
+        {"P.CRD", {"1,100,200"}, {}, {}, false, "coordinate lines are not field lines"},
+        {"J.PRJ", {"OC,A,,B"}, {}, {}, false, "nor are a project's"},
+        {"S.FLD", {}, {}, {}, false, "an empty document is checked as no kind"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        MessageRecorder recorder;
+        const std::vector<std::string_view> views(row.lines.begin(), row.lines.end());
+        std::vector<std::size_t> handedOn;
+        std::vector<std::string> types;
+        bool fieldLines = !row.fieldLines;
+        CheckDocument(row.fileName, views,
+                      [&](std::size_t index, const FldRecType& record) {
+                          handedOn.push_back(index);
+                          types.push_back(record.DataType);
+                      },
+                      fieldLines);
+        EXPECT_EQ(handedOn, row.handedOn);
+        EXPECT_EQ(types, row.types);
+        EXPECT_EQ(fieldLines, row.fieldLines);
+    }
 }
 
 TEST(CheckDocument, CoordinateLinesAreNumberedFromZero)
