@@ -129,9 +129,10 @@ void BM_WriteLeastSquaresFile(benchmark::State& state)
 }
 BENCHMARK(BM_WriteLeastSquaresFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What `tessal lsa` does: read the file whole into lines as views, check,
-// convert into the temporary file as the text is made, and replace the
-// output file (flushed to disk before the rename).
+// What `tessal lsa` does: read the file whole into lines as views, check
+// and convert in one reading of them, the text going into the temporary
+// file as it is made, and replace the output file (flushed to disk before
+// the rename).
 void BM_ExportFile(benchmark::State& state)
 {
     const std::string base = "/tmp/tessal-bench-lsa-" + std::to_string(::getpid());
@@ -146,9 +147,8 @@ void BM_ExportFile(benchmark::State& state)
         std::string contents;
         TextLineViews lines;
         AtomicFileWriter writer;
-        if (!ReadTextLineViews(input, contents, lines, error) || !CheckDocument(input, lines) ||
-            !writer.Open(output, error) || !BuildLeastSquaresText(lines, LayoutOf(state), writer) ||
-            !CommitLeastSquaresFile(writer)) {
+        if (!ReadTextLineViews(input, contents, lines, error) || !writer.Open(output, error) ||
+            !CheckAndBuildLeastSquaresText(input, lines, LayoutOf(state), writer) || !CommitLeastSquaresFile(writer)) {
             state.SkipWithError("the export failed");
             break;
         }
