@@ -1,22 +1,16 @@
 // End-to-end runs of `tessal lsa` on sample field files.
 #include "records/TextFile.h"
+#include "support/RunTessal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-struct LsaRun {
-    int exitCode = -1;
-    std::string err;
-};
 
 std::string Fixture(const std::string& name) { return std::string(TESSAL_FIXTURES) + "/" + name; }
 
@@ -53,36 +47,12 @@ protected:
         ASSERT_TRUE(WriteFileAtomically(File(name), contents, error)) << error;
     }
 
-    // Runs the built program in the test's own folder.
-    LsaRun Run(const std::vector<std::string>& args)
+    // Runs `tessal lsa ARGS` in the test's own folder.
+    RunResult Run(const std::vector<std::string>& args)
     {
-        LsaRun run;
-        const std::string errPath = File(".stderr");
-        const std::string program = TESSAL_BINARY_DIR "/src/cli/tessal";
-        std::vector<std::string> all = {program, "lsa"};
+        std::vector<std::string> all = {"lsa"};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int nullFd = ::open("/dev/null", O_RDWR);
-            if (errFd < 0 || nullFd < 0 || ::chdir(folder_.c_str()) != 0)
-                ::_exit(127);
-            ::dup2(nullFd, 0);
-            ::dup2(nullFd, 1);
-            ::dup2(errFd, 2);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-        run.err = Bytes(errPath);
-        ::unlink(errPath.c_str());
-        return run;
+        return RunTessal(all, folder_);
     }
 
     std::string folder_;
@@ -106,7 +76,7 @@ TEST_F(LsaCommand, WritesTheExportUnderTheGivenOrTheOfferedName)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         Put(row.written, "an older export\r\n");
-        const LsaRun run = Run(row.args);
+        const RunResult run = Run(row.args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, std::string(row.written) + ": Conversion Complete!\n");
         EXPECT_EQ(Bytes(File(row.written)), Bytes(Fixture(row.expected)));
@@ -156,7 +126,7 @@ TEST_F(LsaCommand, FailuresSayWhyAndLeaveFilesAlone)
                 Put(row.keptOutput, "an older export\r\n");
             kept = Bytes(File(row.keptOutput));
         }
-        const LsaRun run = Run(row.args);
+        const RunResult run = Run(row.args);
         EXPECT_EQ(run.exitCode, row.exitCode);
         EXPECT_EQ(run.err, row.err);
         if (row.keptOutput) {
@@ -174,7 +144,7 @@ TEST_F(LsaCommand, UsageErrors)
     };
     for (const auto& args : usages) {
         SCOPED_TRACE(args.empty() ? std::string("no arguments") : args[0]);
-        const LsaRun run = Run(args);
+        const RunResult run = Run(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_FALSE(run.err.empty());
     }
