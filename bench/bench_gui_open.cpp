@@ -1,6 +1,7 @@
 // The desktop program's speed: the main window from construction to shown,
 // opening a 1,000,000-line coordinate file into a window, and one keystroke
 // in that window. Runs on Qt's offscreen platform unless another is set.
+#include "LineEditor.h"
 #include "Main.h"
 #include "UiDialogs.h"
 
@@ -8,10 +9,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
-#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTextBlock>
 
 #include <benchmark/benchmark.h>
 
@@ -116,7 +115,7 @@ void BM_OpenMillionLineCoordinateFile(benchmark::State& state)
         QCoreApplication::processEvents();
         state.PauseTiming();
         TMDIChild* child = form.ActiveChild();
-        if (!child || child->RichEdit1->document()->blockCount() < 1000000)
+        if (!child || child->RichEdit1->LineCount() < 1000000)
             state.SkipWithError("the file did not load");
         delete child;
         QCoreApplication::processEvents();
@@ -134,10 +133,9 @@ void BM_KeystrokeInMillionLineWindow(benchmark::State& state)
     form.show();
     form.OpenFiles({MillionLineFile()});
     TMDIChild* child = form.ActiveChild();
-    QPlainTextEdit* editor = child->RichEdit1;
-    QTextCursor middle(editor->document()->findBlockByNumber(500000));
-    editor->setTextCursor(middle);
-    editor->centerCursor();
+    TLineEditor* editor = child->RichEdit1;
+    editor->SetCaret(TLineEditor::Position{500000, 0});
+    editor->EnsureCaretVisible();
     QCoreApplication::processEvents();
     bool insert = true;
     for (auto _ : state) {

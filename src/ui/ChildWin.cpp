@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "LatinText.h"
+#include "LineEditor.h"
 #include "UiDialogs.h"
 #include "records/SurveyRecords.h"
 
@@ -9,12 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,14 +40,11 @@ TMDIChild::TMDIChild(DocumentKind kind, const QString& captionSuffix, const QStr
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    RichEdit1 = new QPlainTextEdit(body);
+    // Lines are never wrapped: a coordinate or field record is one line.
+    RichEdit1 = new TLineEditor(body);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RichEdit1->setWordWrapMode(QTextOption::NoWrap);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Tabs and pasted rich text arrive as plain characters.
-    RichEdit1->setTabChangesFocus(false);
     layout->addWidget(RichEdit1);
 
     StatusBar1 = new QStatusBar(body);
@@ -63,7 +59,7 @@ TMDIChild::TMDIChild(DocumentKind kind, const QString& captionSuffix, const QStr
     setWidget(body);
 
     // Covers every way the caret moves: keys, clicks, edits, undo.
-    connect(RichEdit1, &QPlainTextEdit::cursorPositionChanged, this, &TMDIChild::StatusUpdate);
+    connect(RichEdit1, &TLineEditor::CaretMoved, this, &TMDIChild::StatusUpdate);
     StatusUpdate();
 }
 
@@ -90,17 +86,13 @@ QString TMDIChild::NamePart(const QString& path)
 
 bool TMDIChild::HasFolder(const QString& path) { return NamePart(path).size() != path.size(); }
 
-TextLines TMDIChild::Lines() const { return LinesFromEditorText(RichEdit1->document()->toRawText()); }
+TextLines TMDIChild::Lines() const { return LinesFromEditorLines(RichEdit1->EditorLines()); }
 
-void TMDIChild::SetLines(const TextLines& lines) { SetText(EditorTextFromLines(lines)); }
+void TMDIChild::SetLines(const TextLines& lines) { RichEdit1->SetLines(EditorLinesFromLines(lines)); }
 
-void TMDIChild::SetText(const QString& editorText)
-{
-    RichEdit1->setPlainText(editorText);
-    RichEdit1->moveCursor(QTextCursor::Start);
-    SetModified(false);
-    StatusUpdate();
-}
+void TMDIChild::SetText(const QString& editorText) { RichEdit1->SetLines(EditorLinesFromText(editorText)); }
+
+void TMDIChild::ReplaceLines(const TextLines& lines) { RichEdit1->ReplaceAll(EditorLinesFromLines(lines)); }
 
 bool TMDIChild::LoadFromFile(const QString& path, QString& error)
 {
@@ -114,20 +106,19 @@ bool TMDIChild::LoadFromFile(const QString& path, QString& error)
         error = file.errorString();
         return false;
     }
-    SetText(EditorTextFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    RichEdit1->SetLines(EditorLinesFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return true;
 }
 
-bool TMDIChild::Modified() const { return RichEdit1->document()->isModified(); }
-void TMDIChild::SetModified(bool modified) { RichEdit1->document()->setModified(modified); }
+bool TMDIChild::Modified() const { return RichEdit1->IsModified(); }
+void TMDIChild::SetModified(bool modified) { RichEdit1->SetModified(modified); }
 
 void TMDIChild::UpdateCaption() { setWindowTitle(FileName + captionSuffix_); }
 
 void TMDIChild::StatusUpdate()
 {
-    const QTextCursor cursor = RichEdit1->textCursor();
-    StatusPanel->setText(QString::number(cursor.blockNumber() + 1) + QLatin1Char(':') +
-                         QString::number(cursor.positionInBlock() + 1));
+    const TLineEditor::Position caret = RichEdit1->Caret();
+    StatusPanel->setText(QString::number(caret.line + 1) + QLatin1Char(':') + QString::number(caret.column + 1));
 }
 
 void TMDIChild::ApplyFont(const QFont& font, int colorValue)
@@ -155,7 +146,7 @@ QString TMDIChild::SaveDialogPreset() const
 bool TMDIChild::WriteTo(const QString& path)
 {
     bool lossy = false;
-    const std::string bytes = JoinLines(LinesFromEditorText(RichEdit1->document()->toRawText(), &lossy));
+    const std::string bytes = JoinLines(LinesFromEditorLines(RichEdit1->EditorLines(), &lossy));
     // Replacing a device or a pipe by a regular file would break it.
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
@@ -226,7 +217,7 @@ bool TMDIChild::QuerySaveDocument()
     return SaveAsDocument();
 }
 
-void TMDIChild::UndoDocument() { RichEdit1->undo(); }
+void TMDIChild::UndoDocument() { RichEdit1->Undo(); }
 
 void TMDIChild::PrintWholeDocument()
 {
@@ -236,8 +227,7 @@ void TMDIChild::PrintWholeDocument()
         return;
     // The whole text, whatever range the dialog offered.
     printer.setPrintRange(QPrinter::AllPages);
-    RichEdit1->print(&printer);
-    if (printer.printerState() == QPrinter::Error)
+    if (!RichEdit1->Print(printer) || printer.printerState() == QPrinter::Error)
         ShowErrorBox(this, QStringLiteral("Printing ") + NamePart(FileName) + QStringLiteral(" failed."));
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 
 class QLabel;
-class QPlainTextEdit;
+class TLineEditor;
 class QStatusBar;
 
 enum class DocumentKind : unsigned char { Text = 0, Coordinate = 1, Field = 2, Project = 3 };
@@ -50,7 +50,7 @@ public:
     // Where the save dialog starts for a document never saved.
     QString InitialDir;
 
-    QPlainTextEdit* RichEdit1 = nullptr;
+    TLineEditor* RichEdit1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanel = nullptr;
 
@@ -61,7 +61,12 @@ public:
     TextLines Lines() const;
     // Replaces the text; the editor's undo history and Modified flag are reset.
     void SetLines(const TextLines& lines);
+    // `editorText`: the lines with '\n' after each.
     void SetText(const QString& editorText);
+    // Replaces the whole text as one edit: a single undo brings the old
+    // text back, and the document counts as changed. The caret goes to the
+    // start.
+    void ReplaceLines(const TextLines& lines);
     // Replaces the text with the file's bytes and clears Modified. False with
     // the reason in `error` when the file cannot be read; the text is then
     // unchanged.

@@ -3,15 +3,14 @@
 #include "CloseSortDlg.h"
 #include "CrdPlot.h"
 #include "LatinText.h"
+#include "LineEditor.h"
 #include "coords/CrdCommands.h"
 
 #include <QApplication>
 #include <QCollator>
 #include <QLayout>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTextCursor>
 
 #include <algorithm>
 #include <utility>
@@ -83,16 +82,6 @@ bool TCrdChildWin::SendToCalculator(bool moreFiles)
         return false;
     PointList.Clear();
     return SendCheckedDocument(moreFiles);
-}
-
-void TCrdChildWin::ReplaceLines(const TextLines& lines)
-{
-    QTextCursor cursor(RichEdit1->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(EditorTextFromLines(lines));
-    cursor.endEditBlock();
-    RichEdit1->moveCursor(QTextCursor::Start);
 }
 
 void TCrdChildWin::Alphabetic1Click()

@@ -23,10 +23,6 @@ public:
     bool Save() override;
     void PrintDocument() override;
 
-    // Replaces the whole text as one edit: a single undo brings the old
-    // text back, and the document counts as changed.
-    void ReplaceLines(const TextLines& lines);
-
     // The export command on this window: the points in a layout chosen in
     // the format dialog, to a file chosen in the save dialog.
     void ExportCoordFile();

@@ -1,12 +1,11 @@
 #include "CrdPlot.h"
 
 #include "LatinText.h"
+#include "LineEditor.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -178,11 +177,11 @@ void TCrdPlot::BuildGrid(std::vector<double>& north, std::vector<double>& east, 
     update();
 }
 
-void TCrdPlot::Follow(QPlainTextEdit* editor)
+void TCrdPlot::Follow(TLineEditor* editor)
 {
     editor_ = editor;
     dirty_ = true;
-    connect(editor->document(), &QTextDocument::contentsChanged, this, [this] {
+    connect(editor, &TLineEditor::TextChanged, this, [this] {
         dirty_ = true;
         if (isVisible())
             rebuildTimer_.start();
@@ -195,8 +194,8 @@ void TCrdPlot::RebuildNow()
     if (!editor_)
         return;
     dirty_ = false;
-    const std::string text = BytesFromEditorText(editor_->document()->toRawText());
-    SetLines(SplitLineViews(text));
+    const TextLines lines = LinesFromEditorLines(editor_->EditorLines());
+    SetLines(LineViews(lines.begin(), lines.end()));
 }
 
 void TCrdPlot::RefreshPicks()

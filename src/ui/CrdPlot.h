@@ -24,7 +24,7 @@
 #include <vector>
 
 class QPainter;
-class QPlainTextEdit;
+class TLineEditor;
 
 class TCrdPlot : public QWidget {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
 
     // Follows the editor's text: each change is taken in after a short
     // pause, at once when the plot is shown after changes made while hidden.
-    void Follow(QPlainTextEdit* editor);
+    void Follow(TLineEditor* editor);
     // Takes in the editor's current text now.
     void RebuildNow();
 
@@ -129,7 +129,7 @@ private:
     Pick picks_[2];
     int nextPick_ = 0;
 
-    QPlainTextEdit* editor_ = nullptr;
+    TLineEditor* editor_ = nullptr;
     QTimer rebuildTimer_;
     bool dirty_ = false;
 

@@ -1,100 +1,131 @@
 #include "LatinText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-void AppendLineText(QString& out, const std::string& line)
+QString LineText(const char* line, std::size_t length)
 {
-    for (unsigned char c : line)
-        out += c == '\r' ? QChar(LoneCarriageReturn) : QChar(c);
+    if (!std::memchr(line, '\r', length))
+        return QString::fromLatin1(line, static_cast<qsizetype>(length));
+    QString out(static_cast<qsizetype>(length), Qt::Uninitialized);
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        out[static_cast<qsizetype>(i)] = c == '\r' ? QChar(LoneCarriageReturn) : QChar(c);
+    }
+    return out;
+}
+
+// One editor character as its byte; false when no byte holds it.
+bool ByteOf(char16_t u, char& byte)
+{
+    if (u == 0x2029 || u == 0x2028)
+        byte = '\n';
+    else if (u == LoneCarriageReturn)
+        byte = '\r';
+    else if (u <= 0xFF)
+        byte = static_cast<char>(static_cast<unsigned char>(u));
+    else {
+        byte = '?';
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-QString EditorTextFromLines(const TextLines& lines)
+EditorLines EditorLinesFromBytes(const char* bytes, std::size_t size)
 {
-    std::size_t total = 0;
-    for (const std::string& line : lines)
-        total += line.size() + 1;
-    QString out;
-    out.reserve(static_cast<qsizetype>(total));
-    for (const std::string& line : lines) {
-        AppendLineText(out, line);
-        out += QLatin1Char('\n');
+    // Counted first so that a file of a million lines fills the list
+    // without it growing.
+    const char* const end = bytes + size;
+    std::size_t breaks = 0;
+    for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at)
+        ++breaks;
+    EditorLines lines;
+    lines.reserve(breaks + 2);
+    std::size_t start = 0;
+    while (start < size) {
+        const void* found = std::memchr(bytes + start, '\n', size - start);
+        const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : size;
+        std::size_t lineEnd = stop;
+        if (lineEnd > start && bytes[lineEnd - 1] == '\r')
+            --lineEnd;
+        lines.push_back(LineText(bytes + start, lineEnd - start));
+        start = stop + 1;
     }
+    lines.emplace_back();
+    return lines;
+}
+
+EditorLines EditorLinesFromLines(const TextLines& lines)
+{
+    EditorLines out;
+    out.reserve(lines.size() + 1);
+    for (const std::string& line : lines)
+        out.push_back(LineText(line.data(), line.size()));
+    out.emplace_back();
     return out;
 }
 
-QString EditorTextFromBytes(const char* bytes, std::size_t size)
+EditorLines EditorLinesFromText(const QString& text)
 {
-    // The same line rule as the core's SplitLines, in one pass: a file of a
-    // million lines is not copied into a list first.
-    QString out;
-    out.reserve(static_cast<qsizetype>(size) + 1);
-    const std::size_t n = size;
-    std::size_t start = 0;
-    while (start < n) {
-        const void* found = std::memchr(bytes + start, '\n', n - start);
-        std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : n;
-        std::size_t lineEnd = end;
-        if (lineEnd > start && bytes[lineEnd - 1] == '\r')
-            --lineEnd;
-        const char* line = bytes + start;
-        const std::size_t length = lineEnd - start;
-        if (std::memchr(line, '\r', length)) {
-            for (std::size_t i = 0; i < length; ++i) {
-                const unsigned char c = static_cast<unsigned char>(line[i]);
-                out += c == '\r' ? QChar(LoneCarriageReturn) : QChar(c);
-            }
-        } else {
-            out += QLatin1StringView(line, static_cast<qsizetype>(length));
-        }
-        out += QLatin1Char('\n');
-        start = end + 1;
-    }
-    return out;
+    EditorLines lines;
+    qsizetype start = 0;
+    for (qsizetype stop; (stop = text.indexOf(QLatin1Char('\n'), start)) >= 0; start = stop + 1)
+        lines.push_back(text.mid(start, stop - start));
+    lines.push_back(text.mid(start));
+    return lines;
 }
 
 std::string BytesFromEditorText(const QString& text, bool* lossy)
 {
-    std::string out;
-    out.resize(static_cast<std::size_t>(text.size()));
+    std::string out(static_cast<std::size_t>(text.size()), '\0');
     bool lost = false;
     std::size_t i = 0;
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        char byte;
-        if (u == 0x2029 || u == 0x2028)
-            byte = '\n';
-        else if (u == LoneCarriageReturn)
-            byte = '\r';
-        else if (u <= 0xFF)
-            byte = static_cast<char>(static_cast<unsigned char>(u));
-        else {
-            byte = '?';
-            lost = true;
-        }
-        out[i++] = byte;
-    }
+    for (QChar ch : text)
+        lost |= !ByteOf(ch.unicode(), out[i++]);
     if (lossy)
         *lossy = lost;
     return out;
 }
 
-TextLines LinesFromEditorText(const QString& text, bool* lossy)
+TextLines LinesFromEditorLines(const EditorLines& lines, bool* lossy)
 {
-    // Split at the line breaks only: a carriage return left in the text is
-    // part of its line (the file's own CR before LF was dropped on loading).
-    const std::string bytes = BytesFromEditorText(text, lossy);
-    TextLines lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        lines.emplace_back(bytes, start, end - start);
-        start = end + 1;
+    // A line break typed as a line separator (U+2028, from a paste) splits
+    // the line as a file would.
+    TextLines out;
+    std::size_t count = lines.size();
+    if (count > 0 && lines.back().isEmpty())
+        --count;
+    out.reserve(count);
+    bool lost = false;
+    for (std::size_t n = 0; n < count; ++n) {
+        const QString& line = lines[n];
+        std::string bytes(static_cast<std::size_t>(line.size()), '\0');
+        std::size_t i = 0;
+        bool split = false;
+        for (QChar ch : line) {
+            const char16_t u = ch.unicode();
+            if (u < 0x80) {
+                bytes[i++] = static_cast<char>(u);
+                continue;
+            }
+            lost |= !ByteOf(u, bytes[i]);
+            split |= bytes[i] == '\n';
+            ++i;
+        }
+        if (!split) {
+            out.push_back(std::move(bytes));
+            continue;
+        }
+        std::size_t start = 0;
+        for (std::size_t stop; (stop = bytes.find('\n', start)) != std::string::npos; start = stop + 1)
+            out.emplace_back(bytes, start, stop - start);
+        out.emplace_back(bytes, start);
     }
-    return lines;
+    if (lossy)
+        *lossy = lost;
+    return out;
 }

@@ -1,8 +1,9 @@
 // The editor holds the 8-bit text of a file as Latin-1 characters, so every
-// byte 0x00..0xFF comes back unchanged when the file is saved. Line breaks
-// are the editor's paragraphs; a carriage return inside a line (one that is
-// not part of a line break) is shown as the symbol U+240D and written back
-// as the byte it was.
+// byte 0x00..0xFF comes back unchanged when the file is saved. The editor's
+// lines are the file's lines followed by one empty line (the place after
+// the last line break); a carriage return inside a line (one that is not
+// part of a line break) is shown as the symbol U+240D and written back as
+// the byte it was.
 #pragma once
 
 #include "records/TextFile.h"
@@ -11,16 +12,26 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 inline constexpr char16_t LoneCarriageReturn = 0x240D;
 
-// File bytes to editor text: each line followed by '\n'.
-QString EditorTextFromBytes(const char* bytes, std::size_t size);
-inline QString EditorTextFromBytes(const std::string& bytes) { return EditorTextFromBytes(bytes.data(), bytes.size()); }
-QString EditorTextFromLines(const TextLines& lines);
+using EditorLines = std::vector<QString>;
 
-// Editor text (plain or the document's raw text with its paragraph and line
-// separators) back to bytes with '\n' line breaks. A character that an 8-bit
-// file cannot hold becomes '?' and sets `lossy`.
+// File bytes to editor lines, by the same line rule as the core's SplitLines.
+EditorLines EditorLinesFromBytes(const char* bytes, std::size_t size);
+inline EditorLines EditorLinesFromBytes(const std::string& bytes)
+{
+    return EditorLinesFromBytes(bytes.data(), bytes.size());
+}
+EditorLines EditorLinesFromLines(const TextLines& lines);
+// Editor text with '\n' between lines (a final '\n' gives the empty last
+// line) to editor lines.
+EditorLines EditorLinesFromText(const QString& text);
+
+// Editor text back to bytes. A character that an 8-bit file cannot hold
+// becomes '?' and sets `lossy`; U+2028 and U+2029 become '\n'.
 std::string BytesFromEditorText(const QString& text, bool* lossy = nullptr);
-TextLines LinesFromEditorText(const QString& text, bool* lossy = nullptr);
+// The editor's lines back to the file's lines (the empty line after the
+// last line break is not a line of the file).
+TextLines LinesFromEditorLines(const EditorLines& lines, bool* lossy = nullptr);

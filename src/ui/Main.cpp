@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "CrdChild.h"
 #include "FldChild.h"
+#include "LineEditor.h"
 #include "PrjChild.h"
 #include "Settings.h"
 #include "TxtChild.h"
@@ -24,7 +25,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -189,19 +189,19 @@ void TMainForm::CreateActions()
     EditCut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     SetHint(EditCut1, QStringLiteral("Cut"), QStringLiteral("Cuts the selection and puts it on the Clipboard"));
     EditCut1->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut")));
-    connect(EditCut1, &QAction::triggered, this, [this] { EditAction([](QPlainTextEdit* e) { e->cut(); }); });
+    connect(EditCut1, &QAction::triggered, this, [this] { EditAction([](TLineEditor* e) { e->Cut(); }); });
     EditCopy1 = new QAction(QStringLiteral("&Copy"), this);
     EditCopy1->setObjectName(QStringLiteral("EditCopy1"));
     EditCopy1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     SetHint(EditCopy1, QStringLiteral("Copy"), QStringLiteral("Copies the selection and puts it on the Clipboard"));
     EditCopy1->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
-    connect(EditCopy1, &QAction::triggered, this, [this] { EditAction([](QPlainTextEdit* e) { e->copy(); }); });
+    connect(EditCopy1, &QAction::triggered, this, [this] { EditAction([](TLineEditor* e) { e->Copy(); }); });
     EditPaste1 = new QAction(QStringLiteral("&Paste"), this);
     EditPaste1->setObjectName(QStringLiteral("EditPaste1"));
     EditPaste1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     SetHint(EditPaste1, QStringLiteral("Paste"), QStringLiteral("Inserts Clipboard contents"));
     EditPaste1->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste")));
-    connect(EditPaste1, &QAction::triggered, this, [this] { EditAction([](QPlainTextEdit* e) { e->paste(); }); });
+    connect(EditPaste1, &QAction::triggered, this, [this] { EditAction([](TLineEditor* e) { e->Paste(); }); });
 
     make(Send1, "Send1", QStringLiteral("&Send"), QString(), &TMainForm::Send1Click);
     SetHint(Send1, QStringLiteral("Send active file to HP48"), QStringLiteral("Send active file to HP48"));
@@ -779,9 +779,9 @@ void TMainForm::Undo1Click()
         child->UndoEdit();
 }
 
-void TMainForm::EditAction(void (*action)(QPlainTextEdit*))
+void TMainForm::EditAction(void (*action)(TLineEditor*))
 {
-    auto* editor = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+    auto* editor = qobject_cast<TLineEditor*>(QApplication::focusWidget());
     if (!editor)
         if (TMDIChild* child = ActiveChild())
             editor = child->RichEdit1;

@@ -186,7 +186,7 @@ private:
     bool CloseActiveChild(TCloseAction& action);
     void PrepareSaveDialog(TMDIChild& child) const;
     void OpenHelp(const QString& baseName);
-    void EditAction(void (*action)(class QPlainTextEdit*));
+    void EditAction(void (*action)(class TLineEditor*));
     void RebuildWindowList();
     void UpdateToolsMenu();
     void TileWindows(Qt::Orientation orientation);

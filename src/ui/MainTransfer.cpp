@@ -7,6 +7,7 @@
 #include "HPRcvDlg.h"
 #include "HPSndDlg.h"
 #include "LatinText.h"
+#include "LineEditor.h"
 #include "SimulatedCalculator.h"
 #include "UiDialogs.h"
 #include "link/Install.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
 
 namespace {
@@ -116,8 +116,8 @@ void TMainForm::Receive1Click()
             // window asks whether to save it.
             child->SetModified(true);
             if (kind != DocumentKind::Text) {
-                child->RichEdit1->moveCursor(QTextCursor::Start);
-                child->RichEdit1->ensureCursorVisible();
+                child->RichEdit1->SetCaret(TLineEditor::Position{});
+                child->RichEdit1->EnsureCaretVisible();
             }
         }
         dialog.Lines.clear();

@@ -228,7 +228,7 @@ private Q_SLOTS:
         field.chop(static_cast<int>(qstrlen("S,6,120.1530\r\n")));
         TMDIChild* window = OpenFile(QStringLiteral("lsa_example.FLD"), field);
         // Unsaved edits are exported too: the last line is typed.
-        window->RichEdit1->moveCursor(QTextCursor::End);
+        window->RichEdit1->MoveCaret(TLineEditor::Move::End);
         f->Type(window, QStringLiteral("S,6,120.1530"));
         f->Dialogs().saveAnswers = {f->FilePath("OUT")};
         f->Form().findChild<QAction*>(action)->trigger();

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QWheelEvent>
 
 class CrdPlotTest : public QObject {
@@ -109,9 +108,9 @@ private Q_SLOTS:
     {
         TCrdChildWin* window = PlotWindow({"A,0,0", "B,100,100"});
         TCrdPlot* plot = window->Plot;
-        QTextCursor cursor(window->RichEdit1->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QStringLiteral("C,200,50\nnot a point\n"));
+        TLineEditor* editor = window->RichEdit1;
+        editor->MoveCaret(TLineEditor::Move::End);
+        editor->InsertText(QStringLiteral("C,200,50\nnot a point\n"));
         QTRY_COMPARE(plot->PointCount(), std::size_t(3));
         QCOMPARE(plot->UnreadLines(), std::size_t(1));
         // Still all in view: the view follows the points until the user moves it.
@@ -122,8 +121,8 @@ private Q_SLOTS:
         QCOMPARE(window->Pages->currentWidget(), window->RichEdit1);
         window->Alphabetic1->trigger(); // drops the bad line, after "Error at line 4"
         QCOMPARE(f->Dialogs().MessageTexts(), QStringList{"Error at line 4"});
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QStringLiteral("D,-50,-50\n"));
+        editor->MoveCaret(TLineEditor::Move::End);
+        editor->InsertText(QStringLiteral("D,-50,-50\n"));
         window->Pages->setCurrentIndex(1);
         QCOMPARE(plot->PointCount(), std::size_t(4));
     }

@@ -9,7 +9,7 @@
 #include "QtUserMessages.h"
 
 #include <QDialog>
-#include <QPlainTextEdit>
+#include "LineEditor.h"
 
 #include <memory>
 

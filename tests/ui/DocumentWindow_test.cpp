@@ -57,7 +57,7 @@ private Q_SLOTS:
     {
         TMDIChild* child = OpenSaved(QStringLiteral("SITE.CRD"), "1,2,3\r\n");
         f->Form().LastPath = QStringLiteral("/elsewhere");
-        child->RichEdit1->moveCursor(QTextCursor::End);
+        child->RichEdit1->MoveCaret(TLineEditor::Move::End);
         f->Type(child, QStringLiteral("4,5,6"));
         QVERIFY(child->Modified());
         QVERIFY(!child->Save()); // the name did not change
@@ -131,7 +131,7 @@ private Q_SLOTS:
             f->Dialogs().answers = {DialogAnswer(answer)};
         if (!saved && answer == int(DialogAnswer::Yes))
             f->Dialogs().saveAnswers = {saveAs.isEmpty() ? QString() : f->FilePath(saveAs)};
-        const QByteArray textBefore = child->RichEdit1->toPlainText().toLatin1();
+        const QByteArray textBefore = child->RichEdit1->PlainText().toLatin1();
 
         f->Form().FileCloseItem->trigger();
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(f->WindowCount(), staysOpen ? 1 : 0);
         if (staysOpen) {
             QCOMPARE(f->Active(), child);
-            QCOMPARE(child->RichEdit1->toPlainText().toLatin1(), textBefore);
+            QCOMPARE(child->RichEdit1->PlainText().toLatin1(), textBefore);
             QVERIFY(child->Modified());
         }
         const QString file = saved ? f->FilePath("OLD.FLD") : f->FilePath(saveAs.isEmpty() ? "NONAME1.FLD" : saveAs);
@@ -236,9 +236,9 @@ private Q_SLOTS:
     {
         TMDIChild* child = OpenSaved(QStringLiteral("N.TXT"), "");
         // Pasted: the euro sign has no byte in an 8-bit file.
-        child->RichEdit1->insertPlainText(QStringLiteral("a\u20ACb"));
-        QTest::keyClick(child->RichEdit1, Qt::Key_Return, Qt::ShiftModifier); // a line separator, not a paragraph
-        child->RichEdit1->insertPlainText(QStringLiteral("c\u00E9"));
+        child->RichEdit1->InsertText(QStringLiteral("a\u20ACb"));
+        QTest::keyClick(child->RichEdit1, Qt::Key_Return, Qt::ShiftModifier); // breaks the line as Return does
+        child->RichEdit1->InsertText(QStringLiteral("c\u00E9"));
         f->Form().Save1->trigger();
         QCOMPARE(UiFixture::ReadFile(f->FilePath("N.TXT")), QByteArray("a?b\r\nc\xE9\r\n"));
         QCOMPARE(f->Dialogs().messages.size(), 1);
@@ -271,9 +271,7 @@ private Q_SLOTS:
     {
         TMDIChild* child = OpenSaved(QStringLiteral("S.TXT"), "first\r\nsecond line\r\n");
         f->Form().resize(1000, 800);
-        QTextCursor target(child->RichEdit1->document()->findBlockByNumber(1));
-        target.setPosition(target.position() + 3);
-        const QRect spot = child->RichEdit1->cursorRect(target);
+        const QRect spot = child->RichEdit1->PositionRect(TLineEditor::Position{1, 3});
         QTest::mouseClick(child->RichEdit1->viewport(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(spot.left() + 1, spot.center().y()));
         QCOMPARE(child->StatusPanel->text(), QStringLiteral("2:4"));
@@ -282,7 +280,7 @@ private Q_SLOTS:
     void undoTakesBackTheLastEdit()
     {
         TMDIChild* child = OpenSaved(QStringLiteral("U.TXT"), "keep\r\n");
-        child->RichEdit1->moveCursor(QTextCursor::End);
+        child->RichEdit1->MoveCaret(TLineEditor::Move::End);
         f->Type(child, QStringLiteral("typed"));
         f->Form().Undo1->trigger();
         QCOMPARE(child->Lines(), TextLines{"keep"});
@@ -295,9 +293,7 @@ private Q_SLOTS:
     {
         TMDIChild* child = OpenSaved(QStringLiteral("P.FLD"), "Tessal 1.05\r\nNTE,FIRST\r\nNTE,SECOND\r\n");
         // A selection must not limit what is printed.
-        QTextCursor cursor = child->RichEdit1->textCursor();
-        cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
-        child->RichEdit1->setTextCursor(cursor);
+        child->RichEdit1->MoveCaret(TLineEditor::Move::Down, true);
         const QString pdf = f->FilePath("out.pdf");
         QString jobTitle;
         f->Dialogs().printer = [&](QPrinter& printer) {

@@ -288,7 +288,7 @@ private Q_SLOTS:
             QCOMPARE(child->Kind, expected[i].kind);
             QCOMPARE(child->windowTitle(), expected[i].name + expected[i].suffix);
             QCOMPARE(WindowLines(child), expected[i].lines);
-            QCOMPARE(child->RichEdit1->textCursor().position(), 0);
+            QVERIFY(child->RichEdit1->Caret() == TLineEditor::Position{});
             // Not on disk yet: closing it would ask to save it.
             QVERIFY(child->Modified());
         }

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QMdiArea>
-#include <QPlainTextEdit>
+#include "LineEditor.h"
 #include <QSet>
 
 #include <memory>
