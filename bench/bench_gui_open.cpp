@@ -1,11 +1,14 @@
 // The desktop program's speed: the main window from construction to shown,
 // opening a 1,000,000-line coordinate file into a window, and one keystroke
 // in that window. Runs on Qt's offscreen platform unless another is set.
+#include "CrdChild.h"
 #include "LineEditor.h"
 #include "Main.h"
 #include "UiDialogs.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -149,6 +152,42 @@ void BM_KeystrokeInMillionLineWindow(benchmark::State& state)
     child->SetModified(false);
 }
 BENCHMARK(BM_KeystrokeInMillionLineWindow)->Unit(benchmark::kMicrosecond);
+
+// Tools > Sort > Alphabetic on the million-line window, then Edit > Undo,
+// each with the repaint that follows; the counters give the two apart.
+void BM_SortAndUndoMillionLineWindow(benchmark::State& state)
+{
+    Gui();
+    TMainForm form(NoPorts());
+    form.resize(1200, 900);
+    form.show();
+    form.OpenFiles({MillionLineFile()});
+    auto* child = qobject_cast<TCrdChildWin*>(form.ActiveChild());
+    if (!child) {
+        state.SkipWithError("the file did not load");
+        return;
+    }
+    const QString firstBefore = child->RichEdit1->Line(0);
+    double sortSeconds = 0;
+    double undoSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        child->Alphabetic1->trigger();
+        child->RichEdit1->viewport()->repaint();
+        sortSeconds += clock.nsecsElapsed() / 1e9;
+        clock.restart();
+        form.Undo1->trigger();
+        child->RichEdit1->viewport()->repaint();
+        undoSeconds += clock.nsecsElapsed() / 1e9;
+        if (child->RichEdit1->Line(0) != firstBefore)
+            state.SkipWithError("undo did not bring the text back");
+    }
+    state.counters["sort_s"] = benchmark::Counter(sortSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["undo_s"] = benchmark::Counter(undoSeconds, benchmark::Counter::kAvgIterations);
+    child->SetModified(false);
+}
+BENCHMARK(BM_SortAndUndoMillionLineWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
