@@ -37,6 +37,24 @@ int CharClass(QChar c)
     return IsWordChar(c) ? 1 : 2;
 }
 
+// The text a key types, or nothing for a key that types nothing. Keys with
+// Ctrl, Alt or Meta are commands and menu keys, except Ctrl+Alt, which is
+// how Windows reports AltGr.
+QString TypedText(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return QString();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool altGr = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier);
+    if (!altGr && (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return QString();
+    const QChar first = text.at(0);
+    if (!first.isHighSurrogate() && !first.isPrint())
+        return QString();
+    return text;
+}
+
 // A key that edits or moves in the text: taken by the editor before the
 // window's menu shortcuts see it.
 bool IsEditorKey(const QKeyEvent* event)
@@ -91,8 +109,7 @@ bool IsEditorKey(const QKeyEvent* event)
             break;
         }
     }
-    const QString text = event->text();
-    return !text.isEmpty() && !(event->modifiers() & Qt::ControlModifier) && text.at(0).isPrint();
+    return !TypedText(event).isEmpty();
 }
 
 } // namespace
@@ -772,6 +789,14 @@ bool TLineEditor::event(QEvent* event)
         event->accept();
         return true;
     }
+    // Tab types a tab character here instead of moving the focus on.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     return QAbstractScrollArea::event(event);
 }
 
@@ -839,8 +864,8 @@ void TLineEditor::keyPressEvent(QKeyEvent* event)
         InsertText(QStringLiteral("\n"));
     else if (event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier))
         TypeText(QStringLiteral("\t"));
-    else if (IsEditorKey(event) && !event->text().isEmpty() && event->text().at(0).isPrint())
-        TypeText(event->text());
+    else if (const QString typed = TypedText(event); !typed.isEmpty())
+        TypeText(typed);
     else {
         QAbstractScrollArea::keyPressEvent(event);
         return;
