@@ -84,8 +84,8 @@ public:
     void EnsureCaretVisible();
 
     // ---- editing (each is one step for Undo)
-    // Replaces the selection with `text`; '\n', "\r\n" and U+2028/U+2029
-    // start new lines. Typed characters that follow each other merge into
+    // Replaces the selection with `text`; '\n', "\r\n", a lone '\r' and
+    // U+2028/U+2029 start new lines. Typed characters that follow each other merge into
     // one undo step.
     void InsertText(const QString& text);
     void DeleteSelection();

@@ -121,7 +121,14 @@ TMainForm::TMainForm(PortScanner scanner, QWidget* parent) : QMainWindow(parent)
     CreateTransferDialogs();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The base class destroys the document windows after this object has
+    // stopped being a TMainForm: their signals must no longer reach it.
+    disconnect(MDIClient, nullptr, this, nullptr);
+    for (QMdiSubWindow* window : MDIClient->subWindowList())
+        disconnect(window, nullptr, this, nullptr);
+}
 
 // ---------------------------------------------------------------- building
 
