@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the sanitizer build of the core
-# tests, a short smoke run of each fuzz target, then the full suite (which
+# Builds everything and runs every test: the sanitizer build of the core,
+# command-line and desktop tests, a short smoke run of each fuzz target, then the full suite (which
 # prints CTest's summary last).
 TESSAL_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$TESSAL_ROOT/scripts/setup.sh"
@@ -9,9 +9,9 @@ tessal_install_packages
 jobs=$(tessal_jobs)
 status=0
 
-echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 tessal_configure "$TESSAL_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTESSAL_SANITIZE=ON \
-  -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF
+  -DTESSAL_BUILD_GUI=ON -DTESSAL_BUILD_BENCH=OFF
 tessal_build "$TESSAL_ROOT/build-asan"
 (cd "$TESSAL_ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" -LE locale) || status=1
 

@@ -62,7 +62,7 @@ TCrdChildWin::TCrdChildWin(QWidget* parent)
     Pages->setObjectName(QStringLiteral("Pages"));
     Pages->setTabPosition(QTabWidget::South);
     Pages->setDocumentMode(true);
-    body->replaceWidget(RichEdit1, Pages);
+    delete body->replaceWidget(RichEdit1, Pages); // the editor's old layout item is ours to free
     Pages->addTab(RichEdit1, QStringLiteral("Text"));
     Plot = new TCrdPlot(Pages);
     Pages->addTab(Plot, QStringLiteral("Plot"));
