@@ -43,8 +43,13 @@ tessal_jobs() {
 tessal_configure() {
   local dir=$1
   shift
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$TESSAL_ROOT" -B "$dir" "$@"
+  # Configured every time, so that a changed option reaches an existing
+  # build folder too.
+  mkdir -p "$dir"
+  if ! cmake -S "$TESSAL_ROOT" -B "$dir" "$@" >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log"
+    echo "Configuring $dir failed"
+    return 1
   fi
 }
 
