@@ -55,6 +55,39 @@ QString TypedText(const QKeyEvent* event)
     return text;
 }
 
+struct KeyMove {
+    QKeySequence::StandardKey key;
+    TLineEditor::Move move;
+    bool select;
+};
+// The keys that move the caret, with Shift or without.
+const KeyMove KeyMoves[] = {
+    {QKeySequence::MoveToNextChar, TLineEditor::Move::Right, false},
+    {QKeySequence::MoveToPreviousChar, TLineEditor::Move::Left, false},
+    {QKeySequence::MoveToNextWord, TLineEditor::Move::WordRight, false},
+    {QKeySequence::MoveToPreviousWord, TLineEditor::Move::WordLeft, false},
+    {QKeySequence::MoveToNextLine, TLineEditor::Move::Down, false},
+    {QKeySequence::MoveToPreviousLine, TLineEditor::Move::Up, false},
+    {QKeySequence::MoveToNextPage, TLineEditor::Move::PageDown, false},
+    {QKeySequence::MoveToPreviousPage, TLineEditor::Move::PageUp, false},
+    {QKeySequence::MoveToStartOfLine, TLineEditor::Move::LineStart, false},
+    {QKeySequence::MoveToEndOfLine, TLineEditor::Move::LineEnd, false},
+    {QKeySequence::MoveToStartOfDocument, TLineEditor::Move::Start, false},
+    {QKeySequence::MoveToEndOfDocument, TLineEditor::Move::End, false},
+    {QKeySequence::SelectNextChar, TLineEditor::Move::Right, true},
+    {QKeySequence::SelectPreviousChar, TLineEditor::Move::Left, true},
+    {QKeySequence::SelectNextWord, TLineEditor::Move::WordRight, true},
+    {QKeySequence::SelectPreviousWord, TLineEditor::Move::WordLeft, true},
+    {QKeySequence::SelectNextLine, TLineEditor::Move::Down, true},
+    {QKeySequence::SelectPreviousLine, TLineEditor::Move::Up, true},
+    {QKeySequence::SelectNextPage, TLineEditor::Move::PageDown, true},
+    {QKeySequence::SelectPreviousPage, TLineEditor::Move::PageUp, true},
+    {QKeySequence::SelectStartOfLine, TLineEditor::Move::LineStart, true},
+    {QKeySequence::SelectEndOfLine, TLineEditor::Move::LineEnd, true},
+    {QKeySequence::SelectStartOfDocument, TLineEditor::Move::Start, true},
+    {QKeySequence::SelectEndOfDocument, TLineEditor::Move::End, true},
+};
+
 // A key that edits or moves in the text: taken by the editor before the
 // window's menu shortcuts see it.
 bool IsEditorKey(const QKeyEvent* event)
@@ -69,33 +102,12 @@ bool IsEditorKey(const QKeyEvent* event)
         QKeySequence::Delete,
         QKeySequence::DeleteEndOfWord,
         QKeySequence::DeleteStartOfWord,
-        QKeySequence::MoveToNextChar,
-        QKeySequence::MoveToPreviousChar,
-        QKeySequence::MoveToNextWord,
-        QKeySequence::MoveToPreviousWord,
-        QKeySequence::MoveToNextLine,
-        QKeySequence::MoveToPreviousLine,
-        QKeySequence::MoveToNextPage,
-        QKeySequence::MoveToPreviousPage,
-        QKeySequence::MoveToStartOfLine,
-        QKeySequence::MoveToEndOfLine,
-        QKeySequence::MoveToStartOfDocument,
-        QKeySequence::MoveToEndOfDocument,
-        QKeySequence::SelectNextChar,
-        QKeySequence::SelectPreviousChar,
-        QKeySequence::SelectNextWord,
-        QKeySequence::SelectPreviousWord,
-        QKeySequence::SelectNextLine,
-        QKeySequence::SelectPreviousLine,
-        QKeySequence::SelectNextPage,
-        QKeySequence::SelectPreviousPage,
-        QKeySequence::SelectStartOfLine,
-        QKeySequence::SelectEndOfLine,
-        QKeySequence::SelectStartOfDocument,
-        QKeySequence::SelectEndOfDocument,
     };
     for (QKeySequence::StandardKey key : keys)
         if (event->matches(key))
+            return true;
+    for (const KeyMove& entry : KeyMoves)
+        if (event->matches(entry.key))
             return true;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     if (mods == Qt::NoModifier) {
@@ -802,38 +814,7 @@ bool TLineEditor::event(QEvent* event)
 
 void TLineEditor::keyPressEvent(QKeyEvent* event)
 {
-    struct KeyMove {
-        QKeySequence::StandardKey key;
-        Move move;
-        bool select;
-    };
-    static const KeyMove moves[] = {
-        {QKeySequence::MoveToNextChar, Move::Right, false},
-        {QKeySequence::MoveToPreviousChar, Move::Left, false},
-        {QKeySequence::MoveToNextWord, Move::WordRight, false},
-        {QKeySequence::MoveToPreviousWord, Move::WordLeft, false},
-        {QKeySequence::MoveToNextLine, Move::Down, false},
-        {QKeySequence::MoveToPreviousLine, Move::Up, false},
-        {QKeySequence::MoveToNextPage, Move::PageDown, false},
-        {QKeySequence::MoveToPreviousPage, Move::PageUp, false},
-        {QKeySequence::MoveToStartOfLine, Move::LineStart, false},
-        {QKeySequence::MoveToEndOfLine, Move::LineEnd, false},
-        {QKeySequence::MoveToStartOfDocument, Move::Start, false},
-        {QKeySequence::MoveToEndOfDocument, Move::End, false},
-        {QKeySequence::SelectNextChar, Move::Right, true},
-        {QKeySequence::SelectPreviousChar, Move::Left, true},
-        {QKeySequence::SelectNextWord, Move::WordRight, true},
-        {QKeySequence::SelectPreviousWord, Move::WordLeft, true},
-        {QKeySequence::SelectNextLine, Move::Down, true},
-        {QKeySequence::SelectPreviousLine, Move::Up, true},
-        {QKeySequence::SelectNextPage, Move::PageDown, true},
-        {QKeySequence::SelectPreviousPage, Move::PageUp, true},
-        {QKeySequence::SelectStartOfLine, Move::LineStart, true},
-        {QKeySequence::SelectEndOfLine, Move::LineEnd, true},
-        {QKeySequence::SelectStartOfDocument, Move::Start, true},
-        {QKeySequence::SelectEndOfDocument, Move::End, true},
-    };
-    for (const KeyMove& entry : moves) {
+    for (const KeyMove& entry : KeyMoves) {
         if (event->matches(entry.key)) {
             MoveCaret(entry.move, entry.select);
             return;
