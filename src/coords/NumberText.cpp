@@ -295,6 +295,42 @@ char* WriteFixed(char* out, double number, int precision)
     return result.ec == std::errc() ? result.ptr : out;
 }
 
+char* WriteFixedShortest(char* out, double number, int precision)
+{
+    precision = ClampPrecision(precision);
+    // Below 2^e the spacing of doubles is under 10^-precision, so a shortest
+    // text with no more decimals than that is the rounded one already (both
+    // lie within half a last decimal of the number): the usual case costs one
+    // comparison. Smallest e with 2^(e-52) >= 10^-precision.
+    static constexpr double ShortestFrom[] = {4503599627370496.0, 562949953421312.0, 70368744177664.0,
+                                              8796093022208.0,    549755813888.0,    68719476736.0,
+                                              8589934592.0,       536870912.0,       67108864.0,
+                                              8388608.0,          524288.0,          65536.0,
+                                              8192.0,             512.0,             64.0,
+                                              8.0,                0.5,               0.0625};
+    const double magnitude = std::fabs(number);
+    if (!(magnitude >= ShortestFrom[precision]) || !std::isfinite(number))
+        return WriteFixed(out, number, precision);
+    char shortest[FixedTextMax];
+    auto result = std::to_chars(shortest, shortest + FixedTextMax, number, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return WriteFixed(out, number, precision);
+    const std::size_t length = static_cast<std::size_t>(result.ptr - shortest);
+    const char* point = static_cast<const char*>(std::memchr(shortest, '.', length));
+    const std::size_t decimals = point ? static_cast<std::size_t>(result.ptr - point - 1) : 0;
+    if (decimals > static_cast<std::size_t>(precision))
+        return WriteFixed(out, number, precision);
+    std::memcpy(out, shortest, length);
+    out += length;
+    if (precision > 0) {
+        if (!point)
+            *out++ = '.';
+        for (std::size_t i = decimals; i < static_cast<std::size_t>(precision); ++i)
+            *out++ = '0';
+    }
+    return out;
+}
+
 void AppendFixed(std::string& out, double number, int precision, int width)
 {
     char buffer[FixedTextMax];

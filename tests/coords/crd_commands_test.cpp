@@ -32,10 +32,10 @@ TEST_F(CrdCommandsTest, RebuildReadsEveryNonEmptyLine)
     const Row rows[] = {
         {{"A,1,2", "", "B,3,4"}, 0, 2, {}, "empty lines are skipped"},
         {{}, 0, 0, {}, "no lines"},
-        {{"A,1,2", "C,1", "D,5,6"}, 2, 0, {"Error at line 2"}, "the first bad line, counted from 1"},
-        {{"A,1,2", "", " "}, 3, 0, {"Error at line 3"}, "a line of blanks is read, and fails"},
-        {{"A,1,2", "A,3,4"}, 0, 2, {"Duplicate points!"}, "duplicates warn and are kept"},
-        {{"A,1,2", "A,3,4", "x"}, 3, 0, {"Error at line 3"}, "a bad line is reported before duplicates"},
+        {{"A,1,2", "C,1", "D,5,6"}, 2, 0, {"Error at line 2\n\rno easting: the line has 2 fields"}, "the first bad line, counted from 1"},
+        {{"A,1,2", "", " "}, 3, 0, {"Error at line 3\n\rthe line holds only blanks"}, "a line of blanks is read, and fails"},
+        {{"A,1,2", "A,3,4"}, 0, 2, {"Duplicate points!\n\rA: lines 1, 2"}, "duplicates warn and are kept"},
+        {{"A,1,2", "A,3,4", "x"}, 3, 0, {"Error at line 3\n\rno northing: the line has 1 field"}, "a bad line is reported before duplicates"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -111,8 +111,8 @@ TEST_F(CrdFileTest, RebuildFromAFileReadsItLineByLine)
     };
     const Row rows[] = {
         {text, 0, longLines + shortLines, {}, "every line, however many the first lines suggested"},
-        {text + "\r\nS0,5,5", 0, longLines + shortLines + 1, {"Duplicate points!"}, "duplicates warn once read"},
-        {text + "S,x,1\r\n", longLines + shortLines + 1, 0, {"Error at line 43001"}, "a bad line in a late piece"},
+        {text + "\r\nS0,5,5", 0, longLines + shortLines + 1, {"Duplicate points!\n\rS0: lines 3001, 43002"}, "duplicates warn once read"},
+        {text + "S,x,1\r\n", longLines + shortLines + 1, 0, {"Error at line 43001\n\rnorthing: \"x\" is not a number"}, "a bad line in a late piece"},
         {"A,1,2\n\n  B , 3 , 4", 0, 2, {}, "bare line feeds, an empty line, no final break"},
         {"", 0, 0, {}, "an empty file"},
     };
@@ -215,9 +215,9 @@ TEST_F(CrdCommandsTest, SortCommands)
     const Row rows[] = {
         {{"B,1,1,0,x", "", "A,2,2,,y"}, SortKind::Alphabetic, true, {"A,2,2,,y", "B,1,1,0,x"}, {}, "empty line gone"},
         {{"1,0,0", "2,0,0", "3,0,0"}, SortKind::Reverse, true, {"3,0,0,,", "2,0,0,,", "1,0,0,,"}, {}, "rewritten in full"},
-        {{"A,1,2", "C,1"}, SortKind::Alphabetic, false, {"A,1,2", "C,1"}, {"Error at line 2"}, "bad line: text unchanged"},
-        {{"A,1,2", "C,1"}, SortKind::Reverse, false, {"A,1,2", "C,1"}, {"Error at line 2"}, "the same for reverse"},
-        {{"A,2,2", "A,1,1"}, SortKind::Alphabetic, true, {"A,2,2,,", "A,1,1,,"}, {"Duplicate points!"},
+        {{"A,1,2", "C,1"}, SortKind::Alphabetic, false, {"A,1,2", "C,1"}, {"Error at line 2\n\rno easting: the line has 2 fields"}, "bad line: text unchanged"},
+        {{"A,1,2", "C,1"}, SortKind::Reverse, false, {"A,1,2", "C,1"}, {"Error at line 2\n\rno easting: the line has 2 fields"}, "the same for reverse"},
+        {{"A,2,2", "A,1,1"}, SortKind::Alphabetic, true, {"A,2,2,,", "A,1,1,,"}, {"Duplicate points!\n\rA: lines 1, 2"},
          "duplicates warn, then all are sorted"},
         {{}, SortKind::Alphabetic, true, {}, {}, "empty window"},
     };
@@ -226,7 +226,7 @@ TEST_F(CrdCommandsTest, SortCommands)
         recorder.Clear();
         TextLines lines = row.lines;
         EXPECT_EQ(SortLines(engine, lines, row.kind), row.ok);
-        if (row.messages == Texts{"Duplicate points!"}) {
+        if (row.messages == Texts{"Duplicate points!\n\rA: lines 1, 2"}) {
             // Equal ids may end in either order.
             std::sort(lines.begin(), lines.end());
             TextLines sorted = row.result;
@@ -262,7 +262,7 @@ TEST_F(CrdCommandsTest, ImportReadsUnderTheLayoutAndRestoresTheFormat)
     EXPECT_EQ(ImportLines(engine, space, bad), 3);
     EXPECT_EQ(bad, (TextLines{"A 1 2", "B 1 2", "C 1"}));
     EXPECT_EQ(engine.format.DataDelim, ",") << "restored on failure too";
-    EXPECT_EQ(recorder.Texts(), (Texts{"Error at line 3"}));
+    EXPECT_EQ(recorder.Texts(), (Texts{"Error at line 3\n\rno easting: the line has 2 fields"}));
 }
 
 TEST_F(CrdCommandsTest, ExportWritesTheChosenLayout)
