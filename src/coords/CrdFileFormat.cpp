@@ -105,6 +105,7 @@ enum class Met : std::uint8_t { No, Taken, NoOpening, NoClosing };
 struct FieldTexts {
     std::string_view text[SlotCount];
     Met met[SlotCount] = {};
+    bool doubled[SlotCount] = {};       // a quoted text holding doubled text delimiters
     std::size_t column[SlotCount] = {}; // fixed width: where the field began
     Slot stoppedAt = NoSlot;            // the field whose text delimiters stopped the scan
     std::string_view stoppedText;       // the line from that field on
@@ -142,8 +143,15 @@ bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldText
             }
             std::string_view text;
             Met met = Met::Taken;
+            bool doubled = false;
             if (quoted) {
                 std::size_t close = open == None ? None : FindAny(line, quotes, open + 1);
+                // Where quotes are optional, as in a spreadsheet's file, a
+                // doubled delimiter inside a quoted text stands for one.
+                while (optionalQuotes && close != None && close + 1 < line.size() && line[close + 1] == line[close]) {
+                    doubled = true;
+                    close = FindAny(line, quotes, close + 2);
+                }
                 if (close == None) {
                     cursor = None;
                     met = open == None ? Met::NoOpening : Met::NoClosing;
@@ -164,6 +172,7 @@ bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldText
             fields.met[slot] = met;
             if (met == Met::Taken) {
                 fields.text[slot] = text;
+                fields.doubled[slot] = doubled;
                 if (slot == IdSlot && text.empty())
                     return false;
             }
@@ -173,6 +182,8 @@ bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldText
             std::size_t from = start;
             if (!quotes.empty() && IsOneOf(line[start], quotes)) {
                 std::size_t close = FindAny(line, quotes, start + 1);
+                while (optionalQuotes && close != None && close + 1 < line.size() && line[close + 1] == line[close])
+                    close = FindAny(line, quotes, close + 2);
                 if (close != None)
                     from = close;
             }
@@ -495,6 +506,18 @@ void StripTrailingZeros(std::string& text)
 
 namespace {
 
+// "12"" OAK" read between quotes is 12" OAK.
+void Undouble(std::string& text, std::string_view quotes)
+{
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < text.size(); ++from, ++to) {
+        text[to] = text[from];
+        if (from + 1 < text.size() && text[from + 1] == text[from] && IsOneOf(text[from], quotes))
+            ++from;
+    }
+    text.resize(to);
+}
+
 // The whole reading of a line; on failure `explain` is given what the scan
 // found, so that the reason costs nothing on lines that read.
 template <typename Explain>
@@ -542,8 +565,12 @@ bool ReadLine(SurveyPoint& point, std::string_view line, const CrdFileFormat& fo
         return false;
     }
     point.pointId.assign(id.data(), id.size());
+    if (fields.doubled[IdSlot])
+        Undouble(point.pointId, format.StringDelim);
     const std::string_view description = fields.text[DescriptionSlot];
     point.description.assign(description.data(), description.size());
+    if (fields.doubled[DescriptionSlot])
+        Undouble(point.description, format.StringDelim);
     return true;
 }
 

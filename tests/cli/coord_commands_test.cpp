@@ -65,7 +65,7 @@ TEST(CoordCommands, ImportAndExport)
     RunRows({
         {{"import", "--type", "space", "crd_space.TXT"}, 0, "A,1,2,3,desc\r\nB,4,5,,\r\n", "", "space delimited"},
         {{"import", "crd_site.CRD"}, 0, SiteCrd, "", "the default layout rewrites, dropping empty lines"},
-        {{"import", "--type", "space", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 3\n", "bad third line"},
+        {{"import", "--type", "space", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 3\nno easting: the line has 2 fields\n", "bad third line"},
         {{"import", "--order", "PINEZD", "crd_site.CRD"}, 0,
          "STA1,2345.987654321,15432.123456789,0,PK NAIL\r\nIRS,234.873445675,6436.345634567,,PLS1234\r\n"
          "B,0.5,200,5,x\r\n",
@@ -82,9 +82,10 @@ TEST(CoordCommands, ImportAndExport)
          "'STA1' 12345.988 15432.123 0 'PK NAIL'\r\n'IRS' 5234.873 6436.346 NULL 'PLS1234'\r\n'B' 100.5 200 5 'x'\r\n",
          "", "space, quotes, null text"},
         {{"export", "--type", "fixed", "--order", "PN", "--widths", "3,8,0,0,0", "--prec", "1,0", "crd_dups.CRD"}, 0,
-         "P2      0.0\r\nP1      1.0\r\nP2      2.0\r\n", "crd_dups.CRD: Duplicate points!\n",
+         "P2      0.0\r\nP1      1.0\r\nP2      2.0\r\n", "crd_dups.CRD: Duplicate points!\nP2: lines 1, 3\n",
          "duplicates warn and go on; custom widths"},
-        {{"export", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\n", "not a coordinate file"},
+        {{"export", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\nno northing: the line has 1 field\n",
+         "not a coordinate file"},
         {{"export", "missing.CRD"}, 2, "", "missing.CRD: cannot read the file: No such file or directory\n",
          "missing file"},
     });
@@ -93,8 +94,8 @@ TEST(CoordCommands, ImportAndExport)
 TEST(CoordCommands, LayoutOptionsAreChecked)
 {
     const std::vector<std::vector<std::string>> usages = {
-        {"import", "--order", "PNX", "crd_site.CRD"},
-        {"import", "--type", "tab", "crd_site.CRD"},
+        {"import", "--order", "PNQ", "crd_site.CRD"},
+        {"import", "--type", "pipe", "crd_site.CRD"},
         {"import", "--quote", "back", "crd_site.CRD"},
         {"export", "--widths", "1,2,3", "crd_site.CRD"},
         {"export", "--widths", "1,2,3,4,100", "crd_site.CRD"},
@@ -138,8 +139,9 @@ TEST(CoordCommands, Sorts)
         {{"sort", "closest", "--point", "irs", "crd_site.CRD"}, 1, "", "crd_site.CRD: Invalid Point ID\n",
          "the id must match exactly"},
         {{"sort", "alpha", "crd_dups.CRD"}, 0, "P1,1,1,,\r\nP2,0,0,,\r\nP2,2,2,,\r\n",
-         "crd_dups.CRD: Duplicate points!\n", "duplicates kept (equal ids keep their order here)"},
-        {{"sort", "reverse", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\n", "bad line"},
+         "crd_dups.CRD: Duplicate points!\nP2: lines 1, 3\n", "duplicates kept (equal ids keep their order here)"},
+        {{"sort", "reverse", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\nno northing: the line has 1 field\n",
+         "bad line"},
     });
 }
 
