@@ -36,7 +36,8 @@ int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine&
         ShowError("cannot read the file: " + error);
         return Unreadable;
     }
-    ShowSkippedLines(report, options.hint);
+    if (options.keepGoing)
+        ShowSkippedLines(report, options.hint);
     return result == 0 && report.skipped.empty() ? Done : Failed;
 }
 

@@ -370,7 +370,7 @@ void ShowSkippedLines(const PointReadReport& report, HeaderHint hint)
 {
     for (const SkippedLine& skipped : report.skipped)
         ShowError(BadLineMessage(skipped.line, skipped.reason));
-    if (report.headerTo != 0 && hint != HeaderHint::None)
+    if (!report.skipped.empty() && report.headerTo != 0 && hint != HeaderHint::None)
         ShowWarning(HeaderHintText(report.headerFrom, report.headerTo, hint));
 }
 

@@ -79,7 +79,8 @@ std::string BadLineMessage(int line, const std::string& reason);
 // "lines 1-1 look like a header: skip 1 header line"; empty for None.
 std::string HeaderHintText(int from, int to, HeaderHint hint);
 // Shows each skipped line of `report` as an error (BadLineMessage), then the
-// header hint, if any, as a warning.
+// header hint, if any, as a warning; nothing for a report without skipped
+// lines (a reading that stopped has shown its message).
 void ShowSkippedLines(const PointReadReport& report, HeaderHint hint);
 
 // One line per point, in list order, under the engine's format (or `layout`).
