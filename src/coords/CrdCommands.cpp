@@ -394,7 +394,8 @@ std::string PointsToText(const CCrdEngine& engine, const CrdFileFormat& layout)
     const std::size_t sample = std::min<std::size_t>(engine.size(), 1000);
     for (std::size_t i = 0; i < sample; ++i)
         AppendPoint(text, engine.points[i * (engine.size() / sample)], layout);
-    std::size_t estimate = sample == 0 ? 0 : (text.size() + layout.LineEnd.size() * sample) * (engine.size() / sample + 1) / 16 * 17;
+    const std::size_t lineEnds = layout.LineEnd.size() * sample;
+    std::size_t estimate = sample == 0 ? 0 : (text.size() + lineEnds) * (engine.size() / sample + 1) / 16 * 17;
     text.clear();
     text.reserve(estimate + 4096);
     AdviseLargeBuffer(text.data(), text.capacity());
@@ -412,6 +413,7 @@ void AppendPointsText(const CCrdEngine& engine, const CrdFileFormat& layout, Tex
     constexpr std::size_t Piece = std::size_t{1} << 18;
     std::vector<char> piece(Piece + 8192);
     std::size_t used = 0;
+    const bool crLf = layout.LineEnd == "\r\n";
     for (const SurveyPoint& point : engine) {
         const std::size_t bound = PointLineBound(point, layout) + layout.LineEnd.size();
         if (piece.size() - used < bound) {
@@ -421,8 +423,12 @@ void AppendPointsText(const CCrdEngine& engine, const CrdFileFormat& layout, Tex
                 piece.resize(bound); // a line longer than a piece, in a piece of its own
         }
         char* end = WritePoint(piece.data() + used, point, layout);
-        for (char c : layout.LineEnd)
-            *end++ = c;
+        if (crLf) {
+            *end++ = '\r';
+            *end++ = '\n';
+        } else {
+            end = std::copy(layout.LineEnd.begin(), layout.LineEnd.end(), end);
+        }
         used = static_cast<std::size_t>(end - piece.data());
         if (used >= Piece) {
             out.Append(piece.data(), used);

@@ -323,12 +323,19 @@ std::size_t IdHashes::FindDuplicatePositions(const CCrdEngine::PointList& points
     positions.resize(shown);
     if (shown == 0)
         return firsts.size();
-    // One pass from the first of them: each position is tried against the
-    // few ids shown, by hash first.
+    // One pass from the first of them: a table by the low bits of the hash
+    // lets most positions through with one look, the rest are tried against
+    // the few ids shown.
+    std::uint8_t maybe[256] = {};
+    for (std::size_t g = 0; g < shown; ++g)
+        maybe[hashes_[firsts[g]] & 255] = 1;
     for (std::size_t i = firsts[0]; i < hashes_.size(); ++i) {
+        const std::uint64_t hash = hashes_[i];
+        if (!maybe[hash & 255])
+            continue;
         for (std::size_t g = 0; g < shown; ++g) {
             const std::uint32_t first = firsts[g];
-            if (i >= first && hashes_[i] == hashes_[first] && points[i].pointId == points[first].pointId) {
+            if (i >= first && hash == hashes_[first] && points[i].pointId == points[first].pointId) {
                 positions[g].push_back(static_cast<std::uint32_t>(i));
                 break;
             }

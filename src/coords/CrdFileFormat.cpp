@@ -106,18 +106,20 @@ struct FieldTexts {
     std::string_view text[SlotCount];
     Met met[SlotCount] = {};
     bool doubled[SlotCount] = {};       // a quoted text holding doubled text delimiters
-    std::size_t column[SlotCount] = {}; // fixed width: where the field began
+    std::size_t column[SlotCount];      // fixed width: where a field taken began
     Slot stoppedAt = NoSlot;            // the field whose text delimiters stopped the scan
     std::string_view stoppedText;       // the line from that field on
 };
 
-// Returns false when an id text was taken and is empty.
-template <bool TabIsBlank>
+// Returns false when an id text was taken and is empty. Made for each kind
+// of blank and with or without text delimiters, so that a plain comma line
+// pays for neither.
+template <bool TabIsBlank, bool Quotes>
 bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldTexts& fields)
 {
     const std::string_view delims = format.DataDelim;
     const std::string_view quotes = format.StringDelim;
-    const bool optionalQuotes = format.OptionalQuotes && !quotes.empty();
+    const bool optionalQuotes = Quotes && format.OptionalQuotes;
     std::size_t cursor = 0;
     std::size_t start = FirstNonBlank<TabIsBlank>(line, 0);
     const std::size_t letters = format.Order.size();
@@ -134,10 +136,11 @@ bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldText
             // a field that begins with one is quoted.
             bool quoted = false;
             std::size_t open = None;
-            if (optionalQuotes) {
+            if (!Quotes) {
+            } else if (optionalQuotes) {
                 quoted = IsOneOf(line[start], quotes);
                 open = start;
-            } else if (!quotes.empty() && (slot == IdSlot || slot == DescriptionSlot)) {
+            } else if (slot == IdSlot || slot == DescriptionSlot) {
                 quoted = true;
                 open = FindAny(line, quotes, start);
             }
@@ -180,7 +183,7 @@ bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldText
             // The whole field, up to its delimiter; a quoted one may hold
             // delimiters of its own.
             std::size_t from = start;
-            if (!quotes.empty() && IsOneOf(line[start], quotes)) {
+            if (Quotes && IsOneOf(line[start], quotes)) {
                 std::size_t close = FindAny(line, quotes, start + 1);
                 while (optionalQuotes && close != None && close + 1 < line.size() && line[close + 1] == line[close])
                     close = FindAny(line, quotes, close + 2);
@@ -440,7 +443,7 @@ char* PutSpaces(char* out, std::size_t count)
 // told to keep them. The room the caller made for the line holds the
 // longest number, so the digits are written straight into it, and moved
 // only to make room for padding.
-char* PutNumber(char* out, double number, int precision, int width, bool delimited, bool keepZeros)
+TESSAL_INLINE char* PutNumber(char* out, double number, int precision, int width, bool delimited, bool keepZeros)
 {
     if (delimited) {
         char* end = WriteFixedShortest(out, number, precision);
@@ -506,6 +509,11 @@ void StripTrailingZeros(std::string& text)
 
 namespace {
 
+TESSAL_INLINE bool HasTab(const std::string& delims)
+{
+    return delims.size() == 1 ? delims[0] == '\t' : delims.find('\t') != std::string::npos;
+}
+
 // "12"" OAK" read between quotes is 12" OAK.
 void Undouble(std::string& text, std::string_view quotes)
 {
@@ -532,10 +540,12 @@ bool ReadLine(SurveyPoint& point, std::string_view line, const CrdFileFormat& fo
     bool ok;
     if (format.DataDelim.empty())
         ok = FixedWidthScan(line, format, fields);
-    else if (format.DataDelim.find('\t') == std::string::npos)
-        ok = DelimitedScan<true>(line, format, fields);
+    else if (!format.StringDelim.empty())
+        ok = HasTab(format.DataDelim) ? DelimitedScan<false, true>(line, format, fields)
+                                      : DelimitedScan<true, true>(line, format, fields);
     else
-        ok = DelimitedScan<false>(line, format, fields);
+        ok = HasTab(format.DataDelim) ? DelimitedScan<false, false>(line, format, fields)
+                                      : DelimitedScan<true, false>(line, format, fields);
     const std::string_view id = fields.text[IdSlot];
     const std::string_view northing = fields.text[NorthingSlot];
     const std::string_view easting = fields.text[EastingSlot];
@@ -611,7 +621,8 @@ std::string PointReasonText(const PointReason& reason, const CrdFileFormat& form
     case PointFault::NotANumber: {
         std::string text = name + ": " + QuotedHeld(reason.held) + " is not a number";
         if (reason.field == 'Z' && !format.NullElevStrg.empty())
-            text = name + ": " + QuotedHeld(reason.held) + " is neither a number nor " + QuotedHeld(format.NullElevStrg);
+            text = name + ": " + QuotedHeld(reason.held) + " is neither a number nor " +
+                   QuotedHeld(format.NullElevStrg);
         if (reason.fixedWidth && reason.width > 0)
             text += " (columns " + std::to_string(reason.column) + "-" +
                     std::to_string(reason.column + reason.width - 1) + ")";

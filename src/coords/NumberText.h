@@ -34,6 +34,6 @@ char* WriteFixed(char* out, double number, int precision);
 // 9102352.78099999949..., which WriteFixed gives as "9102352.780999999".
 char* WriteFixedShortest(char* out, double number, int precision);
 
-// The same clamps, for the callers that need them before printing.
-int ClampPrecision(int precision);
-int ClampWidth(int width);
+// The same clamps,// The same clamps, for the callers that need them before printing.
+inline int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 17 ? 17 : precision; }
+inline int ClampWidth(int width) { return width < 0 ? 0 : width > 255 ? 255 : width; }

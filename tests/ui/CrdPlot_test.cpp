@@ -120,7 +120,7 @@ private Q_SLOTS:
         window->Plot1->trigger();
         QCOMPARE(window->Pages->currentWidget(), window->RichEdit1);
         window->Alphabetic1->trigger(); // drops the bad line, after "Error at line 4"
-        QCOMPARE(f->Dialogs().MessageTexts(), QStringList{"Error at line 4"});
+        QCOMPARE(f->Dialogs().MessageTexts(), QStringList{"Error at line 4\nno northing: the line has 1 field"});
         editor->MoveCaret(TLineEditor::Move::End);
         editor->InsertText(QStringLiteral("D,-50,-50\n"));
         window->Pages->setCurrentIndex(1);
