@@ -112,7 +112,8 @@ int Detect(const std::string& file)
         ShowError("cannot read the file: " + error);
         return Unreadable;
     }
-    const CrdLayoutGuess guess = DetectCrdLayout(TextLineViews(lines.begin(), lines.end()));
+    const TextLineViews views(lines.begin(), lines.end());
+    const CrdLayoutGuess guess = DetectCrdLayout(views);
     if (!guess.found) {
         ShowError("no layout found that reads this file's lines: a point line needs a northing and an easting");
         return Failed;
@@ -120,14 +121,8 @@ int Detect(const std::string& file)
     if (!guess.warning.empty())
         ShowWarning(guess.warning);
     CCrdEngine engine;
-    PointReadOptions options;
-    options.skipLines = guess.skipLines;
-    options.keepGoing = true;
     PointReadReport report;
-    {
-        ScopedCrdFormat scoped(engine, guess.layout);
-        ReadPointList(engine, lines, options, report);
-    }
+    ReadGuessedLines(engine, views, guess, report);
     std::string text = LayoutOptionsText(guess.layout, guess.skipLines) + "\n";
     constexpr std::size_t Preview = 10;
     for (std::size_t i = 0; i < engine.size() && i < Preview; ++i)

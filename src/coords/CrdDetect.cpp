@@ -76,8 +76,22 @@ void SplitFields(std::string_view line, char delim, char quote, std::vector<std:
 struct Table {
     std::vector<std::size_t> lineIndex;
     std::vector<std::vector<std::string_view>> rows;
-    std::vector<std::string> names; // a header's, by column
 };
+
+// Each line that holds anything as a row of its fields.
+Table Cut(const TextLineViews& lines, char delim, char quote)
+{
+    Table table;
+    std::vector<std::string_view> fields;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SplitFields(lines[i], delim, quote, fields);
+        if (fields.empty())
+            continue;
+        table.lineIndex.push_back(i);
+        table.rows.push_back(fields);
+    }
+    return table;
+}
 
 std::size_t NumberCells(const std::vector<std::string_view>& row)
 {
@@ -452,15 +466,7 @@ Candidate TryDelimiter(const TextLineViews& lines, char delim)
 {
     Candidate candidate;
     const char quote = QuoteOf(lines, delim);
-    Table table;
-    std::vector<std::string_view> fields;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        SplitFields(lines[i], delim, quote, fields);
-        if (fields.empty())
-            continue;
-        table.lineIndex.push_back(i);
-        table.rows.push_back(fields);
-    }
+    const Table table = Cut(lines, delim, quote);
     const std::size_t firstRow = FirstNumberRow(table);
     if (firstRow == table.rows.size())
         return candidate;
@@ -504,17 +510,10 @@ Candidate TryDelimiter(const TextLineViews& lines, char delim)
 Candidate TryFixedWidth(const TextLineViews& lines)
 {
     Candidate candidate;
-    Table words;
-    std::vector<std::string_view> fields;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find('\t') != std::string_view::npos)
+    for (std::string_view line : lines)
+        if (line.find('\t') != std::string_view::npos)
             return candidate; // tabs put no two lines' columns in line
-        SplitFields(lines[i], ' ', 0, fields);
-        if (fields.empty())
-            continue;
-        words.lineIndex.push_back(i);
-        words.rows.push_back(fields);
-    }
+    const Table words = Cut(lines, ' ', 0);
     const std::size_t firstRow = FirstNumberRow(words);
     if (firstRow == words.rows.size())
         return candidate;
@@ -648,4 +647,14 @@ CrdLayoutGuess DetectCrdLayout(const TextLineViews& lines)
                         " look like latitude and longitude: they are read as northing and easting as they stand";
     }
     return guess;
+}
+
+void ReadGuessedLines(CCrdEngine& engine, const TextLineViews& lines, const CrdLayoutGuess& guess,
+                      PointReadReport& report)
+{
+    PointReadOptions options;
+    options.skipLines = guess.skipLines;
+    options.keepGoing = true;
+    ScopedCrdFormat scoped(engine, guess.layout);
+    ReadPointList(engine, lines, options, report);
 }

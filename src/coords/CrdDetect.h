@@ -4,6 +4,7 @@
 // import dialog both start from this guess.
 #pragma once
 
+#include "coords/CrdCommands.h"
 #include "coords/CrdFileFormat.h"
 #include "records/TextFile.h"
 
@@ -35,3 +36,10 @@ struct CrdLayoutGuess {
 // passed over) or, without one, told by their contents: a text id, numbers,
 // northings and eastings told apart by UTM-like sizes where they can be.
 CrdLayoutGuess DetectCrdLayout(const TextLineViews& lines);
+
+// `lines` read as an import with the guess's layout and skipped lines reads
+// them, but past every bad line: what a preview shows. The points go into
+// `engine` (its format is left as it was), the lines not read into `report`;
+// a warning of repeated ids is shown as an import shows it.
+void ReadGuessedLines(CCrdEngine& engine, const TextLineViews& lines, const CrdLayoutGuess& guess,
+                      PointReadReport& report);

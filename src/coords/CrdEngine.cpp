@@ -145,6 +145,23 @@ void ApplyOrder(CCrdEngine::PointList& points, std::vector<IdKey>& keys)
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The run of digits of `id` at `from`: its digits without leading zeros, and
+// where it ends.
+struct DigitRun {
+    std::string_view value;
+    std::size_t end;
+};
+
+DigitRun DigitRunAt(std::string_view id, std::size_t from)
+{
+    while (from < id.size() && id[from] == '0')
+        ++from;
+    std::size_t end = from;
+    while (end < id.size() && IsDigit(id[end]))
+        ++end;
+    return {id.substr(from, end - from), end};
+}
+
 } // namespace
 
 namespace {
@@ -187,26 +204,16 @@ int CompareIdsNaturally(std::string_view a, std::string_view b)
         const bool digitA = IsDigit(a[i]);
         const bool digitB = IsDigit(b[j]);
         if (digitA && digitB) {
-            std::size_t fromA = i;
-            while (fromA < a.size() && a[fromA] == '0')
-                ++fromA;
-            std::size_t endA = fromA;
-            while (endA < a.size() && IsDigit(a[endA]))
-                ++endA;
-            std::size_t fromB = j;
-            while (fromB < b.size() && b[fromB] == '0')
-                ++fromB;
-            std::size_t endB = fromB;
-            while (endB < b.size() && IsDigit(b[endB]))
-                ++endB;
+            const DigitRun runA = DigitRunAt(a, i);
+            const DigitRun runB = DigitRunAt(b, j);
             // Without leading zeros, the longer run is the larger number.
-            if (endA - fromA != endB - fromB)
-                return endA - fromA < endB - fromB ? -1 : 1;
-            const int c = a.substr(fromA, endA - fromA).compare(b.substr(fromB, endB - fromB));
+            if (runA.value.size() != runB.value.size())
+                return runA.value.size() < runB.value.size() ? -1 : 1;
+            const int c = runA.value.compare(runB.value);
             if (c != 0)
                 return c < 0 ? -1 : 1;
-            i = endA;
-            j = endB;
+            i = runA.end;
+            j = runB.end;
             continue;
         }
         const unsigned char byteA = digitA ? '0' : static_cast<unsigned char>(a[i]);

@@ -108,6 +108,19 @@ TEST(CoordCommands, LayoutOptionsAreChecked)
         {"transform", "crd_cogo.CRD"},
         {"transform", "crd_cogo.CRD", "--base", "1", "--rotate", "10", "--azimuth", "5"},
         {"transform", "crd_cogo.CRD", "--base", "1", "--from", "2", "--to", "3"},
+        {"import", "--type", "fixed", "--order", "PXNE", "crd_site.CRD"},
+        {"import", "--number-from", "1", "crd_site.CRD"},
+        {"import", "--order", "NE", "--number-from", "-1", "crd_site.CRD"},
+        {"import", "--quote-optional", "crd_site.CRD"},
+        {"import", "--delimiter", "ab", "crd_site.CRD"},
+        {"import", "--delimiter", "'", "--quote", "single", "crd_site.CRD"},
+        {"import", "--skip-lines", "-2", "crd_site.CRD"},
+        {"import", "--detect", "--order", "PNE", "crd_site.CRD"},
+        {"import", "--detect", "crd_site.CRD", "-o", "x.CRD"},
+        {"import", "--keep-zeros", "crd_site.CRD"},
+        {"export", "--skip-lines", "1", "crd_site.CRD"},
+        {"export", "--keep-going", "crd_site.CRD"},
+        {"export", "--eol", "cr", "crd_site.CRD"},
     };
     for (const auto& args : usages) {
         std::string trace;
@@ -284,35 +297,6 @@ TEST(CoordCommands, ImportTakesTheFilesSurveyorsAreSent)
          "B\t100.5\t200\t5\tx\n",
          "", "tabs and line feeds"},
     });
-}
-
-TEST(CoordCommands, NewOptionsAreChecked)
-{
-    const std::vector<std::vector<std::string>> usages = {
-        {"import", "--type", "fixed", "--order", "PXNE", "crd_site.CRD"},
-        {"import", "--number-from", "1", "crd_site.CRD"},
-        {"import", "--order", "NE", "--number-from", "-1", "crd_site.CRD"},
-        {"import", "--quote-optional", "crd_site.CRD"},
-        {"import", "--delimiter", "ab", "crd_site.CRD"},
-        {"import", "--delimiter", "'", "--quote", "single", "crd_site.CRD"},
-        {"import", "--skip-lines", "-2", "crd_site.CRD"},
-        {"import", "--detect", "--order", "PNE", "crd_site.CRD"},
-        {"import", "--detect", "crd_site.CRD", "-o", "x.CRD"},
-        {"import", "--keep-zeros", "crd_site.CRD"},
-        {"export", "--skip-lines", "1", "crd_site.CRD"},
-        {"export", "--keep-going", "crd_site.CRD"},
-        {"export", "--eol", "cr", "crd_site.CRD"},
-    };
-    for (const auto& args : usages) {
-        std::string trace;
-        for (const auto& a : args)
-            trace += a + " ";
-        SCOPED_TRACE(trace);
-        RunResult r = RunTessal(args);
-        EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err, "");
-    }
 }
 
 TEST(CoordCommands, SortNatural)

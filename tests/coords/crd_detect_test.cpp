@@ -116,7 +116,7 @@ TEST(DetectCrdLayout, NamesTheColumnsAndWorksOnTheLinesItIsGiven)
 
 TEST(DetectCrdLayout, FindsNothingWhereNoLineHoldsTwoNumbers)
 {
-    for (const std::string text : {std::string(), std::string("\n\n"), std::string("just some words\nand more\n"),
+    for (const std::string& text : {std::string(), std::string("\n\n"), std::string("just some words\nand more\n"),
                                    std::string("A;5000,12;2000,34\n")}) {
         SCOPED_TRACE(text);
         const CrdLayoutGuess guess = DetectCrdLayout(SplitLineViews(text));

@@ -124,12 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TextLineViews sample(lines.begin(), lines.begin() + std::min(lines.size(), DetectSampleLines));
     const CrdLayoutGuess guess = DetectCrdLayout(sample);
     if (guess.found) {
-        PointReadOptions options;
-        options.skipLines = guess.skipLines;
-        options.keepGoing = true;
         PointReadReport report;
-        ScopedCrdFormat scoped(engine, guess.layout);
-        ReadPointList(engine, sample, options, report);
+        ReadGuessedLines(engine, sample, guess, report);
         if (engine.size() != guess.linesRead || report.skipped.size() + engine.size() != guess.dataLines)
             std::abort();
     }
