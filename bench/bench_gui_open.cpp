@@ -1,9 +1,9 @@
 // The desktop program's speed: the main window from construction to shown,
 // opening a 1,000,000-line coordinate file into a window, and one keystroke
 // in that window. Runs on Qt's offscreen platform unless another is set.
-#include "CrdChild.h"
+#include "CoordinateWindow.h"
 #include "LineEditor.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "UiDialogs.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // taking in the points from a point list and from a window's text.
 //
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
-#include "CrdPlot.h"
+#include "PlotView.h"
 
 #include "coords/CrdCommands.h"
 

@@ -1,7 +1,7 @@
-#include "link/RcvDlg.h"
+#include "link/ReceiveTransfer.h"
 
 #include "link/CalcRecords.h"
-#include "link/SndDlg.h"
+#include "link/SendTransfer.h"
 #include "records/ProjectFile.h"
 #include "records/TextFields.h"
 

@@ -1,4 +1,4 @@
-#include "link/SndDlg.h"
+#include "link/SendTransfer.h"
 
 #include "coords/CrdCommands.h"
 #include "link/CalcRecords.h"

@@ -1,4 +1,4 @@
-#include "about.h"
+#include "AboutDialog.h"
 
 #include "AppIcon.h"
 

@@ -1,4 +1,4 @@
-#include "CloseSortDlg.h"
+#include "ClosestSortDialog.h"
 
 #include "DialogButtons.h"
 #include "OwnedDialog.h"

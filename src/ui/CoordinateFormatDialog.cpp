@@ -1,4 +1,4 @@
-#include "CrdFormatDlg.h"
+#include "CoordinateFormatDialog.h"
 
 #include "DialogButtons.h"
 #include "OwnedDialog.h"

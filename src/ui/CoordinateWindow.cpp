@@ -1,7 +1,7 @@
-#include "CrdChild.h"
+#include "CoordinateWindow.h"
 
-#include "CloseSortDlg.h"
-#include "CrdPlot.h"
+#include "ClosestSortDialog.h"
+#include "PlotView.h"
 #include "LatinText.h"
 #include "LineEditor.h"
 #include "coords/CrdCommands.h"

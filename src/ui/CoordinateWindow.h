@@ -2,7 +2,7 @@
 // it is the active window.
 #pragma once
 
-#include "ChildWin.h"
+#include "DocumentWindow.h"
 #include "coords/CrdEngine.h"
 
 class QAction;

@@ -1,4 +1,4 @@
-#include "ChildWin.h"
+#include "DocumentWindow.h"
 
 #include "AppIcon.h"
 #include "LatinText.h"

@@ -1,4 +1,4 @@
-#include "FldChild.h"
+#include "FieldWindow.h"
 
 TFldChildWin::TFldChildWin(QWidget* parent)
     : TMDIChild(DocumentKind::Field, QStringLiteral("   (Field File)"), QStringLiteral("Field files (*.fld *.FLD)"), parent)

@@ -1,7 +1,7 @@
 // The field file window.
 #pragma once
 
-#include "ChildWin.h"
+#include "DocumentWindow.h"
 
 class TFldChildWin : public TMDIChild {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "HPInstallDlg.h"
+#include "InstallDialog.h"
 
 #include "DialogButtons.h"
 #include "TransferWorker.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "link/CommPort.h"
-#include "link/Install.h"
+#include "link/InstallTransfer.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Cogo.h"
+#include "InverseForm.h"
 
-#include "CloseSortDlg.h"
-#include "CrdChild.h"
-#include "CrdPlot.h"
+#include "ClosestSortDialog.h"
+#include "CoordinateWindow.h"
+#include "PlotView.h"
 #include "OwnedDialog.h"
 #include "UiDialogs.h"
 #include "coords/Cogo.h"

@@ -3,7 +3,7 @@
 // status bar through which every command is given.
 #pragma once
 
-#include "ChildWin.h"
+#include "DocumentWindow.h"
 #include "SerialPorts.h"
 
 #include <QFont>

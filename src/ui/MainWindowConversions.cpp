@@ -1,10 +1,10 @@
 // The File menu's conversions: import of a foreign coordinate file into a
 // new coordinate window, export of a coordinate window in a chosen layout,
 // and the least-squares exports of a field window.
-#include "Main.h"
+#include "MainWindow.h"
 
-#include "CrdChild.h"
-#include "CrdFormatDlg.h"
+#include "CoordinateWindow.h"
+#include "CoordinateFormatDialog.h"
 #include "UiDialogs.h"
 #include "coords/CrdCommands.h"
 #include "export/LeastSquares.h"

@@ -1,16 +1,16 @@
 // The Transfer menu's commands: Send, Send All, Receive and Install
 // Tessal48, and the port menu's simulated calculator. The transfers
 // themselves are the link's engines, run by the dialogs.
-#include "Main.h"
+#include "MainWindow.h"
 
-#include "HPInstallDlg.h"
-#include "HPRcvDlg.h"
-#include "HPSndDlg.h"
+#include "InstallDialog.h"
+#include "ReceiveDialog.h"
+#include "SendDialog.h"
 #include "LatinText.h"
 #include "LineEditor.h"
 #include "SimulatedCalculator.h"
 #include "UiDialogs.h"
-#include "link/Install.h"
+#include "link/InstallTransfer.h"
 #include "link/Transfer.h"
 #include "records/TextFields.h"
 

@@ -1,4 +1,4 @@
-#include "CrdPlot.h"
+#include "PlotView.h"
 
 #include "LatinText.h"
 #include "LineEditor.h"

@@ -1,4 +1,4 @@
-#include "PrjChild.h"
+#include "ProjectWindow.h"
 
 TPrjChildWin::TPrjChildWin(QWidget* parent)
     : TMDIChild(DocumentKind::Project, QStringLiteral("   (Project File)"), QStringLiteral("Project files (*.prj *.PRJ)"), parent)

@@ -1,7 +1,7 @@
 // The project file window.
 #pragma once
 
-#include "ChildWin.h"
+#include "DocumentWindow.h"
 
 class TPrjChildWin : public TMDIChild {
     Q_OBJECT

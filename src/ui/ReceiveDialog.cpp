@@ -1,6 +1,6 @@
-#include "HPRcvDlg.h"
+#include "ReceiveDialog.h"
 
-#include "link/RcvDlg.h"
+#include "link/ReceiveTransfer.h"
 
 THPRcvDlg::THPRcvDlg(QWidget* parent) : TTransferDlg(QStringLiteral("Receive File"), parent)
 {

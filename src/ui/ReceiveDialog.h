@@ -4,7 +4,7 @@
 // calculator announced another file.
 #pragma once
 
-#include "TransferDlg.h"
+#include "TransferDialog.h"
 #include "records/TextFile.h"
 
 #include <string>

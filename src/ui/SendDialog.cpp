@@ -1,6 +1,6 @@
-#include "HPSndDlg.h"
+#include "SendDialog.h"
 
-#include "link/SndDlg.h"
+#include "link/SendTransfer.h"
 
 THPSndDlg::THPSndDlg(QWidget* parent) : TTransferDlg(QStringLiteral("Send File"), parent)
 {

@@ -3,7 +3,7 @@
 // dialog modally and reads Succeeded afterwards.
 #pragma once
 
-#include "TransferDlg.h"
+#include "TransferDialog.h"
 #include "records/TextFile.h"
 
 #include <string>

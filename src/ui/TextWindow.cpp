@@ -1,4 +1,4 @@
-#include "TxtChild.h"
+#include "TextWindow.h"
 
 TTxtChildWin::TTxtChildWin(QWidget* parent)
     : TMDIChild(DocumentKind::Text, QStringLiteral("   (Text File)"), QStringLiteral("Text files (*.txt *.TXT)"), parent)

@@ -1,7 +1,7 @@
 // The plain text window; it cannot be sent to the calculator.
 #pragma once
 
-#include "ChildWin.h"
+#include "DocumentWindow.h"
 
 class TTxtChildWin : public TMDIChild {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "TransferDlg.h"
+#include "TransferDialog.h"
 
 #include "DialogButtons.h"
 #include "TransferWorker.h"

@@ -1,9 +1,9 @@
-#include "TransRotDlg.h"
+#include "TransformDialog.h"
 
 #include "DialogButtons.h"
-#include "CloseSortDlg.h"
-#include "CrdChild.h"
-#include "CrdPlot.h"
+#include "ClosestSortDialog.h"
+#include "CoordinateWindow.h"
+#include "PlotView.h"
 #include "OwnedDialog.h"
 #include "UiDialogs.h"
 #include "coords/Cogo.h"

@@ -1,6 +1,6 @@
 // The desktop program's entry point: the application, its main window and
 // the long-lived dialogs, then the message loop.
-#include "Main.h"
+#include "MainWindow.h"
 #include "QtUserMessages.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The File menu's conversions: import of a foreign coordinate file into a
 // new window, export of a coordinate window in a chosen layout, and the two
 // least-squares exports of a field window.
-#include "CrdWindowFixture.h"
+#include "CoordinateWindowFixture.h"
 
-#include "CrdFormatDlg.h"
+#include "CoordinateFormatDialog.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -272,4 +272,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(CrdConvertTest)
-#include "CrdConvert_test.moc"
+#include "CoordinateConversion_test.moc"

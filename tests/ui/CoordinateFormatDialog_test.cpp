@@ -1,9 +1,9 @@
 // The coordinate format dialog: what it shows with and without stored
 // values, the live samples of every choice, the order buttons, and the
 // eleven stored values written only by OK and never fed back by loading.
-#include "CrdWindowFixture.h"
+#include "CoordinateWindowFixture.h"
 
-#include "CrdFormatDlg.h"
+#include "CoordinateFormatDialog.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -292,4 +292,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(CrdFormatDlgTest)
-#include "CrdFormatDlg_test.moc"
+#include "CoordinateFormatDialog_test.moc"

@@ -1,11 +1,11 @@
 // The coordinate window's Tools menu: the three sorts and their point
 // picker, the inverse form, the translation and rotation dialog with its
 // checks, the send pre-check, and that a tool's result is one undo step.
-#include "CrdWindowFixture.h"
+#include "CoordinateWindowFixture.h"
 
-#include "CloseSortDlg.h"
-#include "Cogo.h"
-#include "TransRotDlg.h"
+#include "ClosestSortDialog.h"
+#include "InverseForm.h"
+#include "TransformDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -456,4 +456,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(CrdToolsTest)
-#include "CrdTools_test.moc"
+#include "CoordinateTools_test.moc"

@@ -5,7 +5,7 @@
 
 #include "UiFixture.h"
 
-#include "CrdChild.h"
+#include "CoordinateWindow.h"
 #include "QtUserMessages.h"
 
 #include <QDialog>

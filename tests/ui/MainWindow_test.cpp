@@ -3,8 +3,8 @@
 // help, the About box and the Tools menu of coordinate windows.
 #include "UiFixture.h"
 
-#include "CrdChild.h"
-#include "about.h"
+#include "CoordinateWindow.h"
+#include "AboutDialog.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -2,11 +2,11 @@
 // everything in view when it opens, zoom about the pointer and pan by
 // dragging, following the text, picks that fill the tools' point boxes,
 // and both ways of drawing (marks, and pixels when the points are many).
-#include "CrdWindowFixture.h"
+#include "CoordinateWindowFixture.h"
 
-#include "Cogo.h"
-#include "CrdPlot.h"
-#include "TransRotDlg.h"
+#include "InverseForm.h"
+#include "PlotView.h"
+#include "TransformDialog.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -208,4 +208,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(CrdPlotTest)
-#include "CrdPlot_test.moc"
+#include "PlotView_test.moc"

@@ -4,8 +4,8 @@
 // never kept in the settings as the port.
 #include "UiFixture.h"
 
-#include "HPRcvDlg.h"
-#include "HPSndDlg.h"
+#include "ReceiveDialog.h"
+#include "SendDialog.h"
 #include "QtUserMessages.h"
 #include "SimulatedCalculator.h"
 

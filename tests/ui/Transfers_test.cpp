@@ -6,11 +6,11 @@
 #include "SimulatorRun.h"
 #include "UiFixture.h"
 
-#include "HPInstallDlg.h"
-#include "HPRcvDlg.h"
-#include "HPSndDlg.h"
+#include "InstallDialog.h"
+#include "ReceiveDialog.h"
+#include "SendDialog.h"
 #include "QtUserMessages.h"
-#include "link/Install.h"
+#include "link/InstallTransfer.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>

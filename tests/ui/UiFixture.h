@@ -3,7 +3,7 @@
 // on first use (so a test can store settings before it is created).
 #pragma once
 
-#include "Main.h"
+#include "MainWindow.h"
 #include "ScriptedDialogs.h"
 
 #include <QDir>
