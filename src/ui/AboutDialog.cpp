@@ -8,52 +8,52 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("AboutBox"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 
     auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("panel"));
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Sunken);
 
-    ProgramIcon = new QLabel(panel);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setPixmap(AppIconPixmap(64));
+    iconLabel_ = new QLabel(panel);
+    iconLabel_->setObjectName(QStringLiteral("iconLabel"));
+    iconLabel_->setPixmap(appIconPixmap(64));
 
     // A label without a buddy shows an ampersand as it stands.
-    ProductName = new QLabel(QStringLiteral("Tessal T&C"), panel);
-    ProductName->setObjectName(QStringLiteral("ProductName"));
+    productNameLabel_ = new QLabel(QStringLiteral("Tessal T&C"), panel);
+    productNameLabel_->setObjectName(QStringLiteral("productNameLabel"));
     QFont nameFont(QStringLiteral("Arial"));
     nameFont.setPixelSize(19);
     nameFont.setBold(true);
     nameFont.setItalic(true);
-    ProductName->setFont(nameFont);
+    productNameLabel_->setFont(nameFont);
 
-    Version = new QLabel(QStringLiteral("Version 1.13"), panel);
-    Version->setObjectName(QStringLiteral("Version"));
-    Comments = new QLabel(QStringLiteral("Transfer & Conversion Software"), panel);
-    Comments->setObjectName(QStringLiteral("Comments"));
+    versionLabel_ = new QLabel(QStringLiteral("Version 1.13"), panel);
+    versionLabel_->setObjectName(QStringLiteral("versionLabel"));
+    commentsLabel_ = new QLabel(QStringLiteral("Transfer & Conversion Software"), panel);
+    commentsLabel_->setObjectName(QStringLiteral("commentsLabel"));
 
     auto* texts = new QVBoxLayout;
-    texts->addWidget(ProductName);
-    texts->addWidget(Version);
-    texts->addWidget(Comments);
+    texts->addWidget(productNameLabel_);
+    texts->addWidget(versionLabel_);
+    texts->addWidget(commentsLabel_);
     auto* panelLayout = new QHBoxLayout(panel);
-    panelLayout->addWidget(ProgramIcon, 0, Qt::AlignTop);
+    panelLayout->addWidget(iconLabel_, 0, Qt::AlignTop);
     panelLayout->addSpacing(12);
     panelLayout->addLayout(texts);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
-    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    layout->addWidget(okButton_, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

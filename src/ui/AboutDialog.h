@@ -6,14 +6,15 @@
 class QLabel;
 class QPushButton;
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
-    QLabel* ProgramIcon = nullptr;
-    QLabel* ProductName = nullptr;
-    QLabel* Version = nullptr;
-    QLabel* Comments = nullptr;
-    QPushButton* OKButton = nullptr;
+private:
+    QLabel* iconLabel_ = nullptr;
+    QLabel* productNameLabel_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QLabel* commentsLabel_ = nullptr;
+    QPushButton* okButton_ = nullptr;
 };

@@ -13,7 +13,7 @@
 #include <QStringListModel>
 #include <QVBoxLayout>
 
-QComboBox* MakePointBox(const char* name, QWidget* parent)
+QComboBox* makePointBox(const char* name, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
@@ -31,7 +31,7 @@ QComboBox* MakePointBox(const char* name, QWidget* parent)
     return box;
 }
 
-void SetPointEntries(QComboBox& box, const QStringList& ids)
+void setPointEntries(QComboBox& box, const QStringList& ids)
 {
     auto* model = qobject_cast<QStringListModel*>(box.model());
     if (model)
@@ -42,50 +42,50 @@ void SetPointEntries(QComboBox& box, const QStringList& ids)
     }
 }
 
-bool IsOneOfEntries(const QComboBox& box)
+bool isOneOfEntries(const QComboBox& box)
 {
     return box.findText(box.currentText(), Qt::MatchFixedString) >= 0;
 }
 
-TCloseSortDlg1& CloseSortDlg1(QWidget* near) { return OwnedDialog<TCloseSortDlg1>(near); }
+ClosestSortDialog& closestSortDialog(QWidget* near) { return ownedDialog<ClosestSortDialog>(near); }
 
-TCloseSortDlg1::TCloseSortDlg1(QWidget* parent) : QDialog(parent)
+ClosestSortDialog::ClosestSortDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("CloseSortDlg1"));
+    setObjectName(QStringLiteral("closestSortDialog"));
     setWindowTitle(QStringLiteral("Closest Sort"));
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::StyledPanel);
-    auto* framed = new QVBoxLayout(Bevel1);
-    Label1 = new QLabel(QStringLiteral("Select point to sort closest to"), Bevel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    ComboBox1 = MakePointBox("ComboBox1", Bevel1);
-    framed->addWidget(Label1);
-    framed->addWidget(ComboBox1);
-    layout->addWidget(Bevel1);
+    pointFrame_ = new QFrame(this);
+    pointFrame_->setObjectName(QStringLiteral("pointFrame"));
+    pointFrame_->setFrameShape(QFrame::StyledPanel);
+    auto* framed = new QVBoxLayout(pointFrame_);
+    promptLabel_ = new QLabel(QStringLiteral("Select point to sort closest to"), pointFrame_);
+    promptLabel_->setObjectName(QStringLiteral("promptLabel"));
+    pointBox_ = makePointBox("pointBox", pointFrame_);
+    framed->addWidget(promptLabel_);
+    framed->addWidget(pointBox_);
+    layout->addWidget(pointFrame_);
 
-    AddOkCancelRow(this, layout, OKBtn, CancelBtn);
+    addOkCancelRow(this, layout, okButton_, cancelButton_);
 
-    connect(OKBtn, &QPushButton::clicked, this, &TCloseSortDlg1::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton_, &QPushButton::clicked, this, &ClosestSortDialog::acceptPoint);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TCloseSortDlg1::Execute()
+int ClosestSortDialog::execute()
 {
-    FormShow();
+    prepare();
     setResult(QDialog::Rejected);
-    return Dialogs().ShowModal(*this);
+    return dialogs().showModal(*this);
 }
 
-void TCloseSortDlg1::FormShow() { ComboBox1->setEditText(QLatin1String(SelectPointText)); }
+void ClosestSortDialog::prepare() { pointBox_->setEditText(QLatin1String(SelectPointText)); }
 
-void TCloseSortDlg1::OKBtnClick()
+void ClosestSortDialog::acceptPoint()
 {
-    if (IsOneOfEntries(*ComboBox1))
+    if (isOneOfEntries(*pointBox_))
         accept();
     else
-        ShowErrorBox(this, QStringLiteral("Invalid Point ID"));
+        showErrorBox(this, QStringLiteral("Invalid Point ID"));
 }

@@ -13,34 +13,39 @@ class QPushButton;
 
 // A point box: editable, never adds what is typed to its entries, and
 // completes case-sensitively so that a typed id keeps its letters' case.
-QComboBox* MakePointBox(const char* name, QWidget* parent);
+QComboBox* makePointBox(const char* name, QWidget* parent);
 // Replaces the entries; the typed text is not kept.
-void SetPointEntries(QComboBox& box, const QStringList& ids);
+void setPointEntries(QComboBox& box, const QStringList& ids);
 // The box's own lookup: true when its text is one of its entries, the case
 // of letters ignored.
-bool IsOneOfEntries(const QComboBox& box);
+bool isOneOfEntries(const QComboBox& box);
 
 inline constexpr char SelectPointText[] = "<Select Point>";
 
-class TCloseSortDlg1 : public QDialog {
+class ClosestSortDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TCloseSortDlg1(QWidget* parent = nullptr);
+    explicit ClosestSortDialog(QWidget* parent = nullptr);
 
-    // FormShow, then the dialog modally. QDialog::Accepted after OK.
-    int Execute();
+    // prepare(), then the dialog modally. QDialog::Accepted after OK.
+    int execute();
 
-    QFrame* Bevel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    QComboBox* pointBox() const { return pointBox_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
 public Q_SLOTS:
-    void FormShow();
+    void prepare();
     // Closes with OK only when the box holds one of its entries.
-    void OKBtnClick();
+    void acceptPoint();
+
+private:
+    QFrame* pointFrame_ = nullptr;
+    QLabel* promptLabel_ = nullptr;
+    QComboBox* pointBox_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 // The closest-sort dialog of the main window that `near` belongs to.
-TCloseSortDlg1& CloseSortDlg1(QWidget* near);
+ClosestSortDialog& closestSortDialog(QWidget* near);

@@ -23,22 +23,22 @@
 
 namespace {
 
-QString Latin(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
+QString latin(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+std::string latin1Bytes(const QString& text) { return text.toLatin1().toStdString(); }
 
-QSettings LayoutStore()
+QSettings layoutStore()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
                      QLatin1String(SettingsApplication));
 }
 
-void ReadText(QSettings& store, const char* name, std::string& field)
+void readText(QSettings& store, const char* name, std::string& field)
 {
     if (store.contains(QLatin1String(name)))
-        field = Bytes(store.value(QLatin1String(name)).toString());
+        field = latin1Bytes(store.value(QLatin1String(name)).toString());
 }
 
-void ReadInteger(QSettings& store, const char* name, std::int32_t& field)
+void readInteger(QSettings& store, const char* name, std::int32_t& field)
 {
     if (!store.contains(QLatin1String(name)))
         return;
@@ -52,9 +52,9 @@ void ReadInteger(QSettings& store, const char* name, std::int32_t& field)
 }
 
 // The number in a digits-only box; an emptied box counts as 0.
-std::int32_t BoxNumber(const QLineEdit* box) { return box->text().toInt(); }
+std::int32_t boxNumber(const QLineEdit* box) { return box->text().toInt(); }
 
-QLineEdit* DigitsBox(const char* name, int digits, QWidget* parent)
+QLineEdit* digitsBox(const char* name, int digits, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
@@ -64,7 +64,7 @@ QLineEdit* DigitsBox(const char* name, int digits, QWidget* parent)
     return box;
 }
 
-QLineEdit* FixedPitchView(const char* name, QWidget* parent)
+QLineEdit* fixedPitchView(const char* name, QWidget* parent)
 {
     auto* view = new QLineEdit(parent);
     view->setObjectName(QLatin1String(name));
@@ -78,7 +78,7 @@ QLineEdit* FixedPitchView(const char* name, QWidget* parent)
 
 // ---------------------------------------------------------------- radio group
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this))
 {
     auto* grid = new QGridLayout(this);
@@ -87,45 +87,45 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int c
         buttons_->addButton(button, i);
         grid->addWidget(button, i / columns, i % columns);
     }
-    connect(buttons_, &QButtonGroup::idClicked, this, &TRadioGroup::Click);
+    connect(buttons_, &QButtonGroup::idClicked, this, &RadioGroup::itemClicked);
 }
 
-int TRadioGroup::ItemIndex() const { return buttons_->checkedId(); }
+int RadioGroup::selectedIndex() const { return buttons_->checkedId(); }
 
-void TRadioGroup::SetItemIndex(int index)
+void RadioGroup::setSelectedIndex(int index)
 {
     if (QAbstractButton* button = buttons_->button(index))
         button->setChecked(true);
 }
 
-QAbstractButton* TRadioGroup::Item(int index) const { return buttons_->button(index); }
-int TRadioGroup::Count() const { return static_cast<int>(buttons_->buttons().size()); }
+QAbstractButton* RadioGroup::itemButton(int index) const { return buttons_->button(index); }
+int RadioGroup::count() const { return static_cast<int>(buttons_->buttons().size()); }
 
 // ---------------------------------------------------------------- stored layout
 
-void ReadStoredLayout(CrdFileFormat& layout)
+void readStoredLayout(CrdFileFormat& layout)
 {
-    QSettings store = LayoutStore();
-    ReadText(store, "Order", layout.Order);
-    ReadText(store, "StringDelim", layout.StringDelim);
-    ReadText(store, "DataDelim", layout.DataDelim);
-    ReadText(store, "NullElevStrg", layout.NullElevStrg);
-    ReadInteger(store, "Pwidth", layout.Pwidth);
-    ReadInteger(store, "Nwidth", layout.Nwidth);
-    ReadInteger(store, "Ewidth", layout.Ewidth);
-    ReadInteger(store, "Zwidth", layout.Zwidth);
-    ReadInteger(store, "Dwidth", layout.Dwidth);
-    ReadInteger(store, "NEprec", layout.NEprec);
-    ReadInteger(store, "Zprec", layout.Zprec);
+    QSettings store = layoutStore();
+    readText(store, "Order", layout.Order);
+    readText(store, "StringDelim", layout.StringDelim);
+    readText(store, "DataDelim", layout.DataDelim);
+    readText(store, "NullElevStrg", layout.NullElevStrg);
+    readInteger(store, "Pwidth", layout.Pwidth);
+    readInteger(store, "Nwidth", layout.Nwidth);
+    readInteger(store, "Ewidth", layout.Ewidth);
+    readInteger(store, "Zwidth", layout.Zwidth);
+    readInteger(store, "Dwidth", layout.Dwidth);
+    readInteger(store, "NEprec", layout.NEprec);
+    readInteger(store, "Zprec", layout.Zprec);
 }
 
-bool WriteStoredLayout(const CrdFileFormat& layout)
+bool writeStoredLayout(const CrdFileFormat& layout)
 {
-    QSettings store = LayoutStore();
-    store.setValue(QStringLiteral("Order"), Latin(layout.Order));
-    store.setValue(QStringLiteral("StringDelim"), Latin(layout.StringDelim));
-    store.setValue(QStringLiteral("DataDelim"), Latin(layout.DataDelim));
-    store.setValue(QStringLiteral("NullElevStrg"), Latin(layout.NullElevStrg));
+    QSettings store = layoutStore();
+    store.setValue(QStringLiteral("Order"), latin(layout.Order));
+    store.setValue(QStringLiteral("StringDelim"), latin(layout.StringDelim));
+    store.setValue(QStringLiteral("DataDelim"), latin(layout.DataDelim));
+    store.setValue(QStringLiteral("NullElevStrg"), latin(layout.NullElevStrg));
     store.setValue(QStringLiteral("Pwidth"), static_cast<int>(layout.Pwidth));
     store.setValue(QStringLiteral("Nwidth"), static_cast<int>(layout.Nwidth));
     store.setValue(QStringLiteral("Ewidth"), static_cast<int>(layout.Ewidth));
@@ -137,7 +137,7 @@ bool WriteStoredLayout(const CrdFileFormat& layout)
     return store.status() == QSettings::NoError;
 }
 
-QString OrderTokens(const std::string& order)
+QString orderTokens(const std::string& order)
 {
     QString tokens;
     for (char letter : order) {
@@ -154,282 +154,287 @@ QString OrderTokens(const std::string& order)
     return tokens;
 }
 
-TCrdFileFormatDlg& CrdFileFormatDlg(QWidget* near) { return OwnedDialog<TCrdFileFormatDlg>(near); }
+CoordinateFormatDialog& coordinateFormatDialog(QWidget* near) { return ownedDialog<CoordinateFormatDialog>(near); }
 
 // ---------------------------------------------------------------- the dialog
 
-TCrdFileFormatDlg::TCrdFileFormatDlg(QWidget* parent) : QDialog(parent)
+CoordinateFormatDialog::CoordinateFormatDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("CrdFileFormatDlg"));
+    setObjectName(QStringLiteral("coordinateFormatDialog"));
     setWindowTitle(QStringLiteral("Coordinate Import/Export File Format"));
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    FileType = new TRadioGroup(QStringLiteral("File Type"),
+    fileTypeGroup_ = new RadioGroup(QStringLiteral("File Type"),
                                {QStringLiteral("Comma Delimited"), QStringLiteral("Space Delimited"),
                                 QStringLiteral("Fixed Width")},
                                3, this);
-    FileType->setObjectName(QStringLiteral("FileType"));
-    layout->addWidget(FileType);
+    fileTypeGroup_->setObjectName(QStringLiteral("fileTypeGroup"));
+    layout->addWidget(fileTypeGroup_);
 
-    FixWidthGroup = new QGroupBox(QStringLiteral("Data Widths (for Fixed Width File Types)"), this);
-    FixWidthGroup->setObjectName(QStringLiteral("FixWidthGroup"));
-    auto* widths = new QGridLayout(FixWidthGroup);
-    PointIDWidth = DigitsBox("PointIDWidth", 2, FixWidthGroup);
-    NWidth = DigitsBox("NWidth", 2, FixWidthGroup);
-    EWidth = DigitsBox("EWidth", 2, FixWidthGroup);
-    ElevWidth = DigitsBox("ElevWidth", 2, FixWidthGroup);
-    DescWidth = DigitsBox("DescWidth", 2, FixWidthGroup);
+    fixedWidthGroup_ = new QGroupBox(QStringLiteral("Data Widths (for Fixed Width File Types)"), this);
+    fixedWidthGroup_->setObjectName(QStringLiteral("fixedWidthGroup"));
+    auto* widths = new QGridLayout(fixedWidthGroup_);
+    pointIdWidthEdit_ = digitsBox("pointIdWidthEdit", 2, fixedWidthGroup_);
+    northingWidthEdit_ = digitsBox("northingWidthEdit", 2, fixedWidthGroup_);
+    eastingWidthEdit_ = digitsBox("eastingWidthEdit", 2, fixedWidthGroup_);
+    elevationWidthEdit_ = digitsBox("elevationWidthEdit", 2, fixedWidthGroup_);
+    descriptionWidthEdit_ = digitsBox("descriptionWidthEdit", 2, fixedWidthGroup_);
     const QStringList widthLabels{QStringLiteral("Point ID"), QStringLiteral("Northing"), QStringLiteral("Easting"),
                                   QStringLiteral("Elevation"), QStringLiteral("Description")};
-    const QList<QLineEdit*> widthBoxes{PointIDWidth, NWidth, EWidth, ElevWidth, DescWidth};
+    const QList<QLineEdit*> widthBoxes{pointIdWidthEdit_, northingWidthEdit_, eastingWidthEdit_, elevationWidthEdit_,
+                                       descriptionWidthEdit_};
     for (int i = 0; i < widthBoxes.size(); ++i) {
-        widths->addWidget(new QLabel(widthLabels[i], FixWidthGroup), 0, i);
+        widths->addWidget(new QLabel(widthLabels[i], fixedWidthGroup_), 0, i);
         widths->addWidget(widthBoxes[i], 1, i);
     }
-    layout->addWidget(FixWidthGroup);
+    layout->addWidget(fixedWidthGroup_);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Precision (digits beyond decimal)"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    auto* precisions = new QHBoxLayout(GroupBox2);
-    NEprec = DigitsBox("NEprec", 1, GroupBox2);
-    ElevPrec = DigitsBox("ElevPrec", 1, GroupBox2);
-    precisions->addWidget(new QLabel(QStringLiteral("N/E Precision"), GroupBox2));
-    precisions->addWidget(NEprec);
+    precisionGroup_ = new QGroupBox(QStringLiteral("Precision (digits beyond decimal)"), this);
+    precisionGroup_->setObjectName(QStringLiteral("precisionGroup"));
+    auto* precisions = new QHBoxLayout(precisionGroup_);
+    northEastPrecisionEdit_ = digitsBox("northEastPrecisionEdit", 1, precisionGroup_);
+    elevationPrecisionEdit_ = digitsBox("elevationPrecisionEdit", 1, precisionGroup_);
+    precisions->addWidget(new QLabel(QStringLiteral("N/E Precision"), precisionGroup_));
+    precisions->addWidget(northEastPrecisionEdit_);
     precisions->addSpacing(24);
-    precisions->addWidget(new QLabel(QStringLiteral("Elevation Precision"), GroupBox2));
-    precisions->addWidget(ElevPrec);
+    precisions->addWidget(new QLabel(QStringLiteral("Elevation Precision"), precisionGroup_));
+    precisions->addWidget(elevationPrecisionEdit_);
     precisions->addStretch();
-    layout->addWidget(GroupBox2);
+    layout->addWidget(precisionGroup_);
 
-    StringDelim = new TRadioGroup(QStringLiteral("Text Delimiters"),
+    textDelimiterGroup_ = new RadioGroup(QStringLiteral("Text Delimiters"),
                                   {QStringLiteral("None"), QStringLiteral("\"Double Quote\""),
                                    QStringLiteral("'Single Quote'")},
                                   3, this);
-    StringDelim->setObjectName(QStringLiteral("StringDelim"));
-    layout->addWidget(StringDelim);
+    textDelimiterGroup_->setObjectName(QStringLiteral("textDelimiterGroup"));
+    layout->addWidget(textDelimiterGroup_);
 
-    NullElev = new TRadioGroup(QStringLiteral("Null Elevation Indicator"),
+    nullElevationGroup_ = new RadioGroup(QStringLiteral("Null Elevation Indicator"),
                                {QStringLiteral("Blank"), QStringLiteral("0"), QStringLiteral("NULL"),
                                 QStringLiteral("Other")},
                                5, this);
-    NullElev->setObjectName(QStringLiteral("NullElev"));
-    NullElevOther = new QLineEdit(NullElev);
-    NullElevOther->setObjectName(QStringLiteral("NullElevOther"));
-    static_cast<QGridLayout*>(NullElev->layout())->addWidget(NullElevOther, 0, 4);
-    layout->addWidget(NullElev);
+    nullElevationGroup_->setObjectName(QStringLiteral("nullElevationGroup"));
+    nullElevationOtherEdit_ = new QLineEdit(nullElevationGroup_);
+    nullElevationOtherEdit_->setObjectName(QStringLiteral("nullElevationOtherEdit"));
+    static_cast<QGridLayout*>(nullElevationGroup_->layout())->addWidget(nullElevationOtherEdit_, 0, 4);
+    layout->addWidget(nullElevationGroup_);
 
-    Order = new QGroupBox(QStringLiteral("Order of Data"), this);
-    Order->setObjectName(QStringLiteral("Order"));
-    auto* orderLayout = new QGridLayout(Order);
-    auto button = [this](QPushButton*& member, const char* name, const QString& caption, void (TCrdFileFormatDlg::*handler)()) {
-        member = new QPushButton(caption, Order);
+    orderGroup_ = new QGroupBox(QStringLiteral("Order of Data"), this);
+    orderGroup_->setObjectName(QStringLiteral("orderGroup"));
+    auto* orderLayout = new QGridLayout(orderGroup_);
+    auto button = [this](QPushButton*& member, const char* name, const QString& caption,
+                         void (CoordinateFormatDialog::*handler)()) {
+        member = new QPushButton(caption, orderGroup_);
         member->setObjectName(QLatin1String(name));
         member->setAutoDefault(false);
         connect(member, &QPushButton::clicked, this, handler);
     };
-    button(PointID, "PointID", QStringLiteral("Point ID"), &TCrdFileFormatDlg::PointIDClick);
-    button(Northing, "Northing", QStringLiteral("Northing"), &TCrdFileFormatDlg::NorthingClick);
-    button(Easting, "Easting", QStringLiteral("Easting"), &TCrdFileFormatDlg::EastingClick);
-    button(Elevation, "Elevation", QStringLiteral("Elevation"), &TCrdFileFormatDlg::ElevationClick);
-    button(Description, "Description", QStringLiteral("Description"), &TCrdFileFormatDlg::DescriptionClick);
-    button(Ignore, "Ignore", QStringLiteral("Ignore/Space"), &TCrdFileFormatDlg::IgnoreClick);
-    button(BitBtn1, "BitBtn1", QStringLiteral("<--Back Sp"), &TCrdFileFormatDlg::BackSpaceClick);
-    const QList<QPushButton*> orderButtons{PointID, Northing, Easting, Elevation, Description, Ignore, BitBtn1};
+    button(pointIdButton_, "pointIdButton", QStringLiteral("Point ID"), &CoordinateFormatDialog::appendPointId);
+    button(northingButton_, "northingButton", QStringLiteral("Northing"), &CoordinateFormatDialog::appendNorthing);
+    button(eastingButton_, "eastingButton", QStringLiteral("Easting"), &CoordinateFormatDialog::appendEasting);
+    button(elevationButton_, "elevationButton", QStringLiteral("Elevation"), &CoordinateFormatDialog::appendElevation);
+    button(descriptionButton_, "descriptionButton", QStringLiteral("Description"),
+           &CoordinateFormatDialog::appendDescription);
+    button(ignoreButton_, "ignoreButton", QStringLiteral("Ignore/Space"), &CoordinateFormatDialog::appendIgnored);
+    button(backSpaceButton_, "backSpaceButton", QStringLiteral("<--Back Sp"), &CoordinateFormatDialog::removeLastField);
+    const QList<QPushButton*> orderButtons{pointIdButton_,     northingButton_, eastingButton_,  elevationButton_,
+                                           descriptionButton_, ignoreButton_,   backSpaceButton_};
     for (int i = 0; i < orderButtons.size(); ++i)
         orderLayout->addWidget(orderButtons[i], 0, i);
-    OrderEdit1 = FixedPitchView("OrderEdit1", Order);
-    orderLayout->addWidget(OrderEdit1, 1, 0, 1, static_cast<int>(orderButtons.size()));
-    layout->addWidget(Order);
+    orderView_ = fixedPitchView("orderView", orderGroup_);
+    orderLayout->addWidget(orderView_, 1, 0, 1, static_cast<int>(orderButtons.size()));
+    layout->addWidget(orderGroup_);
 
     layout->addWidget(new QLabel(QStringLiteral("Sample Format"), this));
-    SampleFormat = FixedPitchView("SampleFormat", this);
-    layout->addWidget(SampleFormat);
+    sampleView_ = fixedPitchView("sampleView", this);
+    layout->addWidget(sampleView_);
     layout->addWidget(new QLabel(QStringLiteral("Sample Format (w/null elevation)"), this));
-    SampleFormatNullEl = FixedPitchView("SampleFormatNullEl", this);
-    layout->addWidget(SampleFormatNullEl);
+    sampleNullElevationView_ = fixedPitchView("sampleNullElevationView", this);
+    layout->addWidget(sampleNullElevationView_);
 
-    AddOkCancelRow(this, layout, OKBtn, CancelBtn);
+    addOkCancelRow(this, layout, okButton_, cancelButton_);
 
     // Only the user's own choices and edits reach the layout: loading the
     // controls selects items and sets texts without any of these firing.
-    connect(FileType, &TRadioGroup::Click, this, &TCrdFileFormatDlg::FileTypeClick);
-    connect(StringDelim, &TRadioGroup::Click, this, &TCrdFileFormatDlg::StringDelimClick);
-    connect(NullElev, &TRadioGroup::Click, this, &TCrdFileFormatDlg::NullElevClick);
-    connect(NullElevOther, &QLineEdit::editingFinished, this, &TCrdFileFormatDlg::NullElevOtherExit);
-    connect(PointIDWidth, &QLineEdit::editingFinished, this, &TCrdFileFormatDlg::PointIDWidthExit);
-    connect(NWidth, &QLineEdit::editingFinished, this, &TCrdFileFormatDlg::NWidthExit);
-    connect(EWidth, &QLineEdit::editingFinished, this, &TCrdFileFormatDlg::EWidthExit);
-    connect(ElevWidth, &QLineEdit::editingFinished, this, &TCrdFileFormatDlg::ElevWidthExit);
-    connect(DescWidth, &QLineEdit::editingFinished, this, &TCrdFileFormatDlg::DescWidthExit);
-    connect(NEprec, &QLineEdit::textEdited, this, &TCrdFileFormatDlg::NEprecChange);
-    connect(ElevPrec, &QLineEdit::textEdited, this, &TCrdFileFormatDlg::ElevPrecChange);
-    connect(OKBtn, &QPushButton::clicked, this, &TCrdFileFormatDlg::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TCrdFileFormatDlg::CancelBtnClick);
+    connect(fileTypeGroup_, &RadioGroup::itemClicked, this, &CoordinateFormatDialog::chooseFileType);
+    connect(textDelimiterGroup_, &RadioGroup::itemClicked, this, &CoordinateFormatDialog::chooseTextDelimiter);
+    connect(nullElevationGroup_, &RadioGroup::itemClicked, this, &CoordinateFormatDialog::chooseNullElevation);
+    connect(nullElevationOtherEdit_, &QLineEdit::editingFinished, this,
+            &CoordinateFormatDialog::nullElevationTextEntered);
+    connect(pointIdWidthEdit_, &QLineEdit::editingFinished, this, &CoordinateFormatDialog::pointIdWidthEntered);
+    connect(northingWidthEdit_, &QLineEdit::editingFinished, this, &CoordinateFormatDialog::northingWidthEntered);
+    connect(eastingWidthEdit_, &QLineEdit::editingFinished, this, &CoordinateFormatDialog::eastingWidthEntered);
+    connect(elevationWidthEdit_, &QLineEdit::editingFinished, this, &CoordinateFormatDialog::elevationWidthEntered);
+    connect(descriptionWidthEdit_, &QLineEdit::editingFinished, this, &CoordinateFormatDialog::descriptionWidthEntered);
+    connect(northEastPrecisionEdit_, &QLineEdit::textEdited, this, &CoordinateFormatDialog::northEastPrecisionChanged);
+    connect(elevationPrecisionEdit_, &QLineEdit::textEdited, this, &CoordinateFormatDialog::elevationPrecisionChanged);
+    connect(okButton_, &QPushButton::clicked, this, &CoordinateFormatDialog::acceptLayout);
+    connect(cancelButton_, &QPushButton::clicked, this, &CoordinateFormatDialog::cancelEntries);
 }
 
-int TCrdFileFormatDlg::Execute()
+int CoordinateFormatDialog::execute()
 {
-    FormShow();
+    prepare();
     setResult(QDialog::Rejected);
-    return Dialogs().ShowModal(*this);
+    return dialogs().showModal(*this);
 }
 
-void TCrdFileFormatDlg::FormShow()
+void CoordinateFormatDialog::prepare()
 {
     const CrdFileFormat fileLayout;
     ParsePoint(samplePoint, SampleLine, fileLayout);
     ParsePoint(sampleNullPoint, SampleNullLine, fileLayout);
-    ReadStoredLayout(format);
-    LoadControls();
-    RefreshSamples();
+    readStoredLayout(format);
+    loadControls();
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::LoadControls()
+void CoordinateFormatDialog::loadControls()
 {
     if (format.DataDelim == ",")
-        FileType->SetItemIndex(0);
+        fileTypeGroup_->setSelectedIndex(0);
     else if (format.DataDelim == " ")
-        FileType->SetItemIndex(1);
+        fileTypeGroup_->setSelectedIndex(1);
     else if (format.DataDelim.empty())
-        FileType->SetItemIndex(2);
+        fileTypeGroup_->setSelectedIndex(2);
 
-    PointIDWidth->setText(QString::number(format.Pwidth));
-    NWidth->setText(QString::number(format.Nwidth));
-    EWidth->setText(QString::number(format.Ewidth));
-    ElevWidth->setText(QString::number(format.Zwidth));
-    DescWidth->setText(QString::number(format.Dwidth));
-    NEprec->setText(QString::number(format.NEprec));
-    ElevPrec->setText(QString::number(format.Zprec));
+    pointIdWidthEdit_->setText(QString::number(format.Pwidth));
+    northingWidthEdit_->setText(QString::number(format.Nwidth));
+    eastingWidthEdit_->setText(QString::number(format.Ewidth));
+    elevationWidthEdit_->setText(QString::number(format.Zwidth));
+    descriptionWidthEdit_->setText(QString::number(format.Dwidth));
+    northEastPrecisionEdit_->setText(QString::number(format.NEprec));
+    elevationPrecisionEdit_->setText(QString::number(format.Zprec));
 
     if (format.StringDelim.empty())
-        StringDelim->SetItemIndex(0);
+        textDelimiterGroup_->setSelectedIndex(0);
     else if (format.StringDelim == "\"")
-        StringDelim->SetItemIndex(1);
+        textDelimiterGroup_->setSelectedIndex(1);
     else if (format.StringDelim == "'")
-        StringDelim->SetItemIndex(2);
+        textDelimiterGroup_->setSelectedIndex(2);
 
     if (format.NullElevStrg.empty())
-        NullElev->SetItemIndex(0);
+        nullElevationGroup_->setSelectedIndex(0);
     else if (format.NullElevStrg == "0")
-        NullElev->SetItemIndex(1);
+        nullElevationGroup_->setSelectedIndex(1);
     else if (format.NullElevStrg == "NULL")
-        NullElev->SetItemIndex(2);
+        nullElevationGroup_->setSelectedIndex(2);
     else
-        NullElev->SetItemIndex(3);
-    NullElevOther->setText(Latin(format.NullElevStrg));
+        nullElevationGroup_->setSelectedIndex(3);
+    nullElevationOtherEdit_->setText(latin(format.NullElevStrg));
 }
 
-void TCrdFileFormatDlg::RefreshSamples()
+void CoordinateFormatDialog::refreshSamples()
 {
-    SampleFormat->setText(Latin(FormatPoint(samplePoint, format)));
-    SampleFormatNullEl->setText(Latin(FormatPoint(sampleNullPoint, format)));
-    OrderEdit1->setText(OrderTokens(format.Order));
+    sampleView_->setText(latin(FormatPoint(samplePoint, format)));
+    sampleNullElevationView_->setText(latin(FormatPoint(sampleNullPoint, format)));
+    orderView_->setText(orderTokens(format.Order));
 }
 
-void TCrdFileFormatDlg::FileTypeClick()
+void CoordinateFormatDialog::chooseFileType()
 {
     static const char* const delimiters[] = {",", " ", ""};
-    const int index = FileType->ItemIndex();
+    const int index = fileTypeGroup_->selectedIndex();
     if (index >= 0 && index < 3)
         format.DataDelim = delimiters[index];
-    RefreshSamples();
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::StringDelimClick()
+void CoordinateFormatDialog::chooseTextDelimiter()
 {
     static const char* const delimiters[] = {"", "\"", "'"};
-    const int index = StringDelim->ItemIndex();
+    const int index = textDelimiterGroup_->selectedIndex();
     if (index >= 0 && index < 3)
         format.StringDelim = delimiters[index];
-    RefreshSamples();
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::NullElevClick()
+void CoordinateFormatDialog::chooseNullElevation()
 {
     static const char* const texts[] = {"", "0", "NULL"};
-    const int index = NullElev->ItemIndex();
+    const int index = nullElevationGroup_->selectedIndex();
     if (index >= 0 && index < 3)
         format.NullElevStrg = texts[index];
     else if (index == 3)
-        format.NullElevStrg = Bytes(NullElevOther->text());
-    RefreshSamples();
+        format.NullElevStrg = latin1Bytes(nullElevationOtherEdit_->text());
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::NullElevOtherExit()
+void CoordinateFormatDialog::nullElevationTextEntered()
 {
     // Whichever item is selected: the box is the text of the absent elevation.
-    format.NullElevStrg = Bytes(NullElevOther->text());
-    RefreshSamples();
+    format.NullElevStrg = latin1Bytes(nullElevationOtherEdit_->text());
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::PointIDWidthExit()
+void CoordinateFormatDialog::pointIdWidthEntered()
 {
-    format.Pwidth = BoxNumber(PointIDWidth);
-    RefreshSamples();
+    format.Pwidth = boxNumber(pointIdWidthEdit_);
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::NWidthExit()
+void CoordinateFormatDialog::northingWidthEntered()
 {
-    format.Nwidth = BoxNumber(NWidth);
-    RefreshSamples();
+    format.Nwidth = boxNumber(northingWidthEdit_);
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::EWidthExit()
+void CoordinateFormatDialog::eastingWidthEntered()
 {
-    format.Ewidth = BoxNumber(EWidth);
-    RefreshSamples();
+    format.Ewidth = boxNumber(eastingWidthEdit_);
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::ElevWidthExit()
+void CoordinateFormatDialog::elevationWidthEntered()
 {
-    format.Zwidth = BoxNumber(ElevWidth);
-    RefreshSamples();
+    format.Zwidth = boxNumber(elevationWidthEdit_);
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::DescWidthExit()
+void CoordinateFormatDialog::descriptionWidthEntered()
 {
-    format.Dwidth = BoxNumber(DescWidth);
-    RefreshSamples();
+    format.Dwidth = boxNumber(descriptionWidthEdit_);
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::NEprecChange()
+void CoordinateFormatDialog::northEastPrecisionChanged()
 {
-    format.NEprec = BoxNumber(NEprec);
-    RefreshSamples();
+    format.NEprec = boxNumber(northEastPrecisionEdit_);
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::ElevPrecChange()
+void CoordinateFormatDialog::elevationPrecisionChanged()
 {
-    format.Zprec = BoxNumber(ElevPrec);
-    RefreshSamples();
+    format.Zprec = boxNumber(elevationPrecisionEdit_);
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::AppendOrder(char letter)
+void CoordinateFormatDialog::appendOrder(char letter)
 {
     format.Order += letter;
-    RefreshSamples();
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::PointIDClick() { AppendOrder('P'); }
-void TCrdFileFormatDlg::NorthingClick() { AppendOrder('N'); }
-void TCrdFileFormatDlg::EastingClick() { AppendOrder('E'); }
-void TCrdFileFormatDlg::ElevationClick() { AppendOrder('Z'); }
-void TCrdFileFormatDlg::DescriptionClick() { AppendOrder('D'); }
-void TCrdFileFormatDlg::IgnoreClick() { AppendOrder('I'); }
+void CoordinateFormatDialog::appendPointId() { appendOrder('P'); }
+void CoordinateFormatDialog::appendNorthing() { appendOrder('N'); }
+void CoordinateFormatDialog::appendEasting() { appendOrder('E'); }
+void CoordinateFormatDialog::appendElevation() { appendOrder('Z'); }
+void CoordinateFormatDialog::appendDescription() { appendOrder('D'); }
+void CoordinateFormatDialog::appendIgnored() { appendOrder('I'); }
 
-void TCrdFileFormatDlg::BackSpaceClick()
+void CoordinateFormatDialog::removeLastField()
 {
     if (!format.Order.empty())
         format.Order.pop_back();
-    RefreshSamples();
+    refreshSamples();
 }
 
-void TCrdFileFormatDlg::OKBtnClick()
+void CoordinateFormatDialog::acceptLayout()
 {
     accept();
     // A store that cannot be written costs only the layout of the next run.
-    WriteStoredLayout(format);
+    writeStoredLayout(format);
 }
 
-void TCrdFileFormatDlg::CancelBtnClick() { reject(); }
+void CoordinateFormatDialog::cancelEntries() { reject(); }

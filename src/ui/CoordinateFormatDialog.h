@@ -17,96 +17,119 @@ class QButtonGroup;
 class QLineEdit;
 class QPushButton;
 
-// A framed group of radio buttons laid out in columns. `ItemIndex` is -1
-// while none is selected; SetItemIndex selects without reporting a click, so
+// A framed group of radio buttons laid out in columns. `selectedIndex` is -1
+// while none is selected; setSelectedIndex selects without reporting a click, so
 // that loading the controls never acts like the user's choice.
-class TRadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent);
+    RadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent);
 
-    int ItemIndex() const;
-    void SetItemIndex(int index);
-    QAbstractButton* Item(int index) const;
-    int Count() const;
+    int selectedIndex() const;
+    void setSelectedIndex(int index);
+    QAbstractButton* itemButton(int index) const;
+    int count() const;
 
 Q_SIGNALS:
     // The user picked an item.
-    void Click(int index);
+    void itemClicked(int index);
 
 private:
     QButtonGroup* buttons_ = nullptr;
 };
 
-class TCrdFileFormatDlg : public QDialog {
+class CoordinateFormatDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TCrdFileFormatDlg(QWidget* parent = nullptr);
+    explicit CoordinateFormatDialog(QWidget* parent = nullptr);
 
-    // FormShow, then the dialog modally. QDialog::Accepted after OK.
-    int Execute();
+    // prepare(), then the dialog modally. QDialog::Accepted after OK.
+    int execute();
 
     // The layout being edited; read by the import and export after OK.
     CrdFileFormat format;
     SurveyPoint samplePoint;
     SurveyPoint sampleNullPoint;
 
-    TRadioGroup* FileType = nullptr;
-    QGroupBox* FixWidthGroup = nullptr;
-    QLineEdit* PointIDWidth = nullptr;
-    QLineEdit* NWidth = nullptr;
-    QLineEdit* EWidth = nullptr;
-    QLineEdit* ElevWidth = nullptr;
-    QLineEdit* DescWidth = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QLineEdit* NEprec = nullptr;
-    QLineEdit* ElevPrec = nullptr;
-    TRadioGroup* StringDelim = nullptr;
-    TRadioGroup* NullElev = nullptr;
-    QLineEdit* NullElevOther = nullptr;
-    QGroupBox* Order = nullptr;
-    QPushButton* PointID = nullptr;
-    QPushButton* Northing = nullptr;
-    QPushButton* Easting = nullptr;
-    QPushButton* Elevation = nullptr;
-    QPushButton* Description = nullptr;
-    QPushButton* Ignore = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QLineEdit* OrderEdit1 = nullptr;
-    QLineEdit* SampleFormat = nullptr;
-    QLineEdit* SampleFormatNullEl = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    RadioGroup* fileTypeGroup() const { return fileTypeGroup_; }
+    QLineEdit* pointIdWidthEdit() const { return pointIdWidthEdit_; }
+    QLineEdit* northingWidthEdit() const { return northingWidthEdit_; }
+    QLineEdit* eastingWidthEdit() const { return eastingWidthEdit_; }
+    QLineEdit* elevationWidthEdit() const { return elevationWidthEdit_; }
+    QLineEdit* descriptionWidthEdit() const { return descriptionWidthEdit_; }
+    QLineEdit* northEastPrecisionEdit() const { return northEastPrecisionEdit_; }
+    QLineEdit* elevationPrecisionEdit() const { return elevationPrecisionEdit_; }
+    RadioGroup* textDelimiterGroup() const { return textDelimiterGroup_; }
+    RadioGroup* nullElevationGroup() const { return nullElevationGroup_; }
+    QLineEdit* nullElevationOtherEdit() const { return nullElevationOtherEdit_; }
+    QPushButton* pointIdButton() const { return pointIdButton_; }
+    QPushButton* northingButton() const { return northingButton_; }
+    QPushButton* eastingButton() const { return eastingButton_; }
+    QPushButton* elevationButton() const { return elevationButton_; }
+    QPushButton* descriptionButton() const { return descriptionButton_; }
+    QPushButton* ignoreButton() const { return ignoreButton_; }
+    QPushButton* backSpaceButton() const { return backSpaceButton_; }
+    QLineEdit* orderView() const { return orderView_; }
+    QLineEdit* sampleView() const { return sampleView_; }
+    QLineEdit* sampleNullElevationView() const { return sampleNullElevationView_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
 public Q_SLOTS:
-    void FormShow();
-    void FileTypeClick();
-    void StringDelimClick();
-    void NullElevClick();
-    void NullElevOtherExit();
-    void PointIDWidthExit();
-    void NWidthExit();
-    void EWidthExit();
-    void ElevWidthExit();
-    void DescWidthExit();
-    void NEprecChange();
-    void ElevPrecChange();
-    void PointIDClick();
-    void NorthingClick();
-    void EastingClick();
-    void ElevationClick();
-    void DescriptionClick();
-    void IgnoreClick();
-    void BackSpaceClick();
-    void OKBtnClick();
-    void CancelBtnClick();
+    void prepare();
+    void chooseFileType();
+    void chooseTextDelimiter();
+    void chooseNullElevation();
+    void nullElevationTextEntered();
+    void pointIdWidthEntered();
+    void northingWidthEntered();
+    void eastingWidthEntered();
+    void elevationWidthEntered();
+    void descriptionWidthEntered();
+    void northEastPrecisionChanged();
+    void elevationPrecisionChanged();
+    void appendPointId();
+    void appendNorthing();
+    void appendEasting();
+    void appendElevation();
+    void appendDescription();
+    void appendIgnored();
+    void removeLastField();
+    void acceptLayout();
+    void cancelEntries();
 
 private:
     // Sets every control from `format`; never changes `format`.
-    void LoadControls();
+    void loadControls();
     // The order text and the two sample lines from `format`.
-    void RefreshSamples();
-    void AppendOrder(char letter);
+    void refreshSamples();
+    void appendOrder(char letter);
+    RadioGroup* fileTypeGroup_ = nullptr;
+    QGroupBox* fixedWidthGroup_ = nullptr;
+    QLineEdit* pointIdWidthEdit_ = nullptr;
+    QLineEdit* northingWidthEdit_ = nullptr;
+    QLineEdit* eastingWidthEdit_ = nullptr;
+    QLineEdit* elevationWidthEdit_ = nullptr;
+    QLineEdit* descriptionWidthEdit_ = nullptr;
+    QGroupBox* precisionGroup_ = nullptr;
+    QLineEdit* northEastPrecisionEdit_ = nullptr;
+    QLineEdit* elevationPrecisionEdit_ = nullptr;
+    RadioGroup* textDelimiterGroup_ = nullptr;
+    RadioGroup* nullElevationGroup_ = nullptr;
+    QLineEdit* nullElevationOtherEdit_ = nullptr;
+    QGroupBox* orderGroup_ = nullptr;
+    QPushButton* pointIdButton_ = nullptr;
+    QPushButton* northingButton_ = nullptr;
+    QPushButton* eastingButton_ = nullptr;
+    QPushButton* elevationButton_ = nullptr;
+    QPushButton* descriptionButton_ = nullptr;
+    QPushButton* ignoreButton_ = nullptr;
+    QPushButton* backSpaceButton_ = nullptr;
+    QLineEdit* orderView_ = nullptr;
+    QLineEdit* sampleView_ = nullptr;
+    QLineEdit* sampleNullElevationView_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 // The sample lines, read with the coordinate file's own layout.
@@ -115,13 +138,13 @@ inline constexpr char SampleNullLine[] = "IRS,5234.873445675,6436.345634567,,PLS
 
 // The order as the dialog shows it: "[PointID][N][E][EL][Desc]" for "PNEZD";
 // "[I]" for an ignored field, nothing for any other letter.
-QString OrderTokens(const std::string& order);
+QString orderTokens(const std::string& order);
 
 // The stored layout: each of the eleven values that is present in the
 // settings replaces its field; the others are left as they are.
-void ReadStoredLayout(CrdFileFormat& layout);
+void readStoredLayout(CrdFileFormat& layout);
 // False when the settings could not be written.
-bool WriteStoredLayout(const CrdFileFormat& layout);
+bool writeStoredLayout(const CrdFileFormat& layout);
 
 // The format dialog of the main window that `near` belongs to.
-TCrdFileFormatDlg& CrdFileFormatDlg(QWidget* near);
+CoordinateFormatDialog& coordinateFormatDialog(QWidget* near);

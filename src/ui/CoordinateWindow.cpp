@@ -29,81 +29,82 @@ public:
 
 } // namespace
 
-TCrdChildWin::TCrdChildWin(QWidget* parent)
-    : TMDIChild(DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"), QStringLiteral("Coordinate files (*.crd *.CRD)"), parent)
+CoordinateWindow::CoordinateWindow(QWidget* parent)
+    : DocumentWindow(DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
+                     QStringLiteral("Coordinate files (*.crd *.CRD)"), parent)
 {
-    CrdMenu1 = new QMenu(QStringLiteral("&Tools"), this);
-    CrdMenu1->setObjectName(QStringLiteral("CrdMenu1"));
+    toolsMenu_ = new QMenu(QStringLiteral("&Tools"), this);
+    toolsMenu_->setObjectName(QStringLiteral("toolsMenu"));
     auto item = [this](QMenu* menu, QAction*& member, const char* name, const QString& caption) {
         member = menu->addAction(caption);
         member->setObjectName(QLatin1String(name));
     };
-    item(CrdMenu1, Inverse1, "Inverse1", QStringLiteral("&Inverse"));
-    item(CrdMenu1, TranslationRotation1, "TranslationRotation1", QStringLiteral("&Translation/Rotation..."));
-    Sort1 = CrdMenu1->addMenu(QStringLiteral("&Sort"));
-    Sort1->setObjectName(QStringLiteral("Sort1"));
-    item(Sort1, Alphabetic1, "Alphabetic1", QStringLiteral("&Alphabetic"));
-    item(Sort1, Closesttopoint1, "Closesttopoint1", QStringLiteral("&Closest to point..."));
-    item(Sort1, Reverse1, "Reverse1", QStringLiteral("&Reverse"));
-    CrdMenu1->addSeparator();
-    item(CrdMenu1, Plot1, "Plot1", QStringLiteral("&Plot"));
-    Plot1->setCheckable(true);
-    Plot1->setStatusTip(QStringLiteral("Show the points as a picture"));
-    connect(Inverse1, &QAction::triggered, this, &TCrdChildWin::Inverse1Click);
-    connect(TranslationRotation1, &QAction::triggered, this, &TCrdChildWin::TranslationRotation1Click);
-    connect(Alphabetic1, &QAction::triggered, this, &TCrdChildWin::Alphabetic1Click);
-    connect(Closesttopoint1, &QAction::triggered, this, &TCrdChildWin::Closesttopoint1Click);
-    connect(Reverse1, &QAction::triggered, this, &TCrdChildWin::Reverse1Click);
-    connect(Plot1, &QAction::triggered, this, &TCrdChildWin::Plot1Click);
+    item(toolsMenu_, inverseAction_, "inverseAction", QStringLiteral("&Inverse"));
+    item(toolsMenu_, transformAction_, "transformAction", QStringLiteral("&Translation/Rotation..."));
+    sortMenu_ = toolsMenu_->addMenu(QStringLiteral("&Sort"));
+    sortMenu_->setObjectName(QStringLiteral("sortMenu"));
+    item(sortMenu_, sortAlphabeticallyAction_, "sortAlphabeticallyAction", QStringLiteral("&Alphabetic"));
+    item(sortMenu_, sortClosestToPointAction_, "sortClosestToPointAction", QStringLiteral("&Closest to point..."));
+    item(sortMenu_, reverseOrderAction_, "reverseOrderAction", QStringLiteral("&Reverse"));
+    toolsMenu_->addSeparator();
+    item(toolsMenu_, plotAction_, "plotAction", QStringLiteral("&Plot"));
+    plotAction_->setCheckable(true);
+    plotAction_->setStatusTip(QStringLiteral("Show the points as a picture"));
+    connect(inverseAction_, &QAction::triggered, this, &CoordinateWindow::showInverse);
+    connect(transformAction_, &QAction::triggered, this, &CoordinateWindow::transformPoints);
+    connect(sortAlphabeticallyAction_, &QAction::triggered, this, &CoordinateWindow::sortAlphabetically);
+    connect(sortClosestToPointAction_, &QAction::triggered, this, &CoordinateWindow::sortClosestToPoint);
+    connect(reverseOrderAction_, &QAction::triggered, this, &CoordinateWindow::reverseOrder);
+    connect(plotAction_, &QAction::triggered, this, &CoordinateWindow::showPlot);
 
     // The editor moves into the first of two tabs; the plot is the second.
     QLayout* body = widget()->layout();
-    Pages = new QTabWidget(widget());
-    Pages->setObjectName(QStringLiteral("Pages"));
-    Pages->setTabPosition(QTabWidget::South);
-    Pages->setDocumentMode(true);
-    delete body->replaceWidget(RichEdit1, Pages); // the editor's old layout item is ours to free
-    Pages->addTab(RichEdit1, QStringLiteral("Text"));
-    Plot = new TCrdPlot(Pages);
-    Pages->addTab(Plot, QStringLiteral("Plot"));
-    Plot->Follow(RichEdit1);
-    connect(Pages, &QTabWidget::currentChanged, this, [this](int index) { Plot1->setChecked(index == 1); });
+    tabs_ = new QTabWidget(widget());
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->setTabPosition(QTabWidget::South);
+    tabs_->setDocumentMode(true);
+    delete body->replaceWidget(editor(), tabs_); // the editor's old layout item is ours to free
+    tabs_->addTab(editor(), QStringLiteral("Text"));
+    plotView_ = new PlotView(tabs_);
+    tabs_->addTab(plotView_, QStringLiteral("Plot"));
+    plotView_->follow(editor());
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { plotAction_->setChecked(index == 1); });
 }
 
-bool TCrdChildWin::SaveAs() { return SaveAsDocument(); }
-bool TCrdChildWin::QuerySave() { return QuerySaveDocument(); }
-void TCrdChildWin::UndoEdit() { UndoDocument(); }
-bool TCrdChildWin::Save() { return SaveDocument(); }
-void TCrdChildWin::PrintDocument() { PrintWholeDocument(); }
+bool CoordinateWindow::saveAs() { return saveDocumentAs(); }
+bool CoordinateWindow::querySave() { return querySaveDocument(); }
+void CoordinateWindow::undoEdit() { undoDocument(); }
+bool CoordinateWindow::save() { return saveDocument(); }
+void CoordinateWindow::printDocument() { printWholeDocument(); }
 
-bool TCrdChildWin::SendToCalculator(bool moreFiles)
+bool CoordinateWindow::sendToCalculator(bool moreFiles)
 {
-    if (RebuildPointList(PointList, Lines()) != 0)
+    if (RebuildPointList(pointList, fileLines()) != 0)
         return false;
-    PointList.Clear();
-    return SendCheckedDocument(moreFiles);
+    pointList.Clear();
+    return sendCheckedDocument(moreFiles);
 }
 
-void TCrdChildWin::Alphabetic1Click()
+void CoordinateWindow::sortAlphabetically()
 {
-    TextLines lines = Lines();
-    if (SortLines(PointList, lines, SortKind::Alphabetic))
-        ReplaceLines(lines);
+    TextLines lines = fileLines();
+    if (SortLines(pointList, lines, SortKind::Alphabetic))
+        replaceLines(lines);
 }
 
-void TCrdChildWin::Reverse1Click()
+void CoordinateWindow::reverseOrder()
 {
-    TextLines lines = Lines();
-    if (SortLines(PointList, lines, SortKind::Reverse))
-        ReplaceLines(lines);
+    TextLines lines = fileLines();
+    if (SortLines(pointList, lines, SortKind::Reverse))
+        replaceLines(lines);
 }
 
-void TCrdChildWin::Closesttopoint1Click()
+void CoordinateWindow::sortClosestToPoint()
 {
-    if (RebuildPointList(PointList, Lines()) != 0 || PointList.empty())
+    if (RebuildPointList(pointList, fileLines()) != 0 || pointList.empty())
         return;
     TextLines idLines;
-    GetPointIds(PointList, idLines);
+    GetPointIds(pointList, idLines);
     QStringList ids;
     ids.reserve(static_cast<qsizetype>(idLines.size()));
     for (const std::string& id : idLines)
@@ -124,16 +125,16 @@ void TCrdChildWin::Closesttopoint1Click()
         sorted.append(ids[key.second]);
     ids.swap(sorted);
 
-    TCloseSortDlg1& dialog = CloseSortDlg1(this);
-    SetPointEntries(*dialog.ComboBox1, ids);
-    if (dialog.Execute() != QDialog::Accepted)
+    ClosestSortDialog& dialog = closestSortDialog(this);
+    setPointEntries(*dialog.pointBox(), ids);
+    if (dialog.execute() != QDialog::Accepted)
         return;
-    if (!SortClosestTo(PointList, dialog.ComboBox1->currentText().toLatin1().toStdString()))
+    if (!SortClosestTo(pointList, dialog.pointBox()->currentText().toLatin1().toStdString()))
         return;
     WaitCursor wait;
     TextLines lines;
-    WritePointsBack(PointList, lines);
-    ReplaceLines(lines);
+    WritePointsBack(pointList, lines);
+    replaceLines(lines);
 }
 
-void TCrdChildWin::Plot1Click(bool show) { Pages->setCurrentIndex(show ? 1 : 0); }
+void CoordinateWindow::showPlot(bool show) { tabs_->setCurrentIndex(show ? 1 : 0); }

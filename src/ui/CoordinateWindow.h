@@ -8,52 +8,64 @@
 class QAction;
 class QMenu;
 class QTabWidget;
-class TCrdPlot;
+class PlotView;
 
-class TCrdChildWin : public TMDIChild {
+class CoordinateWindow : public DocumentWindow {
     Q_OBJECT
 public:
-    explicit TCrdChildWin(QWidget* parent = nullptr);
+    explicit CoordinateWindow(QWidget* parent = nullptr);
 
-    bool SaveAs() override;
-    bool QuerySave() override;
+    bool saveAs() override;
+    bool querySave() override;
     // Every line must read as a point first; repeated ids only warn.
-    bool SendToCalculator(bool moreFiles) override;
-    void UndoEdit() override;
-    bool Save() override;
-    void PrintDocument() override;
+    bool sendToCalculator(bool moreFiles) override;
+    void undoEdit() override;
+    bool save() override;
+    void printDocument() override;
 
     // The export command on this window: the points in a layout chosen in
     // the format dialog, to a file chosen in the save dialog.
-    void ExportCoordFile();
+    void exportCoordinateFile();
     // Import into this new, empty window: true when a file was read; its
-    // path is then in `chosenFile` and the window's FileName is the file's
+    // path is then in `chosenFile` and the window's fileName is the file's
     // name with ".CRD".
-    bool ImportCoordFile(QString& chosenFile);
+    bool importCoordinateFile(QString& chosenFile);
 
     // The points read from the lines; rebuilt by every command.
-    CCrdEngine PointList;
+    CCrdEngine pointList;
 
     // "&Tools", owned by the window.
-    QMenu* CrdMenu1 = nullptr;
-    QAction* Inverse1 = nullptr;
-    QAction* TranslationRotation1 = nullptr;
-    QMenu* Sort1 = nullptr;
-    QAction* Alphabetic1 = nullptr;
-    QAction* Closesttopoint1 = nullptr;
-    QAction* Reverse1 = nullptr;
-    QAction* Plot1 = nullptr;
+    QMenu* toolsMenu() const { return toolsMenu_; }
+    QAction* inverseAction() const { return inverseAction_; }
+    QAction* transformAction() const { return transformAction_; }
+    QMenu* sortMenu() const { return sortMenu_; }
+    QAction* sortAlphabeticallyAction() const { return sortAlphabeticallyAction_; }
+    QAction* sortClosestToPointAction() const { return sortClosestToPointAction_; }
+    QAction* reverseOrderAction() const { return reverseOrderAction_; }
+    QAction* plotAction() const { return plotAction_; }
 
     // The text and the plot of its points, as two tabs.
-    QTabWidget* Pages = nullptr;
-    TCrdPlot* Plot = nullptr;
+    QTabWidget* tabs() const { return tabs_; }
+    PlotView* plotView() const { return plotView_; }
 
 public Q_SLOTS:
-    void Inverse1Click();
-    void TranslationRotation1Click();
-    void Alphabetic1Click();
-    void Closesttopoint1Click();
-    void Reverse1Click();
+    void showInverse();
+    void transformPoints();
+    void sortAlphabetically();
+    void sortClosestToPoint();
+    void reverseOrder();
     // Shows the plot, or the text again.
-    void Plot1Click(bool show);
+    void showPlot(bool show);
+
+private:
+    QMenu* toolsMenu_ = nullptr;
+    QAction* inverseAction_ = nullptr;
+    QAction* transformAction_ = nullptr;
+    QMenu* sortMenu_ = nullptr;
+    QAction* sortAlphabeticallyAction_ = nullptr;
+    QAction* sortClosestToPointAction_ = nullptr;
+    QAction* reverseOrderAction_ = nullptr;
+    QAction* plotAction_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    PlotView* plotView_ = nullptr;
 };

@@ -22,18 +22,19 @@ SendDialogRunner sendDialogRunner;
 
 } // namespace
 
-void SetSendDialogRunner(SendDialogRunner runner) { sendDialogRunner = std::move(runner); }
+void setSendDialogRunner(SendDialogRunner runner) { sendDialogRunner = std::move(runner); }
 
-void ShowNotAvailable(QWidget* parent, const QString& command)
+void showNotAvailable(QWidget* parent, const QString& command)
 {
-    ShowInformationBox(parent, command + QStringLiteral(" is not available in this version yet."));
+    showInformationBox(parent, command + QStringLiteral(" is not available in this version yet."));
 }
 
-TMDIChild::TMDIChild(DocumentKind kind, const QString& captionSuffix, const QString& saveFilter, QWidget* parent)
-    : QMdiSubWindow(parent), Kind(kind), captionSuffix_(captionSuffix), saveFilter_(saveFilter)
+DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& captionSuffix, const QString& saveFilter,
+                               QWidget* parent)
+    : QMdiSubWindow(parent), kind(documentKind), captionSuffix_(captionSuffix), saveFilter_(saveFilter)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(AppIcon());
+    setWindowIcon(appIcon());
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -41,41 +42,41 @@ TMDIChild::TMDIChild(DocumentKind kind, const QString& captionSuffix, const QStr
     layout->setSpacing(0);
 
     // Lines are never wrapped: a coordinate or field record is one line.
-    RichEdit1 = new TLineEditor(body);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(RichEdit1);
+    editor_ = new LineEditor(body);
+    editor_->setObjectName(QStringLiteral("editor"));
+    editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(editor_);
 
-    StatusBar1 = new QStatusBar(body);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusPanel = new QLabel(StatusBar1);
-    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    StatusPanel->setMinimumWidth(50);
-    StatusBar1->addWidget(StatusPanel);
-    layout->addWidget(StatusBar1);
+    statusBar_ = new QStatusBar(body);
+    statusBar_->setObjectName(QStringLiteral("statusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    caretPositionLabel_ = new QLabel(statusBar_);
+    caretPositionLabel_->setObjectName(QStringLiteral("caretPositionLabel"));
+    caretPositionLabel_->setMinimumWidth(50);
+    statusBar_->addWidget(caretPositionLabel_);
+    layout->addWidget(statusBar_);
 
     setWidget(body);
 
     // Covers every way the caret moves: keys, clicks, edits, undo.
-    connect(RichEdit1, &TLineEditor::CaretMoved, this, &TMDIChild::StatusUpdate);
-    StatusUpdate();
+    connect(editor_, &LineEditor::caretMoved, this, &DocumentWindow::updateCaretPosition);
+    updateCaretPosition();
 }
 
-TMDIChild::~TMDIChild() = default;
+DocumentWindow::~DocumentWindow() = default;
 
-bool TMDIChild::SaveAs() { return false; }
-bool TMDIChild::QuerySave() { return true; }
-bool TMDIChild::SendToCalculator(bool) { return false; }
+bool DocumentWindow::saveAs() { return false; }
+bool DocumentWindow::querySave() { return true; }
+bool DocumentWindow::sendToCalculator(bool) { return false; }
 
-void TMDIChild::CloseAction(TCloseAction& action) { action = QuerySave() ? caFree : caNone; }
+void DocumentWindow::closeAction(CloseAction& action) { action = querySave() ? CloseAction::Free : CloseAction::Keep; }
 
-void TMDIChild::UndoEdit() {}
-bool TMDIChild::Save() { return false; }
-void TMDIChild::PrintDocument() {}
+void DocumentWindow::undoEdit() {}
+bool DocumentWindow::save() { return false; }
+void DocumentWindow::printDocument() {}
 
-QString TMDIChild::NamePart(const QString& path)
+QString DocumentWindow::namePart(const QString& path)
 {
     qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
 #if defined(Q_OS_WIN)
@@ -84,17 +85,17 @@ QString TMDIChild::NamePart(const QString& path)
     return path.mid(cut + 1);
 }
 
-bool TMDIChild::HasFolder(const QString& path) { return NamePart(path).size() != path.size(); }
+bool DocumentWindow::hasFolder(const QString& path) { return namePart(path).size() != path.size(); }
 
-TextLines TMDIChild::Lines() const { return LinesFromEditorLines(RichEdit1->EditorLines()); }
+TextLines DocumentWindow::fileLines() const { return LinesFromEditorLines(editor_->editorLines()); }
 
-void TMDIChild::SetLines(const TextLines& lines) { RichEdit1->SetLines(EditorLinesFromLines(lines)); }
+void DocumentWindow::setLines(const TextLines& lines) { editor_->setLines(EditorLinesFromLines(lines)); }
 
-void TMDIChild::SetText(const QString& editorText) { RichEdit1->SetLines(EditorLinesFromText(editorText)); }
+void DocumentWindow::setText(const QString& editorText) { editor_->setLines(EditorLinesFromText(editorText)); }
 
-void TMDIChild::ReplaceLines(const TextLines& lines) { RichEdit1->ReplaceAll(EditorLinesFromLines(lines)); }
+void DocumentWindow::replaceLines(const TextLines& lines) { editor_->replaceAll(EditorLinesFromLines(lines)); }
 
-bool TMDIChild::LoadFromFile(const QString& path, QString& error)
+bool DocumentWindow::loadFromFile(const QString& path, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -106,51 +107,52 @@ bool TMDIChild::LoadFromFile(const QString& path, QString& error)
         error = file.errorString();
         return false;
     }
-    RichEdit1->SetLines(EditorLinesFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    editor_->setLines(EditorLinesFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return true;
 }
 
-bool TMDIChild::Modified() const { return RichEdit1->IsModified(); }
-void TMDIChild::SetModified(bool modified) { RichEdit1->SetModified(modified); }
+bool DocumentWindow::isModified() const { return editor_->isModified(); }
+void DocumentWindow::setModified(bool modified) { editor_->setModified(modified); }
 
-void TMDIChild::UpdateCaption() { setWindowTitle(FileName + captionSuffix_); }
+void DocumentWindow::updateCaption() { setWindowTitle(fileName + captionSuffix_); }
 
-void TMDIChild::StatusUpdate()
+void DocumentWindow::updateCaretPosition()
 {
-    const TLineEditor::Position caret = RichEdit1->Caret();
-    StatusPanel->setText(QString::number(caret.line + 1) + QLatin1Char(':') + QString::number(caret.column + 1));
+    const LineEditor::Position caret = editor_->caret();
+    caretPositionLabel_->setText(QString::number(caret.line + 1) + QLatin1Char(':') +
+                                 QString::number(caret.column + 1));
 }
 
-void TMDIChild::ApplyFont(const QFont& font, int colorValue)
+void DocumentWindow::applyFont(const QFont& font, int colorValue)
 {
-    RichEdit1->setFont(font);
-    QPalette palette = RichEdit1->palette();
+    editor_->setFont(font);
+    QPalette palette = editor_->palette();
     if (colorValue >= 0) {
         const int red = colorValue & 0xFF;
         const int green = (colorValue >> 8) & 0xFF;
         const int blue = (colorValue >> 16) & 0xFF;
         palette.setColor(QPalette::Text, QColor(red, green, blue));
     } else {
-        palette.setColor(QPalette::Text, RichEdit1->style()->standardPalette().color(QPalette::Text));
+        palette.setColor(QPalette::Text, editor_->style()->standardPalette().color(QPalette::Text));
     }
-    RichEdit1->setPalette(palette);
+    editor_->setPalette(palette);
 }
 
-QString TMDIChild::SaveDialogPreset() const
+QString DocumentWindow::saveDialogPreset() const
 {
-    if (!HasFolder(FileName) && !InitialDir.isEmpty())
-        return InitialDir + QLatin1Char('/') + FileName;
-    return FileName;
+    if (!hasFolder(fileName) && !initialDir.isEmpty())
+        return initialDir + QLatin1Char('/') + fileName;
+    return fileName;
 }
 
-bool TMDIChild::WriteTo(const QString& path)
+bool DocumentWindow::writeTo(const QString& path)
 {
     bool lossy = false;
-    const std::string bytes = JoinLines(LinesFromEditorLines(RichEdit1->EditorLines(), &lossy));
+    const std::string bytes = JoinLines(LinesFromEditorLines(editor_->editorLines(), &lossy));
     // Replacing a device or a pipe by a regular file would break it.
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
-        ShowErrorBox(this, QStringLiteral("Cannot save ") + path + QStringLiteral(":\nIt is not a regular file.") +
+        showErrorBox(this, QStringLiteral("Cannot save ") + path + QStringLiteral(":\nIt is not a regular file.") +
                                QStringLiteral("\nThe document is still open and unsaved."));
         return false;
     }
@@ -164,89 +166,89 @@ bool TMDIChild::WriteTo(const QString& path)
     else
         file.cancelWriting();
     if (!ok) {
-        ShowErrorBox(this, QStringLiteral("Cannot save ") + path + QStringLiteral(":\n") + file.errorString() +
+        showErrorBox(this, QStringLiteral("Cannot save ") + path + QStringLiteral(":\n") + file.errorString() +
                                QStringLiteral("\nThe document is still open and unsaved."));
         return false;
     }
     if (lossy)
-        ShowWarningBox(this, QStringLiteral("Some characters of ") + NamePart(path) +
+        showWarningBox(this, QStringLiteral("Some characters of ") + namePart(path) +
                                  QStringLiteral(" cannot be kept in an 8-bit text file and were saved as \"?\"."));
     return true;
 }
 
-bool TMDIChild::SaveAsDocument()
+bool DocumentWindow::saveDocumentAs()
 {
-    const QString chosen = Dialogs().SaveFileName(this, QStringLiteral("Save As"), SaveDialogPreset(), saveFilter_);
+    const QString chosen = dialogs().saveFileName(this, QStringLiteral("Save As"), saveDialogPreset(), saveFilter_);
     if (chosen.isEmpty())
         return false;
-    if (!WriteTo(chosen))
+    if (!writeTo(chosen))
         return false;
-    FileName = chosen;
-    UpdateCaption();
-    SetModified(false);
+    fileName = chosen;
+    updateCaption();
+    setModified(false);
     return true;
 }
 
-bool TMDIChild::SaveDocument()
+bool DocumentWindow::saveDocument()
 {
-    if (!HasFolder(FileName))
-        return SaveAs();
-    if (WriteTo(FileName))
-        SetModified(false);
+    if (!hasFolder(fileName))
+        return saveAs();
+    if (writeTo(fileName))
+        setModified(false);
     return false;
 }
 
-bool TMDIChild::QuerySaveDocument()
+bool DocumentWindow::querySaveDocument()
 {
-    if (!Modified())
+    if (!isModified())
         return true;
     const DialogAnswer answer =
-        Dialogs().Message(this, MessageKind::Warning,
-                          QStringLiteral("Save changes to ") + NamePart(FileName) + QLatin1Char('?'),
+        dialogs().message(this, MessageKind::Warning,
+                          QStringLiteral("Save changes to ") + namePart(fileName) + QLatin1Char('?'),
                           DialogButtons::YesNoCancel);
     if (answer == DialogAnswer::Cancel)
         return false;
     if (answer == DialogAnswer::No)
         return true;
-    if (HasFolder(FileName)) {
-        if (!WriteTo(FileName))
+    if (hasFolder(fileName)) {
+        if (!writeTo(fileName))
             return false;
-        SetModified(false);
+        setModified(false);
         return true;
     }
-    return SaveAsDocument();
+    return saveDocumentAs();
 }
 
-void TMDIChild::UndoDocument() { RichEdit1->Undo(); }
+void DocumentWindow::undoDocument() { editor_->undo(); }
 
-void TMDIChild::PrintWholeDocument()
+void DocumentWindow::printWholeDocument()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(FileName);
-    if (!Dialogs().ChoosePrinter(this, printer))
+    printer.setDocName(fileName);
+    if (!dialogs().choosePrinter(this, printer))
         return;
     // The whole text, whatever range the dialog offered.
     printer.setPrintRange(QPrinter::AllPages);
-    if (!RichEdit1->Print(printer) || printer.printerState() == QPrinter::Error)
-        ShowErrorBox(this, QStringLiteral("Printing ") + NamePart(FileName) + QStringLiteral(" failed."));
+    if (!editor_->print(printer) || printer.printerState() == QPrinter::Error)
+        showErrorBox(this, QStringLiteral("Printing ") + namePart(fileName) + QStringLiteral(" failed."));
 }
 
-bool TMDIChild::SendCheckedDocument(bool moreFiles)
+bool DocumentWindow::sendCheckedDocument(bool moreFiles)
 {
-    if (!CheckDocument(NamePart(FileName).toStdString(), Lines()))
+    if (!CheckDocument(namePart(fileName).toStdString(), fileLines()))
         return false;
     if (!sendDialogRunner) {
-        ShowNotAvailable(this, QStringLiteral("Sending to the HP48"));
+        showNotAvailable(this, QStringLiteral("Sending to the HP48"));
         return false;
     }
     return sendDialogRunner(*this, moreFiles);
 }
 
-void TMDIChild::closeEvent(QCloseEvent* event)
+void DocumentWindow::closeEvent(QCloseEvent* event)
 {
-    TCloseAction action = caMinimize;
-    CloseAction(action);
-    if (action == caFree)
+    CloseAction action = CloseAction::Minimize;
+    closeAction(action);
+    if (action == CloseAction::Free)
         QMdiSubWindow::closeEvent(event);
     else
         event->ignore();

@@ -1,13 +1,14 @@
 #include "FieldWindow.h"
 
-TFldChildWin::TFldChildWin(QWidget* parent)
-    : TMDIChild(DocumentKind::Field, QStringLiteral("   (Field File)"), QStringLiteral("Field files (*.fld *.FLD)"), parent)
+FieldWindow::FieldWindow(QWidget* parent)
+    : DocumentWindow(DocumentKind::Field, QStringLiteral("   (Field File)"),
+                     QStringLiteral("Field files (*.fld *.FLD)"), parent)
 {
 }
 
-bool TFldChildWin::SaveAs() { return SaveAsDocument(); }
-bool TFldChildWin::QuerySave() { return QuerySaveDocument(); }
-bool TFldChildWin::SendToCalculator(bool moreFiles) { return SendCheckedDocument(moreFiles); }
-void TFldChildWin::UndoEdit() { UndoDocument(); }
-bool TFldChildWin::Save() { return SaveDocument(); }
-void TFldChildWin::PrintDocument() { PrintWholeDocument(); }
+bool FieldWindow::saveAs() { return saveDocumentAs(); }
+bool FieldWindow::querySave() { return querySaveDocument(); }
+bool FieldWindow::sendToCalculator(bool moreFiles) { return sendCheckedDocument(moreFiles); }
+void FieldWindow::undoEdit() { undoDocument(); }
+bool FieldWindow::save() { return saveDocument(); }
+void FieldWindow::printDocument() { printWholeDocument(); }

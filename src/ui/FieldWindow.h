@@ -3,15 +3,15 @@
 
 #include "DocumentWindow.h"
 
-class TFldChildWin : public TMDIChild {
+class FieldWindow : public DocumentWindow {
     Q_OBJECT
 public:
-    explicit TFldChildWin(QWidget* parent = nullptr);
+    explicit FieldWindow(QWidget* parent = nullptr);
 
-    bool SaveAs() override;
-    bool QuerySave() override;
-    bool SendToCalculator(bool moreFiles) override;
-    void UndoEdit() override;
-    bool Save() override;
-    void PrintDocument() override;
+    bool saveAs() override;
+    bool querySave() override;
+    bool sendToCalculator(bool moreFiles) override;
+    void undoEdit() override;
+    bool save() override;
+    void printDocument() override;
 };

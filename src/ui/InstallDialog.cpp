@@ -19,183 +19,186 @@
 
 namespace {
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace
 
-THPInstallDlg::THPInstallDlg(QWidget* parent) : QDialog(parent)
+InstallDialog::InstallDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("HPInstallDlg"));
+    setObjectName(QStringLiteral("installDialog"));
     setWindowTitle(QStringLiteral("Tessal48 Software Installation"));
     setModal(true);
 
-    Label2 = new QLabel(QStringLiteral("Instructions to install Tessal48 on the HP48GX by serial cable"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    QFont bold = Label2->font();
+    headingLabel_ = new QLabel(QStringLiteral("Instructions to install Tessal48 on the HP48GX by serial cable"), this);
+    headingLabel_->setObjectName(QStringLiteral("headingLabel"));
+    QFont bold = headingLabel_->font();
     bold.setBold(true);
-    Label2->setFont(bold);
+    headingLabel_->setFont(bold);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont memoFont = Memo1->font();
+    instructionsView_ = new QPlainTextEdit(this);
+    instructionsView_->setObjectName(QStringLiteral("instructionsView"));
+    instructionsView_->setReadOnly(true);
+    instructionsView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont memoFont = instructionsView_->font();
     memoFont.setPixelSize(15);
-    Memo1->setFont(memoFont);
+    instructionsView_->setFont(memoFont);
     QStringList lines;
     for (const std::string& line : InstallInstructions())
-        lines.append(Latin1(line));
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
-    Memo1->setMinimumSize(520, 300);
+        lines.append(latin1(line));
+    instructionsView_->setPlainText(lines.join(QLatin1Char('\n')));
+    instructionsView_->setMinimumSize(520, 300);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setTextFormat(Qt::PlainText);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 1);
+    progressBar_->setValue(0);
 
-    Label3 = new QLabel(QStringLiteral("0%"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label13 = new QLabel(QStringLiteral("50%"), this);
-    Label13->setObjectName(QStringLiteral("Label13"));
-    Label14 = new QLabel(QStringLiteral("100%"), this);
-    Label14->setObjectName(QStringLiteral("Label14"));
+    zeroPercentLabel_ = new QLabel(QStringLiteral("0%"), this);
+    zeroPercentLabel_->setObjectName(QStringLiteral("zeroPercentLabel"));
+    fiftyPercentLabel_ = new QLabel(QStringLiteral("50%"), this);
+    fiftyPercentLabel_->setObjectName(QStringLiteral("fiftyPercentLabel"));
+    hundredPercentLabel_ = new QLabel(QStringLiteral("100%"), this);
+    hundredPercentLabel_->setObjectName(QStringLiteral("hundredPercentLabel"));
     auto* scale = new QHBoxLayout;
-    scale->addWidget(Label3);
+    scale->addWidget(zeroPercentLabel_);
     scale->addStretch();
-    scale->addWidget(Label13);
+    scale->addWidget(fiftyPercentLabel_);
     scale->addStretch();
-    scale->addWidget(Label14);
+    scale->addWidget(hundredPercentLabel_);
 
-    TransferBitBtn = new QPushButton(QStringLiteral("Transfer"), this);
-    TransferBitBtn->setObjectName(QStringLiteral("TransferBitBtn"));
-    AbortBitBtn = new QPushButton(QStringLiteral("Abort"), this);
-    AbortBitBtn->setObjectName(QStringLiteral("AbortBitBtn"));
-    OKBitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBitBtn->setObjectName(QStringLiteral("OKBitBtn"));
-    for (QPushButton* button : {TransferBitBtn, AbortBitBtn, OKBitBtn})
+    transferButton_ = new QPushButton(QStringLiteral("Transfer"), this);
+    transferButton_->setObjectName(QStringLiteral("transferButton"));
+    abortButton_ = new QPushButton(QStringLiteral("Abort"), this);
+    abortButton_->setObjectName(QStringLiteral("abortButton"));
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    for (QPushButton* button : {transferButton_, abortButton_, okButton_})
         button->setAutoDefault(false);
-    connect(TransferBitBtn, &QPushButton::clicked, this, &THPInstallDlg::TransferBitBtnClick);
+    connect(transferButton_, &QPushButton::clicked, this, &InstallDialog::startUpload);
     // Abort and OK both close the dialog; closing cancels an upload under way.
-    connect(AbortBitBtn, &QPushButton::clicked, this, &QWidget::close);
-    connect(OKBitBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(abortButton_, &QPushButton::clicked, this, &QWidget::close);
+    connect(okButton_, &QPushButton::clicked, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(TransferBitBtn);
+    buttons->addWidget(transferButton_);
     buttons->addStretch();
-    buttons->addWidget(AbortBitBtn);
-    buttons->addWidget(OKBitBtn);
+    buttons->addWidget(abortButton_);
+    buttons->addWidget(okButton_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label2);
-    layout->addWidget(Memo1);
-    layout->addWidget(Label1);
-    layout->addWidget(ProgressBar1);
+    layout->addWidget(headingLabel_);
+    layout->addWidget(instructionsView_);
+    layout->addWidget(statusLabel_);
+    layout->addWidget(progressBar_);
     layout->addLayout(scale);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    Label1->setText(QStringLiteral("File Transfer Progress"));
-    OKBitBtn->hide();
+    statusLabel_->setText(QStringLiteral("File Transfer Progress"));
+    okButton_->hide();
 }
 
-THPInstallDlg::~THPInstallDlg()
+InstallDialog::~InstallDialog()
 {
     worker_.reset();
-    SetBusyCursor(false);
+    setBusyCursor(false);
 }
 
-bool THPInstallDlg::Running() const { return worker_ && worker_->Running(); }
+bool InstallDialog::isRunning() const { return worker_ && worker_->isRunning(); }
 
-bool THPInstallDlg::Succeeded() const { return transfer_ && transfer_->Succeeded(); }
+bool InstallDialog::succeeded() const { return transfer_ && transfer_->Succeeded(); }
 
-void THPInstallDlg::showEvent(QShowEvent* event)
+void InstallDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        resetButtons();
 }
 
-void THPInstallDlg::FormShow()
+void InstallDialog::resetButtons()
 {
     if (transfer_)
         return; // shown again after an upload: Transfer stays disabled
-    TransferBitBtn->setEnabled(true);
-    OKBitBtn->hide();
-    AbortBitBtn->show();
+    transferButton_->setEnabled(true);
+    okButton_->hide();
+    abortButton_->show();
 }
 
-void THPInstallDlg::TransferBitBtnClick()
+void InstallDialog::startUpload()
 {
     if (transfer_)
         return;
-    if (PortDevice.empty())
+    if (portDevice.empty())
         port_.SetPortNumber(0);
     else
-        port_.SetDevice(PortDevice);
-    transfer_ = std::make_unique<InstallTransfer>(port_, *Clock);
-    const QString library = InstallPath + QLatin1Char('/') + QLatin1String(LibraryFileName);
+        port_.SetDevice(portDevice);
+    transfer_ = std::make_unique<InstallTransfer>(port_, *clock);
+    const QString library = installPath + QLatin1Char('/') + QLatin1String(LibraryFileName);
     if (!transfer_->Start(QFile::encodeName(library).toStdString())) {
-        ShowErrorBox(this, QStringLiteral("File Error"));
+        showErrorBox(this, QStringLiteral("File Error"));
         done(QDialog::Rejected);
         return;
     }
-    TransferBitBtn->setEnabled(false);
-    SetBusyCursor(true);
-    worker_ = std::make_unique<TTransferWorker>(*transfer_, InstallTransfer::TickInterval);
-    connect(worker_.get(), &TTransferWorker::ProgressChanged, this, &THPInstallDlg::ShowProgress);
-    connect(worker_.get(), &TTransferWorker::Finished, this, &THPInstallDlg::UploadEnded);
-    worker_->Start();
+    transferButton_->setEnabled(false);
+    setBusyCursor(true);
+    worker_ = std::make_unique<TransferWorker>(*transfer_, InstallTransfer::TickInterval);
+    connect(worker_.get(), &TransferWorker::progressChanged, this, &InstallDialog::showProgress);
+    connect(worker_.get(), &TransferWorker::finished, this, &InstallDialog::uploadEnded);
+    worker_->start();
 }
 
-void THPInstallDlg::ShowProgress(const QString& status, int maximum, int position)
+void InstallDialog::showProgress(const QString& status, int maximum, int position)
 {
-    ShowStatusAndProgress(Label1, ProgressBar1, status, maximum, position);
+    showStatusAndProgress(statusLabel_, progressBar_, status, maximum, position);
 }
 
-void THPInstallDlg::UploadEnded()
+void InstallDialog::uploadEnded()
 {
     InstallTransfer& transfer = *transfer_;
     const TransferProgress end = transfer.Progress();
-    ShowProgress(Latin1(end.status), end.maximum, end.position);
-    SetBusyCursor(false);
+    showProgress(latin1(end.status), end.maximum, end.position);
+    setBusyCursor(false);
     if (transfer.Succeeded()) {
-        AbortBitBtn->hide();
-        OKBitBtn->show();
-        OKBitBtn->setFocus();
+        abortButton_->hide();
+        okButton_->show();
+        okButton_->setFocus();
         return;
     }
     if (!transfer.Cancelled()) {
         const std::string error = transfer.ErrorText();
-        ShowErrorBox(this, error.empty() ? QStringLiteral("Communication Error!") : Latin1(error));
+        showErrorBox(this, error.empty() ? QStringLiteral("Communication Error!") : latin1(error));
     }
     done(QDialog::Rejected);
 }
 
-void THPInstallDlg::reject()
+void InstallDialog::reject()
 {
     // Escape is Abort.
     close();
 }
 
-void THPInstallDlg::closeEvent(QCloseEvent* event)
+void InstallDialog::closeEvent(QCloseEvent* event)
 {
     // Every way of closing during the upload sends CAN and closes the port
     // and the file first; the dialog goes once the upload has stopped.
-    if (Running()) {
+    if (isRunning()) {
         event->ignore();
-        AbortBitBtn->setEnabled(false);
-        worker_->Cancel();
+        abortButton_->setEnabled(false);
+        worker_->cancel();
         return;
     }
     event->accept();
     done(QDialog::Rejected);
 }
 
-void THPInstallDlg::SetBusyCursor(bool busy)
+void InstallDialog::setBusyCursor(bool busy)
 {
     if (busy == busyCursor_)
         return;

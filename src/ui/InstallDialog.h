@@ -16,39 +16,38 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class TTransferWorker;
+class TransferWorker;
 
-class THPInstallDlg final : public QDialog {
+class InstallDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit THPInstallDlg(QWidget* parent = nullptr);
-    ~THPInstallDlg() override;
+    explicit InstallDialog(QWidget* parent = nullptr);
+    ~InstallDialog() override;
 
     // The folder that holds the library file.
-    QString InstallPath;
+    QString installPath;
     // The device the upload opens; empty when no port is chosen.
-    std::string PortDevice;
+    std::string portDevice;
     // What the upload's 60 s and 10 s limits are measured against.
-    TransferClock* Clock = &SystemClock();
+    TransferClock* clock = &SystemClock();
 
-    QLabel* Label2 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label13 = nullptr;
-    QLabel* Label14 = nullptr;
-    QPushButton* TransferBitBtn = nullptr;
-    QPushButton* AbortBitBtn = nullptr;
-    QPushButton* OKBitBtn = nullptr;
+    QLabel* headingLabel() const { return headingLabel_; }
+    QPlainTextEdit* instructionsView() const { return instructionsView_; }
+    QLabel* statusLabel() const { return statusLabel_; }
+    QLabel* zeroPercentLabel() const { return zeroPercentLabel_; }
+    QLabel* fiftyPercentLabel() const { return fiftyPercentLabel_; }
+    QLabel* hundredPercentLabel() const { return hundredPercentLabel_; }
+    QPushButton* transferButton() const { return transferButton_; }
+    QPushButton* abortButton() const { return abortButton_; }
+    QPushButton* okButton() const { return okButton_; }
 
     // The upload is under way.
-    bool Running() const;
+    bool isRunning() const;
     // The upload ended with the calculator's last ACK.
-    bool Succeeded() const;
+    bool succeeded() const;
 
 public Q_SLOTS:
-    void TransferBitBtnClick();
+    void startUpload();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,13 +55,24 @@ protected:
     void reject() override;
 
 private:
-    void FormShow();
-    void ShowProgress(const QString& status, int maximum, int position);
-    void UploadEnded();
-    void SetBusyCursor(bool busy);
+    void resetButtons();
+    void showProgress(const QString& status, int maximum, int position);
+    void uploadEnded();
+    void setBusyCursor(bool busy);
 
     CommPort port_;
     std::unique_ptr<InstallTransfer> transfer_;
-    std::unique_ptr<TTransferWorker> worker_;
+    std::unique_ptr<TransferWorker> worker_;
     bool busyCursor_ = false;
+
+    QLabel* headingLabel_ = nullptr;
+    QPlainTextEdit* instructionsView_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* zeroPercentLabel_ = nullptr;
+    QLabel* fiftyPercentLabel_ = nullptr;
+    QLabel* hundredPercentLabel_ = nullptr;
+    QPushButton* transferButton_ = nullptr;
+    QPushButton* abortButton_ = nullptr;
+    QPushButton* okButton_ = nullptr;
 };

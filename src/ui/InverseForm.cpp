@@ -15,9 +15,9 @@
 
 namespace {
 
-QString Latin(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
-QLabel* ResultLabel(const char* name, QWidget* parent)
+QLabel* resultLabel(const char* name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
@@ -29,126 +29,126 @@ QLabel* ResultLabel(const char* name, QWidget* parent)
     return label;
 }
 
-QLabel* Caption(const char* name, const QString& text, QWidget* parent)
+QLabel* captionLabel(const char* name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     return label;
 }
 
-QStringList IdList(const CCrdEngine& engine)
+QStringList idList(const CCrdEngine& engine)
 {
     TextLines ids;
     GetPointIds(engine, ids);
     QStringList list;
     list.reserve(static_cast<qsizetype>(ids.size()));
     for (const std::string& id : ids)
-        list.append(Latin(id));
+        list.append(latin(id));
     return list;
 }
 
 } // namespace
 
-TCogoForm& CogoForm(QWidget* near) { return OwnedDialog<TCogoForm>(near); }
+InverseForm& inverseForm(QWidget* near) { return ownedDialog<InverseForm>(near); }
 
-TCogoForm::TCogoForm(QWidget* parent) : QDialog(parent)
+InverseForm::InverseForm(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("CogoForm"));
+    setObjectName(QStringLiteral("inverseForm"));
     setWindowTitle(QStringLiteral("Inverse"));
     setSizeGripEnabled(true);
     auto* grid = new QGridLayout(this);
-    Label1 = Caption("Label1", QStringLiteral("Start"), this);
-    Label2 = Caption("Label2", QStringLiteral("End"), this);
-    StartBox = MakePointBox("StartBox", this);
-    EndBox = MakePointBox("EndBox", this);
-    Label3 = Caption("Label3", QStringLiteral("Azimuth (d.mmss)"), this);
-    AzText = ResultLabel("AzText", this);
-    Label4 = Caption("Label4", QStringLiteral("Horiz. Distance"), this);
-    DistText = ResultLabel("DistText", this);
-    Label5 = Caption("Label5", QStringLiteral("Vert. Distance"), this);
-    VDistText = ResultLabel("VDistText", this);
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(StartBox, 0, 1);
-    grid->addWidget(Label2, 1, 0);
-    grid->addWidget(EndBox, 1, 1);
-    grid->addWidget(Label3, 2, 0);
-    grid->addWidget(AzText, 2, 1);
-    grid->addWidget(Label4, 3, 0);
-    grid->addWidget(DistText, 3, 1);
-    grid->addWidget(Label5, 4, 0);
-    grid->addWidget(VDistText, 4, 1);
+    startCaption_ = captionLabel("startCaption", QStringLiteral("Start"), this);
+    endCaption_ = captionLabel("endCaption", QStringLiteral("End"), this);
+    startBox_ = makePointBox("startBox", this);
+    endBox_ = makePointBox("endBox", this);
+    azimuthCaption_ = captionLabel("azimuthCaption", QStringLiteral("Azimuth (d.mmss)"), this);
+    azimuthLabel_ = resultLabel("azimuthLabel", this);
+    horizontalDistanceCaption_ = captionLabel("horizontalDistanceCaption", QStringLiteral("Horiz. Distance"), this);
+    horizontalDistanceLabel_ = resultLabel("horizontalDistanceLabel", this);
+    verticalDistanceCaption_ = captionLabel("verticalDistanceCaption", QStringLiteral("Vert. Distance"), this);
+    verticalDistanceLabel_ = resultLabel("verticalDistanceLabel", this);
+    grid->addWidget(startCaption_, 0, 0);
+    grid->addWidget(startBox_, 0, 1);
+    grid->addWidget(endCaption_, 1, 0);
+    grid->addWidget(endBox_, 1, 1);
+    grid->addWidget(azimuthCaption_, 2, 0);
+    grid->addWidget(azimuthLabel_, 2, 1);
+    grid->addWidget(horizontalDistanceCaption_, 3, 0);
+    grid->addWidget(horizontalDistanceLabel_, 3, 1);
+    grid->addWidget(verticalDistanceCaption_, 4, 0);
+    grid->addWidget(verticalDistanceLabel_, 4, 1);
     grid->setRowStretch(5, 1);
 
-    connect(StartBox, &QComboBox::editTextChanged, this, &TCogoForm::StartBoxChange);
-    connect(StartBox, &QComboBox::currentIndexChanged, this, &TCogoForm::StartBoxChange);
-    connect(StartBox->lineEdit(), &QLineEdit::editingFinished, this, &TCogoForm::StartBoxExit);
-    connect(EndBox, &QComboBox::editTextChanged, this, &TCogoForm::EndBoxChange);
-    connect(EndBox, &QComboBox::currentIndexChanged, this, &TCogoForm::EndBoxChange);
-    connect(EndBox->lineEdit(), &QLineEdit::editingFinished, this, &TCogoForm::EndBoxExit);
-    Recompute();
+    connect(startBox_, &QComboBox::editTextChanged, this, &InverseForm::startPointChanged);
+    connect(startBox_, &QComboBox::currentIndexChanged, this, &InverseForm::startPointChanged);
+    connect(startBox_->lineEdit(), &QLineEdit::editingFinished, this, &InverseForm::startPointEntered);
+    connect(endBox_, &QComboBox::editTextChanged, this, &InverseForm::endPointChanged);
+    connect(endBox_, &QComboBox::currentIndexChanged, this, &InverseForm::endPointChanged);
+    connect(endBox_->lineEdit(), &QLineEdit::editingFinished, this, &InverseForm::endPointEntered);
+    recompute();
 }
 
-int TCogoForm::Execute()
+int InverseForm::execute()
 {
-    FormShow();
+    prepare();
     setResult(QDialog::Rejected);
-    return Dialogs().ShowModal(*this);
+    return dialogs().showModal(*this);
 }
 
-void TCogoForm::FormShow() { Recompute(); }
-void TCogoForm::StartBoxChange() { Recompute(); }
-void TCogoForm::StartBoxExit() { Recompute(); }
-void TCogoForm::EndBoxChange() { Recompute(); }
-void TCogoForm::EndBoxExit() { Recompute(); }
+void InverseForm::prepare() { recompute(); }
+void InverseForm::startPointChanged() { recompute(); }
+void InverseForm::startPointEntered() { recompute(); }
+void InverseForm::endPointChanged() { recompute(); }
+void InverseForm::endPointEntered() { recompute(); }
 
-void TCogoForm::Recompute()
+void InverseForm::recompute()
 {
     auto clear = [this] {
-        AzText->clear();
-        DistText->clear();
-        VDistText->clear();
+        azimuthLabel_->clear();
+        horizontalDistanceLabel_->clear();
+        verticalDistanceLabel_->clear();
     };
-    if (!engine || !IsOneOfEntries(*StartBox) || !IsOneOfEntries(*EndBox)) {
+    if (!engine || !isOneOfEntries(*startBox_) || !isOneOfEntries(*endBox_)) {
         clear();
         return;
     }
-    const auto start = engine->FindPoint(StartBox->currentText().toLatin1().toStdString());
-    const auto end = engine->FindPoint(EndBox->currentText().toLatin1().toStdString());
+    const auto start = engine->FindPoint(startBox_->currentText().toLatin1().toStdString());
+    const auto end = engine->FindPoint(endBox_->currentText().toLatin1().toStdString());
     // An entry matched only with the letters' case ignored names no point.
     if (start == engine->end() || end == engine->end()) {
         clear();
         return;
     }
     const InverseTexts texts = Inverse(*start, *end);
-    AzText->setText(Latin(texts.azimuth));
-    DistText->setText(Latin(texts.horizontalDistance));
-    VDistText->setText(Latin(texts.verticalDistance));
+    azimuthLabel_->setText(latin(texts.azimuth));
+    horizontalDistanceLabel_->setText(latin(texts.horizontalDistance));
+    verticalDistanceLabel_->setText(latin(texts.verticalDistance));
 }
 
 // ---------------------------------------------------------------- the command
 
-void TCrdChildWin::Inverse1Click()
+void CoordinateWindow::showInverse()
 {
-    if (RebuildPointList(PointList, Lines()) != 0 || PointList.empty())
+    if (RebuildPointList(pointList, fileLines()) != 0 || pointList.empty())
         return;
-    TCogoForm& form = CogoForm(this);
-    const QStringList ids = IdList(PointList);
+    InverseForm& form = inverseForm(this);
+    const QStringList ids = idList(pointList);
     // The entries change under the boxes; what was typed or picked is set
     // again afterwards.
-    const QString start = form.StartBox->currentText();
-    const QString end = form.EndBox->currentText();
+    const QString start = form.startBox()->currentText();
+    const QString end = form.endBox()->currentText();
     form.engine = nullptr;
-    SetPointEntries(*form.StartBox, ids);
-    SetPointEntries(*form.EndBox, ids);
-    form.StartBox->setEditText(start);
-    form.EndBox->setEditText(end);
+    setPointEntries(*form.startBox(), ids);
+    setPointEntries(*form.endBox(), ids);
+    form.startBox()->setEditText(start);
+    form.endBox()->setEditText(end);
     // Points picked in the plot name the line to measure.
-    if (Plot && !Plot->PickedId(0).isEmpty()) {
-        form.StartBox->setEditText(Plot->PickedId(0));
-        if (!Plot->PickedId(1).isEmpty())
-            form.EndBox->setEditText(Plot->PickedId(1));
+    if (plotView_ && !plotView_->pickedId(0).isEmpty()) {
+        form.startBox()->setEditText(plotView_->pickedId(0));
+        if (!plotView_->pickedId(1).isEmpty())
+            form.endBox()->setEditText(plotView_->pickedId(1));
     }
-    form.engine = &PointList;
-    form.Execute();
+    form.engine = &pointList;
+    form.execute();
     form.engine = nullptr;
 }

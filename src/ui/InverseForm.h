@@ -8,37 +8,44 @@ class CCrdEngine;
 class QComboBox;
 class QLabel;
 
-class TCogoForm : public QDialog {
+class InverseForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TCogoForm(QWidget* parent = nullptr);
+    explicit InverseForm(QWidget* parent = nullptr);
 
-    // FormShow, then the form modally.
-    int Execute();
+    // prepare(), then the form modally.
+    int execute();
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QComboBox* StartBox = nullptr;
-    QComboBox* EndBox = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* AzText = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* DistText = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* VDistText = nullptr;
+    QComboBox* startBox() const { return startBox_; }
+    QComboBox* endBox() const { return endBox_; }
+    QLabel* azimuthLabel() const { return azimuthLabel_; }
+    QLabel* horizontalDistanceLabel() const { return horizontalDistanceLabel_; }
+    QLabel* verticalDistanceLabel() const { return verticalDistanceLabel_; }
 
     // The point list of the window that opened the form; set before every
     // showing. Texts that name no point of it give empty results.
     const CCrdEngine* engine = nullptr;
 
 public Q_SLOTS:
-    void FormShow();
-    void Recompute();
-    void StartBoxChange();
-    void StartBoxExit();
-    void EndBoxChange();
-    void EndBoxExit();
+    void prepare();
+    void recompute();
+    void startPointChanged();
+    void startPointEntered();
+    void endPointChanged();
+    void endPointEntered();
+
+private:
+    QLabel* startCaption_ = nullptr;
+    QLabel* endCaption_ = nullptr;
+    QComboBox* startBox_ = nullptr;
+    QComboBox* endBox_ = nullptr;
+    QLabel* azimuthCaption_ = nullptr;
+    QLabel* azimuthLabel_ = nullptr;
+    QLabel* horizontalDistanceCaption_ = nullptr;
+    QLabel* horizontalDistanceLabel_ = nullptr;
+    QLabel* verticalDistanceCaption_ = nullptr;
+    QLabel* verticalDistanceLabel_ = nullptr;
 };
 
 // The inverse form of the main window that `near` belongs to.
-TCogoForm& CogoForm(QWidget* near);
+InverseForm& inverseForm(QWidget* near);

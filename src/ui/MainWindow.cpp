@@ -39,9 +39,9 @@ const char* const OpenFilter =
     "Tessal file (*.crd *.fld *.prj *.CRD *.FLD *.PRJ);;Coordinate file (*.crd *.CRD);;"
     "Field file (*.fld *.FLD);;Project file (*.prj *.PRJ);;Text file (*.txt *.TXT);;Any file (*)";
 
-DocumentKind KindOfExtension(const QString& path)
+DocumentKind kindOfExtension(const QString& path)
 {
-    const QString suffix = QFileInfo(TMDIChild::NamePart(path)).suffix().toUpper();
+    const QString suffix = QFileInfo(DocumentWindow::namePart(path)).suffix().toUpper();
     if (suffix == QLatin1String("CRD"))
         return DocumentKind::Coordinate;
     if (suffix == QLatin1String("FLD"))
@@ -51,17 +51,17 @@ DocumentKind KindOfExtension(const QString& path)
     return DocumentKind::Text;
 }
 
-QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 // A hint in the short-and-long form: the short part on the button, the long
 // part in the status bar.
-void SetHint(QAction* action, const QString& shortHint, const QString& longHint)
+void setHint(QAction* action, const QString& shortHint, const QString& longHint)
 {
     action->setToolTip(shortHint);
     action->setStatusTip(longHint);
 }
 
-QList<QUrl> LocalFileUrls(const QMimeData* data)
+QList<QUrl> localFileUrls(const QMimeData* data)
 {
     QList<QUrl> urls;
     if (!data || !data->hasUrls())
@@ -74,7 +74,7 @@ QList<QUrl> LocalFileUrls(const QMimeData* data)
 
 } // namespace
 
-QString DefaultInstallPath()
+QString defaultInstallPath()
 {
     const QString programDir = QCoreApplication::applicationDirPath();
     if (QFileInfo::exists(programDir + QStringLiteral("/Tessal.html")))
@@ -85,57 +85,57 @@ QString DefaultInstallPath()
     return programDir;
 }
 
-TMainForm::TMainForm(PortScanner scanner, QWidget* parent) : QMainWindow(parent), scanner_(std::move(scanner))
+MainWindow::MainWindow(PortScanner scanner, QWidget* parent) : QMainWindow(parent), scanner_(std::move(scanner))
 {
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowIcon(AppIcon());
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowIcon(appIcon());
     setAcceptDrops(true);
 
-    MDIClient = new QMdiArea(this);
-    MDIClient->setObjectName(QStringLiteral("MDIClient"));
-    MDIClient->setBackground(palette().brush(QPalette::Dark));
-    MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setCentralWidget(MDIClient);
-    connect(MDIClient, &QMdiArea::subWindowActivated, this, [this] { UpdateToolsMenu(); });
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea_->setBackground(palette().brush(QPalette::Dark));
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { updateToolsMenu(); });
 
-    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
 
-    CreateActions();
-    CreateMenus();
-    CreateToolBar();
+    createActions();
+    createMenus();
+    createToolBar();
 
-    InstallPath = DefaultInstallPath();
-    LastPath.clear();
-    PortNumber = 0;
-    ReadSettings();
+    installPath = defaultInstallPath();
+    lastPath.clear();
+    portNumber = 0;
+    readSettings();
 
     setWindowTitle(QStringLiteral("Tessal T&C"));
 
-    ScanPorts();
+    scanPorts();
 
     ValueTypes::HAngle::SetDefaultUnit(ValueTypes::DMS);
     ValueTypes::HAngle::SetPrecision(4);
 
-    AboutBox = new TAboutBox(this);
-    CreateTransferDialogs();
+    aboutDialog_ = new AboutDialog(this);
+    createTransferDialogs();
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     // The base class destroys the document windows after this object has
-    // stopped being a TMainForm: their signals must no longer reach it.
-    disconnect(MDIClient, nullptr, this, nullptr);
-    for (QMdiSubWindow* window : MDIClient->subWindowList())
+    // stopped being a MainWindow: their signals must no longer reach it.
+    disconnect(mdiArea_, nullptr, this, nullptr);
+    for (QMdiSubWindow* window : mdiArea_->subWindowList())
         disconnect(window, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------- building
 
-void TMainForm::CreateActions()
+void MainWindow::createActions()
 {
     auto make = [this](QAction*& member, const char* name, const QString& caption, const QString& hint,
-                       void (TMainForm::*handler)()) {
+                       void (MainWindow::*handler)()) {
         member = new QAction(caption, this);
         member->setObjectName(QLatin1String(name));
         if (!hint.isEmpty())
@@ -144,125 +144,133 @@ void TMainForm::CreateActions()
     };
     QStyle* st = style();
 
-    make(FileNew1, "FileNew1", QStringLiteral("&New"), QString(), &TMainForm::FileNew1Execute);
-    SetHint(FileNew1, QStringLiteral("New"), QStringLiteral("Create a new file"));
-    FileNew1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    FileNew1->setIcon(QIcon::fromTheme(QStringLiteral("document-new"), st->standardIcon(QStyle::SP_FileIcon)));
+    make(newAction_, "newAction", QStringLiteral("&New"), QString(), &MainWindow::newTextFile);
+    setHint(newAction_, QStringLiteral("New"), QStringLiteral("Create a new file"));
+    newAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    newAction_->setIcon(QIcon::fromTheme(QStringLiteral("document-new"), st->standardIcon(QStyle::SP_FileIcon)));
 
-    make(NewProjectFile1, "NewProjectFile1", QStringLiteral("&Project File"), QStringLiteral("Create project file"),
-         &TMainForm::NewProjectFile1Click);
-    make(NewFieldFile1, "NewFieldFile1", QStringLiteral("&Field File"), QStringLiteral("Create field file"),
-         &TMainForm::NewFieldFile1Click);
-    make(NewCoordinateFile1, "NewCoordinateFile1", QStringLiteral("&Coordinate File"),
-         QStringLiteral("Create coordinate file"), &TMainForm::NewCoordinateFile1Click);
-    make(NewTextFile1, "NewTextFile1", QStringLiteral("&Text File"), QStringLiteral("Create text file"),
-         &TMainForm::FileNew1Execute);
+    make(newProjectFileAction_, "newProjectFileAction", QStringLiteral("&Project File"),
+         QStringLiteral("Create project file"), &MainWindow::newProjectFile);
+    make(newFieldFileAction_, "newFieldFileAction", QStringLiteral("&Field File"), QStringLiteral("Create field file"),
+         &MainWindow::newFieldFile);
+    make(newCoordinateFileAction_, "newCoordinateFileAction", QStringLiteral("&Coordinate File"),
+         QStringLiteral("Create coordinate file"), &MainWindow::newCoordinateFile);
+    make(newTextFileAction_, "newTextFileAction", QStringLiteral("&Text File"), QStringLiteral("Create text file"),
+         &MainWindow::newTextFile);
 
-    make(FileOpen1, "FileOpen1", QStringLiteral("&Open..."), QString(), &TMainForm::FileOpen1Execute);
-    SetHint(FileOpen1, QStringLiteral("Open"), QStringLiteral("Open a file"));
-    FileOpen1->setIcon(QIcon::fromTheme(QStringLiteral("document-open"), st->standardIcon(QStyle::SP_DialogOpenButton)));
+    make(openAction_, "openAction", QStringLiteral("&Open..."), QString(), &MainWindow::openFile);
+    setHint(openAction_, QStringLiteral("Open"), QStringLiteral("Open a file"));
+    openAction_->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-open"), st->standardIcon(QStyle::SP_DialogOpenButton)));
 
-    make(Save1, "Save1", QStringLiteral("&Save"), QStringLiteral("Save active file"), &TMainForm::Save1Click);
-    make(SaveAll1, "SaveAll1", QStringLiteral("Save &All"), QStringLiteral("Save all files"), &TMainForm::SaveAll1Click);
-    make(SaveAs1, "SaveAs1", QStringLiteral("Save As..."), QStringLiteral("Save active file as..."),
-         &TMainForm::SaveAs1Click);
-    make(FileCloseItem, "FileCloseItem", QStringLiteral("&Close"), QStringLiteral("Close active window"),
-         &TMainForm::FileCloseItemClick);
-    make(CloseAll1, "CloseAll1", QStringLiteral("Close All"), QStringLiteral("Close all windows"),
-         &TMainForm::CloseAll1Click);
-    make(ImportCoordFile1, "ImportCoordFile1", QStringLiteral("&Coord File"), QStringLiteral("Import coodinate file"),
-         &TMainForm::ImportCoordFile1Click);
-    make(ExportCoordFile1, "ExportCoordFile1", QStringLiteral("&Coord File"), QStringLiteral("Export coordinate file"),
-         &TMainForm::ExportCoordFile1Click);
-    make(CMMLSA2D1, "CMMLSA2D1", QStringLiteral("CMM LSA (2D)"), QString(), &TMainForm::CMMLSA2D1Click);
-    make(CMMLS33D1, "CMMLS33D1", QStringLiteral("CMM LS3 (3D)"), QString(), &TMainForm::CMMLS33D1Click);
-    make(Print1, "Print1", QStringLiteral("&Print..."), QStringLiteral("Print active window"), &TMainForm::Print1Click);
-    make(FileExit1, "FileExit1", QStringLiteral("E&xit"), QString(), &TMainForm::FileExit1Execute);
-    SetHint(FileExit1, QStringLiteral("Exit"), QStringLiteral("Exit application"));
+    make(saveAction_, "saveAction", QStringLiteral("&Save"), QStringLiteral("Save active file"), &MainWindow::saveFile);
+    make(saveAllAction_, "saveAllAction", QStringLiteral("Save &All"), QStringLiteral("Save all files"),
+         &MainWindow::saveAllFiles);
+    make(saveAsAction_, "saveAsAction", QStringLiteral("Save As..."), QStringLiteral("Save active file as..."),
+         &MainWindow::saveFileAs);
+    make(closeWindowAction_, "closeWindowAction", QStringLiteral("&Close"), QStringLiteral("Close active window"),
+         &MainWindow::closeWindow);
+    make(closeAllAction_, "closeAllAction", QStringLiteral("Close All"), QStringLiteral("Close all windows"),
+         &MainWindow::closeAllWindows);
+    make(importCoordinateFileAction_, "importCoordinateFileAction", QStringLiteral("&Coord File"),
+         QStringLiteral("Import coodinate file"), &MainWindow::importCoordinateFile);
+    make(exportCoordinateFileAction_, "exportCoordinateFileAction", QStringLiteral("&Coord File"),
+         QStringLiteral("Export coordinate file"), &MainWindow::exportCoordinateFile);
+    make(exportLsa2dAction_, "exportLsa2dAction", QStringLiteral("CMM LSA (2D)"), QString(),
+         &MainWindow::exportLeastSquares2d);
+    make(exportLs3dAction_, "exportLs3dAction", QStringLiteral("CMM LS3 (3D)"), QString(),
+         &MainWindow::exportLeastSquares3d);
+    make(printAction_, "printAction", QStringLiteral("&Print..."), QStringLiteral("Print active window"),
+         &MainWindow::printDocument);
+    make(exitAction_, "exitAction", QStringLiteral("E&xit"), QString(), &MainWindow::exitProgram);
+    setHint(exitAction_, QStringLiteral("Exit"), QStringLiteral("Exit application"));
 
-    make(ToolSave1, "ToolSave1", QStringLiteral("Save"), QString(), &TMainForm::Save1Click);
-    SetHint(ToolSave1, QStringLiteral("Save"), QStringLiteral("Save current file"));
-    ToolSave1->setIcon(QIcon::fromTheme(QStringLiteral("document-save"), st->standardIcon(QStyle::SP_DialogSaveButton)));
-    make(ToolPrint1, "ToolPrint1", QStringLiteral("Print"), QString(), &TMainForm::Print1Click);
-    SetHint(ToolPrint1, QStringLiteral("Print contents of active window"),
+    make(toolBarSaveAction_, "toolBarSaveAction", QStringLiteral("Save"), QString(), &MainWindow::saveFile);
+    setHint(toolBarSaveAction_, QStringLiteral("Save"), QStringLiteral("Save current file"));
+    toolBarSaveAction_->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-save"), st->standardIcon(QStyle::SP_DialogSaveButton)));
+    make(toolBarPrintAction_, "toolBarPrintAction", QStringLiteral("Print"), QString(), &MainWindow::printDocument);
+    setHint(toolBarPrintAction_, QStringLiteral("Print contents of active window"),
             QStringLiteral("Print contents of active window"));
-    ToolPrint1->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    toolBarPrintAction_->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
 
-    make(Undo1, "Undo1", QStringLiteral("&Undo"), QString(), &TMainForm::Undo1Click);
-    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    make(undoAction_, "undoAction", QStringLiteral("&Undo"), QString(), &MainWindow::undoEdit);
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
 
-    EditCut1 = new QAction(QStringLiteral("Cu&t"), this);
-    EditCut1->setObjectName(QStringLiteral("EditCut1"));
-    EditCut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    SetHint(EditCut1, QStringLiteral("Cut"), QStringLiteral("Cuts the selection and puts it on the Clipboard"));
-    EditCut1->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut")));
-    connect(EditCut1, &QAction::triggered, this, [this] { EditAction([](TLineEditor* e) { e->Cut(); }); });
-    EditCopy1 = new QAction(QStringLiteral("&Copy"), this);
-    EditCopy1->setObjectName(QStringLiteral("EditCopy1"));
-    EditCopy1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    SetHint(EditCopy1, QStringLiteral("Copy"), QStringLiteral("Copies the selection and puts it on the Clipboard"));
-    EditCopy1->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
-    connect(EditCopy1, &QAction::triggered, this, [this] { EditAction([](TLineEditor* e) { e->Copy(); }); });
-    EditPaste1 = new QAction(QStringLiteral("&Paste"), this);
-    EditPaste1->setObjectName(QStringLiteral("EditPaste1"));
-    EditPaste1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    SetHint(EditPaste1, QStringLiteral("Paste"), QStringLiteral("Inserts Clipboard contents"));
-    EditPaste1->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste")));
-    connect(EditPaste1, &QAction::triggered, this, [this] { EditAction([](TLineEditor* e) { e->Paste(); }); });
+    cutAction_ = new QAction(QStringLiteral("Cu&t"), this);
+    cutAction_->setObjectName(QStringLiteral("cutAction"));
+    cutAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    setHint(cutAction_, QStringLiteral("Cut"), QStringLiteral("Cuts the selection and puts it on the Clipboard"));
+    cutAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut")));
+    connect(cutAction_, &QAction::triggered, this, [this] { applyToEditor([](LineEditor* e) { e->cut(); }); });
+    copyAction_ = new QAction(QStringLiteral("&Copy"), this);
+    copyAction_->setObjectName(QStringLiteral("copyAction"));
+    copyAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    setHint(copyAction_, QStringLiteral("Copy"), QStringLiteral("Copies the selection and puts it on the Clipboard"));
+    copyAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
+    connect(copyAction_, &QAction::triggered, this, [this] { applyToEditor([](LineEditor* e) { e->copy(); }); });
+    pasteAction_ = new QAction(QStringLiteral("&Paste"), this);
+    pasteAction_->setObjectName(QStringLiteral("pasteAction"));
+    pasteAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    setHint(pasteAction_, QStringLiteral("Paste"), QStringLiteral("Inserts Clipboard contents"));
+    pasteAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste")));
+    connect(pasteAction_, &QAction::triggered, this, [this] { applyToEditor([](LineEditor* e) { e->paste(); }); });
 
-    make(Send1, "Send1", QStringLiteral("&Send"), QString(), &TMainForm::Send1Click);
-    SetHint(Send1, QStringLiteral("Send active file to HP48"), QStringLiteral("Send active file to HP48"));
-    make(SendAll1, "SendAll1", QStringLiteral("Send &All"), QString(), &TMainForm::SendAll1Click);
-    SetHint(SendAll1, QStringLiteral("Send all open files to HP48"), QStringLiteral("Send all open files to HP48"));
-    make(Receive1, "Receive1", QStringLiteral("&Receive"), QString(), &TMainForm::Receive1Click);
-    SetHint(Receive1, QStringLiteral("Receive file(s) from HP48"), QStringLiteral("Receive file(s) from HP48"));
-    make(InstallTessal481, "InstallTessal481", QStringLiteral("&Install Tessal48..."),
-         QStringLiteral("Install Tessal48 to HP48"), &TMainForm::InstallTessal481Click);
+    make(sendAction_, "sendAction", QStringLiteral("&Send"), QString(), &MainWindow::sendFile);
+    setHint(sendAction_, QStringLiteral("Send active file to HP48"), QStringLiteral("Send active file to HP48"));
+    make(sendAllAction_, "sendAllAction", QStringLiteral("Send &All"), QString(), &MainWindow::sendAllFiles);
+    setHint(sendAllAction_, QStringLiteral("Send all open files to HP48"),
+            QStringLiteral("Send all open files to HP48"));
+    make(receiveAction_, "receiveAction", QStringLiteral("&Receive"), QString(), &MainWindow::receiveFiles);
+    setHint(receiveAction_, QStringLiteral("Receive file(s) from HP48"), QStringLiteral("Receive file(s) from HP48"));
+    make(installAction_, "installAction", QStringLiteral("&Install Tessal48..."),
+         QStringLiteral("Install Tessal48 to HP48"), &MainWindow::installCalculatorProgram);
 
     const QString portHint = QStringLiteral("Set serial COM port for communication with HP48");
-    make(COM1, "COM1", QStringLiteral("COM1"), portHint, &TMainForm::COM1Click);
-    make(COM2, "COM2", QStringLiteral("COM2"), portHint, &TMainForm::COM2Click);
-    make(COM3, "COM3", QStringLiteral("COM3"), portHint, &TMainForm::COM3Click);
-    make(COM4, "COM4", QStringLiteral("COM4"), portHint, &TMainForm::COM4Click);
-    for (QAction* item : {COM1, COM2, COM3, COM4}) {
+    make(com1Action_, "com1Action", QStringLiteral("COM1"), portHint, &MainWindow::selectCom1);
+    make(com2Action_, "com2Action", QStringLiteral("COM2"), portHint, &MainWindow::selectCom2);
+    make(com3Action_, "com3Action", QStringLiteral("COM3"), portHint, &MainWindow::selectCom3);
+    make(com4Action_, "com4Action", QStringLiteral("COM4"), portHint, &MainWindow::selectCom4);
+    for (QAction* item : {com1Action_, com2Action_, com3Action_, com4Action_}) {
         item->setCheckable(true);
         item->setEnabled(false);
     }
-    make(OtherDevice1, "OtherDevice1", QStringLiteral("Other device..."), QStringLiteral("Use a serial device by its path"),
-         &TMainForm::OtherDevice1Click);
-    make(RescanPorts1, "RescanPorts1", QStringLiteral("Rescan ports"),
-         QStringLiteral("Look for serial ports again (after plugging in an adapter)"), &TMainForm::RescanPorts1Click);
+    make(otherDeviceAction_, "otherDeviceAction", QStringLiteral("Other device..."),
+         QStringLiteral("Use a serial device by its path"), &MainWindow::chooseOtherDevice);
+    make(rescanPortsAction_, "rescanPortsAction", QStringLiteral("Rescan ports"),
+         QStringLiteral("Look for serial ports again (after plugging in an adapter)"), &MainWindow::rescanPorts);
 
-    make(Font1, "Font1", QStringLiteral("&Font..."), QStringLiteral("Set font for all windows"), &TMainForm::Font1Click);
+    make(fontAction_, "fontAction", QStringLiteral("&Font..."), QStringLiteral("Set font for all windows"),
+         &MainWindow::chooseWindowFont);
 
-    WindowCascade1 = new QAction(QStringLiteral("&Cascade"), this);
-    WindowCascade1->setObjectName(QStringLiteral("WindowCascade1"));
-    SetHint(WindowCascade1, QStringLiteral("Cascade"), QStringLiteral("Cascade"));
-    connect(WindowCascade1, &QAction::triggered, MDIClient, &QMdiArea::cascadeSubWindows);
-    WindowTileHorizontal1 = new QAction(QStringLiteral("Tile &Horizontally"), this);
-    WindowTileHorizontal1->setObjectName(QStringLiteral("WindowTileHorizontal1"));
-    SetHint(WindowTileHorizontal1, QStringLiteral("Tile Horizontally"), QStringLiteral("Tile Horizontally"));
-    connect(WindowTileHorizontal1, &QAction::triggered, this, [this] { TileWindows(Qt::Horizontal); });
-    WindowTileVertical1 = new QAction(QStringLiteral("Tile &Vertically"), this);
-    WindowTileVertical1->setObjectName(QStringLiteral("WindowTileVertical1"));
-    SetHint(WindowTileVertical1, QStringLiteral("Tile Vertically"), QStringLiteral("Tile Vertically"));
-    connect(WindowTileVertical1, &QAction::triggered, this, [this] { TileWindows(Qt::Vertical); });
-    WindowMinimizeAll1 = new QAction(QStringLiteral("&Minimize All"), this);
-    WindowMinimizeAll1->setObjectName(QStringLiteral("WindowMinimizeAll1"));
-    SetHint(WindowMinimizeAll1, QStringLiteral("Minimize All"), QStringLiteral("Minimize All"));
-    connect(WindowMinimizeAll1, &QAction::triggered, this, [this] {
-        for (QMdiSubWindow* w : MDIClient->subWindowList())
+    cascadeAction_ = new QAction(QStringLiteral("&Cascade"), this);
+    cascadeAction_->setObjectName(QStringLiteral("cascadeAction"));
+    setHint(cascadeAction_, QStringLiteral("Cascade"), QStringLiteral("Cascade"));
+    connect(cascadeAction_, &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
+    tileHorizontallyAction_ = new QAction(QStringLiteral("Tile &Horizontally"), this);
+    tileHorizontallyAction_->setObjectName(QStringLiteral("tileHorizontallyAction"));
+    setHint(tileHorizontallyAction_, QStringLiteral("Tile Horizontally"), QStringLiteral("Tile Horizontally"));
+    connect(tileHorizontallyAction_, &QAction::triggered, this, [this] { tileWindows(Qt::Horizontal); });
+    tileVerticallyAction_ = new QAction(QStringLiteral("Tile &Vertically"), this);
+    tileVerticallyAction_->setObjectName(QStringLiteral("tileVerticallyAction"));
+    setHint(tileVerticallyAction_, QStringLiteral("Tile Vertically"), QStringLiteral("Tile Vertically"));
+    connect(tileVerticallyAction_, &QAction::triggered, this, [this] { tileWindows(Qt::Vertical); });
+    minimizeAllAction_ = new QAction(QStringLiteral("&Minimize All"), this);
+    minimizeAllAction_->setObjectName(QStringLiteral("minimizeAllAction"));
+    setHint(minimizeAllAction_, QStringLiteral("Minimize All"), QStringLiteral("Minimize All"));
+    connect(minimizeAllAction_, &QAction::triggered, this, [this] {
+        for (QMdiSubWindow* w : mdiArea_->subWindowList())
             w->showMinimized();
     });
 
-    make(Manual1, "Manual1", QStringLiteral("&Manual"), QString(), &TMainForm::Manual1Click);
-    make(Tutorial1, "Tutorial1", QStringLiteral("&Tutorial"), QString(), &TMainForm::Tutorial1Click);
-    make(T48KeyCommands1, "T48KeyCommands1", QStringLiteral("T48 Key Commands"), QString(),
-         &TMainForm::T48KeyCommands1Click);
-    make(HelpAbout1, "HelpAbout1", QStringLiteral("&About..."), QString(), &TMainForm::HelpAbout1Execute);
+    make(manualAction_, "manualAction", QStringLiteral("&Manual"), QString(), &MainWindow::showManual);
+    make(tutorialAction_, "tutorialAction", QStringLiteral("&Tutorial"), QString(), &MainWindow::showTutorial);
+    make(keyCommandsAction_, "keyCommandsAction", QStringLiteral("T48 Key Commands"), QString(),
+         &MainWindow::showKeyCommands);
+    make(aboutAction_, "aboutAction", QStringLiteral("&About..."), QString(), &MainWindow::showAbout);
 }
 
-void TMainForm::CreateMenus()
+void MainWindow::createMenus()
 {
     QMenuBar* bar = menuBar();
     auto menu = [](QMenu* m, const char* name, const QString& hint) {
@@ -271,319 +279,320 @@ void TMainForm::CreateMenus()
         return m;
     };
 
-    File1 = menu(bar->addMenu(QStringLiteral("&File")), "File1", QStringLiteral("File related commands"));
-    NewFile1 = menu(File1->addMenu(QStringLiteral("&New File")), "NewFile1", QStringLiteral("Create new file"));
-    NewFile1->addAction(NewProjectFile1);
-    NewFile1->addAction(NewFieldFile1);
-    NewFile1->addAction(NewCoordinateFile1);
-    NewFile1->addAction(NewTextFile1);
-    File1->addSeparator();
-    File1->addAction(FileOpen1);
-    File1->addSeparator();
-    File1->addAction(Save1);
-    File1->addAction(SaveAll1);
-    File1->addAction(SaveAs1);
-    File1->addAction(FileCloseItem);
-    File1->addAction(CloseAll1);
-    File1->addSeparator();
-    Import1 = menu(File1->addMenu(QStringLiteral("&Import")), "Import1", QStringLiteral("Import file"));
-    Import1->addAction(ImportCoordFile1);
-    Export1 = menu(File1->addMenu(QStringLiteral("&Export")), "Export1", QStringLiteral("Export file"));
-    Export1->addAction(ExportCoordFile1);
-    ExportFieldFile1 = menu(Export1->addMenu(QStringLiteral("&Field File")), "ExportFieldFile1", QString());
-    ExportFieldFile1->addAction(CMMLSA2D1);
-    ExportFieldFile1->addAction(CMMLS33D1);
-    File1->addSeparator();
-    File1->addAction(Print1);
-    File1->addSeparator();
-    File1->addAction(FileExit1);
+    fileMenu_ = menu(bar->addMenu(QStringLiteral("&File")), "fileMenu", QStringLiteral("File related commands"));
+    newFileMenu_ =
+        menu(fileMenu_->addMenu(QStringLiteral("&New File")), "newFileMenu", QStringLiteral("Create new file"));
+    newFileMenu_->addAction(newProjectFileAction_);
+    newFileMenu_->addAction(newFieldFileAction_);
+    newFileMenu_->addAction(newCoordinateFileAction_);
+    newFileMenu_->addAction(newTextFileAction_);
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(openAction_);
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(saveAction_);
+    fileMenu_->addAction(saveAllAction_);
+    fileMenu_->addAction(saveAsAction_);
+    fileMenu_->addAction(closeWindowAction_);
+    fileMenu_->addAction(closeAllAction_);
+    fileMenu_->addSeparator();
+    importMenu_ = menu(fileMenu_->addMenu(QStringLiteral("&Import")), "importMenu", QStringLiteral("Import file"));
+    importMenu_->addAction(importCoordinateFileAction_);
+    exportMenu_ = menu(fileMenu_->addMenu(QStringLiteral("&Export")), "exportMenu", QStringLiteral("Export file"));
+    exportMenu_->addAction(exportCoordinateFileAction_);
+    exportFieldFileMenu_ = menu(exportMenu_->addMenu(QStringLiteral("&Field File")), "exportFieldFileMenu", QString());
+    exportFieldFileMenu_->addAction(exportLsa2dAction_);
+    exportFieldFileMenu_->addAction(exportLs3dAction_);
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(printAction_);
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(exitAction_);
 
-    Edit1 = menu(bar->addMenu(QStringLiteral("&Edit")), "Edit1", QStringLiteral("Edit commands"));
-    Edit1->addAction(Undo1);
-    Edit1->addAction(EditCut1);
-    Edit1->addAction(EditCopy1);
-    Edit1->addAction(EditPaste1);
+    editMenu_ = menu(bar->addMenu(QStringLiteral("&Edit")), "editMenu", QStringLiteral("Edit commands"));
+    editMenu_->addAction(undoAction_);
+    editMenu_->addAction(cutAction_);
+    editMenu_->addAction(copyAction_);
+    editMenu_->addAction(pasteAction_);
 
-    Transfer1 = menu(bar->addMenu(QStringLiteral("&Transfer")), "Transfer1", QString());
-    Transfer1->addAction(Send1);
-    Transfer1->addAction(SendAll1);
-    Transfer1->addAction(Receive1);
-    Transfer1->addAction(InstallTessal481);
-    ComPort1 = menu(Transfer1->addMenu(QStringLiteral("&COM Port")), "ComPort1",
+    transferMenu_ = menu(bar->addMenu(QStringLiteral("&Transfer")), "transferMenu", QString());
+    transferMenu_->addAction(sendAction_);
+    transferMenu_->addAction(sendAllAction_);
+    transferMenu_->addAction(receiveAction_);
+    transferMenu_->addAction(installAction_);
+    portMenu_ = menu(transferMenu_->addMenu(QStringLiteral("&COM Port")), "portMenu",
                     QStringLiteral("Set serial COM port for communication with HP48"));
-    ComPort1->addAction(COM1);
-    ComPort1->addAction(COM2);
-    ComPort1->addAction(COM3);
-    ComPort1->addAction(COM4);
-    portSeparator_ = ComPort1->addSeparator();
-    ComPort1->addAction(OtherDevice1);
-    ComPort1->addAction(RescanPorts1);
+    portMenu_->addAction(com1Action_);
+    portMenu_->addAction(com2Action_);
+    portMenu_->addAction(com3Action_);
+    portMenu_->addAction(com4Action_);
+    portSeparator_ = portMenu_->addSeparator();
+    portMenu_->addAction(otherDeviceAction_);
+    portMenu_->addAction(rescanPortsAction_);
 
-    View1 = menu(bar->addMenu(QStringLiteral("&View")), "View1", QStringLiteral("Window related commands"));
-    View1->addAction(Font1);
-    View1->addAction(WindowCascade1);
-    View1->addAction(WindowTileHorizontal1);
-    View1->addAction(WindowTileVertical1);
-    View1->addAction(WindowMinimizeAll1);
-    windowListSeparator_ = View1->addSeparator();
-    connect(View1, &QMenu::aboutToShow, this, &TMainForm::RebuildWindowList);
+    viewMenu_ = menu(bar->addMenu(QStringLiteral("&View")), "viewMenu", QStringLiteral("Window related commands"));
+    viewMenu_->addAction(fontAction_);
+    viewMenu_->addAction(cascadeAction_);
+    viewMenu_->addAction(tileHorizontallyAction_);
+    viewMenu_->addAction(tileVerticallyAction_);
+    viewMenu_->addAction(minimizeAllAction_);
+    windowListSeparator_ = viewMenu_->addSeparator();
+    connect(viewMenu_, &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
 
-    Help1 = menu(bar->addMenu(QStringLiteral("&Help")), "Help1", QStringLiteral("Help topics"));
-    Help1->addAction(Manual1);
-    Help1->addAction(Tutorial1);
-    Help1->addAction(T48KeyCommands1);
-    Help1->addAction(HelpAbout1);
+    helpMenu_ = menu(bar->addMenu(QStringLiteral("&Help")), "helpMenu", QStringLiteral("Help topics"));
+    helpMenu_->addAction(manualAction_);
+    helpMenu_->addAction(tutorialAction_);
+    helpMenu_->addAction(keyCommandsAction_);
+    helpMenu_->addAction(aboutAction_);
 }
 
-void TMainForm::CreateToolBar()
+void MainWindow::createToolBar()
 {
-    ToolBar1 = addToolBar(QStringLiteral("Tool bar"));
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->addAction(FileNew1);
-    ToolBar1->addAction(FileOpen1);
-    ToolBar1->addAction(ToolSave1);
-    ToolBar1->addAction(ToolPrint1);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(EditCut1);
-    ToolBar1->addAction(EditCopy1);
-    ToolBar1->addAction(EditPaste1);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(WindowCascade1);
-    ToolBar1->addAction(WindowTileHorizontal1);
-    ToolBar1->addAction(WindowTileVertical1);
-    ToolBar1->addSeparator();
+    toolBar_ = addToolBar(QStringLiteral("Tool bar"));
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->addAction(newAction_);
+    toolBar_->addAction(openAction_);
+    toolBar_->addAction(toolBarSaveAction_);
+    toolBar_->addAction(toolBarPrintAction_);
+    toolBar_->addSeparator();
+    toolBar_->addAction(cutAction_);
+    toolBar_->addAction(copyAction_);
+    toolBar_->addAction(pasteAction_);
+    toolBar_->addSeparator();
+    toolBar_->addAction(cascadeAction_);
+    toolBar_->addAction(tileHorizontallyAction_);
+    toolBar_->addAction(tileVerticallyAction_);
+    toolBar_->addSeparator();
     // Text buttons with the Transfer menu's commands.
-    for (QAction* transfer : {Send1, SendAll1, Receive1}) {
+    for (QAction* transfer : {sendAction_, sendAllAction_, receiveAction_}) {
         auto* button = new QAction(transfer->text().remove(QLatin1Char('&')), this);
         button->setObjectName(transfer->objectName() + QStringLiteral("Button"));
-        SetHint(button, transfer->toolTip(), transfer->statusTip());
+        setHint(button, transfer->toolTip(), transfer->statusTip());
         connect(button, &QAction::triggered, transfer, &QAction::trigger);
-        ToolBar1->addAction(button);
-        if (auto* widget = ToolBar1->widgetForAction(button))
+        toolBar_->addAction(button);
+        if (auto* widget = toolBar_->widgetForAction(button))
             widget->setObjectName(button->objectName());
     }
 }
 
 // ---------------------------------------------------------------- settings
 
-void TMainForm::ReadSettings()
+void MainWindow::readSettings()
 {
     MainSettings s;
-    s.InstallPath = InstallPath;
-    s.LastPath = LastPath;
-    s.PortNumber = PortNumber;
-    ReadMainSettings(s);
-    InstallPath = s.InstallPath;
-    LastPath = s.LastPath;
-    PortNumber = s.PortNumber;
-    PortDevice = s.PortDevice;
-    FontCharset = s.FontCharset;
-    FontColor = s.FontColor;
-    MainFont = QFont(s.FontName);
+    s.installPath = installPath;
+    s.lastPath = lastPath;
+    s.portNumber = portNumber;
+    readMainSettings(s);
+    installPath = s.installPath;
+    lastPath = s.lastPath;
+    portNumber = s.portNumber;
+    portDevice = s.portDevice;
+    fontCharset = s.fontCharset;
+    fontColor = s.fontColor;
+    mainFont = QFont(s.fontName);
     // Courier New is rare off Windows: fall back to the desktop's fixed font.
-    MainFont.setStyleHint(QFont::TypeWriter);
-    if (s.FontSize > 0)
-        MainFont.setPointSize(s.FontSize);
+    mainFont.setStyleHint(QFont::TypeWriter);
+    if (s.fontSize > 0)
+        mainFont.setPointSize(s.fontSize);
     else
-        MainFont.setPixelSize(15);
+        mainFont.setPixelSize(15);
 }
 
-void TMainForm::WriteSettings()
+void MainWindow::writeSettings()
 {
     MainSettings s;
-    s.LastPath = LastPath;
-    s.PortNumber = PortNumber;
-    s.PortDevice = PortDevice;
-    StoredPortChoice(s.PortNumber, s.PortDevice);
-    s.FontCharset = FontCharset;
-    s.FontColor = FontColor;
-    s.FontName = MainFont.family();
-    s.FontSize = MainFont.pointSize() > 0 ? MainFont.pointSize() : qRound(MainFont.pixelSize() * 72.0 / 96.0);
-    WriteMainSettings(s);
+    s.lastPath = lastPath;
+    s.portNumber = portNumber;
+    s.portDevice = portDevice;
+    storedPortChoice(s.portNumber, s.portDevice);
+    s.fontCharset = fontCharset;
+    s.fontColor = fontColor;
+    s.fontName = mainFont.family();
+    s.fontSize = mainFont.pointSize() > 0 ? mainFont.pointSize() : qRound(mainFont.pixelSize() * 72.0 / 96.0);
+    writeMainSettings(s);
 }
 
 // ---------------------------------------------------------------- ports
 
-QAction* TMainForm::ComItem(int n) const
+QAction* MainWindow::comAction(int n) const
 {
     switch (n) {
-    case 1: return COM1;
-    case 2: return COM2;
-    case 3: return COM3;
-    case 4: return COM4;
+    case 1: return com1Action_;
+    case 2: return com2Action_;
+    case 3: return com3Action_;
+    case 4: return com4Action_;
     default: return nullptr;
     }
 }
 
-void TMainForm::ScanPorts()
+void MainWindow::scanPorts()
 {
-    const quint16 remembered = PortNumber;
+    const quint16 remembered = portNumber;
     for (int n = 1; n <= 4; ++n)
-        ComItem(n)->setEnabled(scanner_.Probe && scanner_.Probe(ComDeviceName(n)));
-    PortNumber = remembered;
+        comAction(n)->setEnabled(scanner_.probe && scanner_.probe(comDeviceName(n)));
+    portNumber = remembered;
 
     std::vector<std::string> devices;
-    if (scanner_.ListOtherDevices)
-        devices = scanner_.ListOtherDevices();
+    if (scanner_.listOtherDevices)
+        devices = scanner_.listOtherDevices();
     // A device chosen by its path earlier is offered again while it opens.
-    if (!PortDevice.isEmpty() && !SimulatorSelected()) {
-        const std::string chosen = PortDevice.toStdString();
-        if (std::find(devices.begin(), devices.end(), chosen) == devices.end() && scanner_.Probe &&
-            scanner_.Probe(chosen))
+    if (!portDevice.isEmpty() && !simulatorSelected()) {
+        const std::string chosen = portDevice.toStdString();
+        if (std::find(devices.begin(), devices.end(), chosen) == devices.end() && scanner_.probe &&
+            scanner_.probe(chosen))
             devices.push_back(chosen);
     }
-    qDeleteAll(DevicePortItems);
-    DevicePortItems.clear();
+    qDeleteAll(devicePortActions_);
+    devicePortActions_.clear();
     for (const std::string& device : devices) {
         const QString path = QString::fromStdString(device);
         auto* item = new QAction(path, this);
-        item->setObjectName(QStringLiteral("DevicePort"));
+        item->setObjectName(QStringLiteral("devicePortAction"));
         item->setCheckable(true);
         item->setData(path);
         item->setStatusTip(QStringLiteral("Set serial COM port for communication with HP48"));
-        connect(item, &QAction::triggered, this, [this, path] { SelectPort(0, path); });
-        ComPort1->insertAction(portSeparator_, item);
-        DevicePortItems.append(item);
+        connect(item, &QAction::triggered, this, [this, path] { setPort(0, path); });
+        portMenu_->insertAction(portSeparator_, item);
+        devicePortActions_.append(item);
     }
 
-    bool available = SimulatorSelected();
-    if (!PortDevice.isEmpty()) {
-        for (QAction* item : DevicePortItems)
-            available = available || item->data().toString() == PortDevice;
-    } else if (QAction* item = ComItem(PortNumber)) {
+    bool available = simulatorSelected();
+    if (!portDevice.isEmpty()) {
+        for (QAction* item : devicePortActions_)
+            available = available || item->data().toString() == portDevice;
+    } else if (QAction* item = comAction(portNumber)) {
         available = item->isEnabled();
     }
     if (!available) {
         quint16 first = 0;
         for (quint16 n = 4; n >= 1; --n)
-            if (ComItem(n)->isEnabled())
+            if (comAction(n)->isEnabled())
                 first = n;
         if (first)
-            SelectPort(first, QString());
-        else if (!DevicePortItems.isEmpty())
-            SelectPort(0, DevicePortItems.first()->data().toString());
+            setPort(first, QString());
+        else if (!devicePortActions_.isEmpty())
+            setPort(0, devicePortActions_.first()->data().toString());
         else {
-            ShowWarningBox(this, QStringLiteral("No COM ports available."));
-            SelectPort(0, QString());
+            showWarningBox(this, QStringLiteral("No COM ports available."));
+            setPort(0, QString());
         }
     }
-    CheckSelectedPort();
+    checkSelectedPort();
 }
 
-void TMainForm::SelectPort(quint16 portNumber, const QString& device)
+void MainWindow::setPort(quint16 number, const QString& device)
 {
-    PortNumber = portNumber;
-    PortDevice = device;
-    CheckSelectedPort();
+    portNumber = number;
+    portDevice = device;
+    checkSelectedPort();
 }
 
-void TMainForm::CheckSelectedPort()
+void MainWindow::checkSelectedPort()
 {
     for (int n = 1; n <= 4; ++n)
-        ComItem(n)->setChecked(PortDevice.isEmpty() && PortNumber == n);
-    for (QAction* item : DevicePortItems)
-        item->setChecked(!PortDevice.isEmpty() && item->data().toString() == PortDevice);
-    UpdateSimulatorItem();
+        comAction(n)->setChecked(portDevice.isEmpty() && portNumber == n);
+    for (QAction* item : devicePortActions_)
+        item->setChecked(!portDevice.isEmpty() && item->data().toString() == portDevice);
+    updateSimulatorAction();
 }
 
-std::string TMainForm::SelectedPortDevice() const
+std::string MainWindow::selectedPortDevice() const
 {
-    if (!PortDevice.isEmpty())
-        return PortDevice.toStdString();
-    if (PortNumber >= 1 && PortNumber <= 4)
-        return ComDeviceName(PortNumber);
+    if (!portDevice.isEmpty())
+        return portDevice.toStdString();
+    if (portNumber >= 1 && portNumber <= 4)
+        return comDeviceName(portNumber);
     return std::string();
 }
 
-void TMainForm::COM1Click() { SelectPort(1, QString()); }
-void TMainForm::COM2Click() { SelectPort(2, QString()); }
-void TMainForm::COM3Click() { SelectPort(3, QString()); }
-void TMainForm::COM4Click() { SelectPort(4, QString()); }
+void MainWindow::selectCom1() { setPort(1, QString()); }
+void MainWindow::selectCom2() { setPort(2, QString()); }
+void MainWindow::selectCom3() { setPort(3, QString()); }
+void MainWindow::selectCom4() { setPort(4, QString()); }
 
-void TMainForm::OtherDevice1Click()
+void MainWindow::chooseOtherDevice()
 {
-    QString path = PortDevice.isEmpty() ? QStringLiteral("/dev/") : PortDevice;
-    if (!Dialogs().AskText(this, QStringLiteral("Other device"), QStringLiteral("Serial device:"), path))
+    QString path = portDevice.isEmpty() ? QStringLiteral("/dev/") : portDevice;
+    if (!dialogs().askText(this, QStringLiteral("Other device"), QStringLiteral("Serial device:"), path))
         return;
     path = path.trimmed();
     if (path.isEmpty()) {
-        CheckSelectedPort();
+        checkSelectedPort();
         return;
     }
-    if (!scanner_.Probe || !scanner_.Probe(path.toStdString())) {
-        ShowWarningBox(this, QStringLiteral("The serial device ") + path +
+    if (!scanner_.probe || !scanner_.probe(path.toStdString())) {
+        showWarningBox(this, QStringLiteral("The serial device ") + path +
                                  QStringLiteral(" cannot be opened. The port was not changed."));
-        CheckSelectedPort();
+        checkSelectedPort();
         return;
     }
-    PortDevice = path;
-    PortNumber = 0;
-    ScanPorts();
+    portDevice = path;
+    portNumber = 0;
+    scanPorts();
 }
 
-void TMainForm::RescanPorts1Click() { ScanPorts(); }
+void MainWindow::rescanPorts() { scanPorts(); }
 
 // ---------------------------------------------------------------- windows
 
-TMDIChild* TMainForm::OpenDocumentWindow(const QString& fileName, DocumentKind kind)
+DocumentWindow* MainWindow::openDocumentWindow(const QString& fileName, DocumentKind kind)
 {
-    TMDIChild* child = nullptr;
+    DocumentWindow* child = nullptr;
     switch (kind) {
-    case DocumentKind::Text: child = new TTxtChildWin; break;
-    case DocumentKind::Coordinate: child = new TCrdChildWin; break;
-    case DocumentKind::Field: child = new TFldChildWin; break;
-    case DocumentKind::Project: child = new TPrjChildWin; break;
+    case DocumentKind::Text: child = new TextWindow; break;
+    case DocumentKind::Coordinate: child = new CoordinateWindow; break;
+    case DocumentKind::Field: child = new FieldWindow; break;
+    case DocumentKind::Project: child = new ProjectWindow; break;
     }
-    child->FileName = fileName;
-    child->InitialDir = LastPath;
-    child->UpdateCaption();
-    child->ApplyFont(MainFont, FontColor);
-    child->RichEdit1->installEventFilter(this);
-    child->RichEdit1->viewport()->installEventFilter(this);
-    MDIClient->addSubWindow(child);
+    child->fileName = fileName;
+    child->initialDir = lastPath;
+    child->updateCaption();
+    child->applyFont(mainFont, fontColor);
+    child->editor()->installEventFilter(this);
+    child->editor()->viewport()->installEventFilter(this);
+    mdiArea_->addSubWindow(child);
 
-    const int clientHeight = MDIClient->height();
+    const int clientHeight = mdiArea_->height();
     const int height = clientHeight <= 250 ? 250 : static_cast<int>(clientHeight * 0.75);
-    const int width = std::max(400, static_cast<int>(MDIClient->width() * 0.75));
+    const int width = std::max(400, static_cast<int>(mdiArea_->width() * 0.75));
     child->resize(width, height);
 
-    connect(child, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { UpdateToolsMenu(); }); });
+    connect(child, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { updateToolsMenu(); }); });
     child->show();
-    MDIClient->setActiveSubWindow(child);
-    UpdateToolsMenu();
+    mdiArea_->setActiveSubWindow(child);
+    updateToolsMenu();
     return child;
 }
 
-TMDIChild* TMainForm::ActiveChild() const
+DocumentWindow* MainWindow::activeDocumentWindow() const
 {
-    if (auto* current = qobject_cast<TMDIChild*>(MDIClient->currentSubWindow()))
+    if (auto* current = qobject_cast<DocumentWindow*>(mdiArea_->currentSubWindow()))
         return current;
-    const QList<QMdiSubWindow*> history = MDIClient->subWindowList(QMdiArea::ActivationHistoryOrder);
+    const QList<QMdiSubWindow*> history = mdiArea_->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = history.rbegin(); it != history.rend(); ++it)
-        if (auto* child = qobject_cast<TMDIChild*>(*it))
+        if (auto* child = qobject_cast<DocumentWindow*>(*it))
             return child;
     return nullptr;
 }
 
-QList<TMDIChild*> TMainForm::Children() const
+QList<DocumentWindow*> MainWindow::documentWindows() const
 {
-    QList<TMDIChild*> children;
-    TMDIChild* active = ActiveChild();
+    QList<DocumentWindow*> children;
+    DocumentWindow* active = activeDocumentWindow();
     if (active)
         children.append(active);
-    const QList<QMdiSubWindow*> stacking = MDIClient->subWindowList(QMdiArea::StackingOrder);
+    const QList<QMdiSubWindow*> stacking = mdiArea_->subWindowList(QMdiArea::StackingOrder);
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
-        if (auto* child = qobject_cast<TMDIChild*>(*it); child && child != active)
+        if (auto* child = qobject_cast<DocumentWindow*>(*it); child && child != active)
             children.append(child);
     return children;
 }
 
-void TMainForm::UpdateToolsMenu()
+void MainWindow::updateToolsMenu()
 {
     QAction* wanted = nullptr;
-    if (auto* crd = qobject_cast<TCrdChildWin*>(ActiveChild()))
-        wanted = crd->CrdMenu1->menuAction();
+    if (auto* crd = qobject_cast<CoordinateWindow*>(activeDocumentWindow()))
+        wanted = crd->toolsMenu()->menuAction();
     if (wanted == toolsMenuAction_)
         return;
     const QList<QAction*> barActions = menuBar()->actions();
@@ -594,42 +603,42 @@ void TMainForm::UpdateToolsMenu()
     toolsMenuAction_ = wanted;
 }
 
-void TMainForm::RebuildWindowList()
+void MainWindow::rebuildWindowList()
 {
     qDeleteAll(windowListItems_);
     windowListItems_.clear();
-    const QList<QMdiSubWindow*> windows = MDIClient->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
     windowListSeparator_->setVisible(!windows.isEmpty());
-    TMDIChild* active = ActiveChild();
+    DocumentWindow* active = activeDocumentWindow();
     int number = 1;
     for (QMdiSubWindow* window : windows) {
         QString text = window->windowTitle();
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         if (number <= 9)
             text = QLatin1Char('&') + QString::number(number) + QLatin1Char(' ') + text;
-        auto* item = new QAction(text, View1);
+        auto* item = new QAction(text, viewMenu_);
         item->setCheckable(true);
         item->setChecked(window == active);
         connect(item, &QAction::triggered, this, [this, window] {
             if (window->isMinimized())
                 window->showNormal();
-            MDIClient->setActiveSubWindow(window);
+            mdiArea_->setActiveSubWindow(window);
         });
-        View1->addAction(item);
+        viewMenu_->addAction(item);
         windowListItems_.append(item);
         ++number;
     }
 }
 
-void TMainForm::TileWindows(Qt::Orientation orientation)
+void MainWindow::tileWindows(Qt::Orientation orientation)
 {
     QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : MDIClient->subWindowList(QMdiArea::CreationOrder))
+    for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::CreationOrder))
         if (!w->isMinimized())
             windows.append(w);
     if (windows.isEmpty())
         return;
-    const QRect area = MDIClient->viewport()->rect();
+    const QRect area = mdiArea_->viewport()->rect();
     const int count = static_cast<int>(windows.size());
     for (int i = 0; i < count; ++i) {
         QMdiSubWindow* w = windows[i];
@@ -650,194 +659,194 @@ void TMainForm::TileWindows(Qt::Orientation orientation)
     }
 }
 
-bool TMainForm::CloseActiveChild(TCloseAction& action)
+bool MainWindow::closeActiveDocumentWindow(CloseAction& action)
 {
-    TMDIChild* child = ActiveChild();
+    DocumentWindow* child = activeDocumentWindow();
     if (!child)
         return false;
-    child->InitialDir = LastPath;
-    child->CloseAction(action);
-    if (action != caFree)
+    child->initialDir = lastPath;
+    child->closeAction(action);
+    if (action != CloseAction::Free)
         return false;
     delete child;
-    UpdateToolsMenu();
+    updateToolsMenu();
     return true;
 }
 
-void TMainForm::PrepareSaveDialog(TMDIChild& child) const { child.InitialDir = LastPath; }
+void MainWindow::prepareSaveDialog(DocumentWindow& child) const { child.initialDir = lastPath; }
 
 // ---------------------------------------------------------------- commands
 
-void TMainForm::NewDocument(DocumentKind kind, const char* extension)
+void MainWindow::newDocument(DocumentKind kind, const char* extension)
 {
-    const QString name = QStringLiteral("NONAME") + QString::number(MDIClient->subWindowList().size() + 1) +
+    const QString name = QStringLiteral("NONAME") + QString::number(mdiArea_->subWindowList().size() + 1) +
                          QLatin1String(extension);
-    TMDIChild* child = OpenDocumentWindow(name, kind);
+    DocumentWindow* child = openDocumentWindow(name, kind);
     if (kind == DocumentKind::Project)
-        child->SetText(QString::fromLatin1(NewProjectText().c_str()));
+        child->setText(QString::fromLatin1(NewProjectText().c_str()));
 }
 
-void TMainForm::NewProjectFile1Click() { NewDocument(DocumentKind::Project, ".PRJ"); }
-void TMainForm::NewFieldFile1Click() { NewDocument(DocumentKind::Field, ".FLD"); }
-void TMainForm::NewCoordinateFile1Click() { NewDocument(DocumentKind::Coordinate, ".CRD"); }
-void TMainForm::FileNew1Execute() { NewDocument(DocumentKind::Text, ".TXT"); }
+void MainWindow::newProjectFile() { newDocument(DocumentKind::Project, ".PRJ"); }
+void MainWindow::newFieldFile() { newDocument(DocumentKind::Field, ".FLD"); }
+void MainWindow::newCoordinateFile() { newDocument(DocumentKind::Coordinate, ".CRD"); }
+void MainWindow::newTextFile() { newDocument(DocumentKind::Text, ".TXT"); }
 
-void TMainForm::FileOpen1Execute()
+void MainWindow::openFile()
 {
     const QStringList paths =
-        Dialogs().OpenFileNames(this, QStringLiteral("Open"), LastPath, QLatin1String(OpenFilter));
+        dialogs().openFileNames(this, QStringLiteral("Open"), lastPath, QLatin1String(OpenFilter));
     if (paths.isEmpty())
         return;
-    OpenFiles(paths);
+    openFiles(paths);
 }
 
-void TMainForm::OpenFiles(const QStringList& paths)
+void MainWindow::openFiles(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
     for (const QString& path : paths) {
         const bool exists = QFileInfo::exists(path);
-        TMDIChild* child = OpenDocumentWindow(path, KindOfExtension(path));
+        DocumentWindow* child = openDocumentWindow(path, kindOfExtension(path));
         if (!exists)
             continue;
         QString error;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool loaded = child->LoadFromFile(path, error);
+        const bool loaded = child->loadFromFile(path, error);
         QApplication::restoreOverrideCursor();
         if (!loaded) {
             // An empty window under the name of a file that could not be
             // read would overwrite that file on the next save.
             delete child;
-            UpdateToolsMenu();
-            ShowErrorBox(this, QStringLiteral("Cannot open ") + path + QStringLiteral(":\n") + error);
+            updateToolsMenu();
+            showErrorBox(this, QStringLiteral("Cannot open ") + path + QStringLiteral(":\n") + error);
         }
     }
-    LastPath = FolderOf(paths.first());
+    lastPath = folderOf(paths.first());
 }
 
-void TMainForm::Save1Click()
+void MainWindow::saveFile()
 {
-    TMDIChild* child = ActiveChild();
+    DocumentWindow* child = activeDocumentWindow();
     if (!child)
         return;
-    PrepareSaveDialog(*child);
-    if (child->Save())
-        LastPath = FolderOf(child->FileName);
+    prepareSaveDialog(*child);
+    if (child->save())
+        lastPath = folderOf(child->fileName);
 }
 
-void TMainForm::SaveAll1Click()
+void MainWindow::saveAllFiles()
 {
-    for (TMDIChild* child : Children()) {
-        PrepareSaveDialog(*child);
-        child->Save();
+    for (DocumentWindow* child : documentWindows()) {
+        prepareSaveDialog(*child);
+        child->save();
     }
 }
 
-void TMainForm::SaveAs1Click()
+void MainWindow::saveFileAs()
 {
-    TMDIChild* child = ActiveChild();
+    DocumentWindow* child = activeDocumentWindow();
     if (!child)
         return;
-    PrepareSaveDialog(*child);
-    if (child->SaveAs())
-        LastPath = FolderOf(child->FileName);
+    prepareSaveDialog(*child);
+    if (child->saveAs())
+        lastPath = folderOf(child->fileName);
 }
 
-void TMainForm::FileCloseItemClick()
+void MainWindow::closeWindow()
 {
-    TCloseAction action = caFree;
-    CloseActiveChild(action);
+    CloseAction action = CloseAction::Free;
+    closeActiveDocumentWindow(action);
 }
 
-void TMainForm::CloseAll1Click()
+void MainWindow::closeAllWindows()
 {
-    while (ActiveChild()) {
-        TCloseAction action = caFree;
-        if (!CloseActiveChild(action))
+    while (activeDocumentWindow()) {
+        CloseAction action = CloseAction::Free;
+        if (!closeActiveDocumentWindow(action))
             break;
     }
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    TCloseAction action = caFree;
-    while (ActiveChild() && action != caNone)
-        CloseActiveChild(action);
+    CloseAction action = CloseAction::Free;
+    while (activeDocumentWindow() && action != CloseAction::Keep)
+        closeActiveDocumentWindow(action);
     // Written on every close request, also when a document kept the
     // program open.
-    WriteSettings();
-    if (action == caNone)
+    writeSettings();
+    if (action == CloseAction::Keep)
         event->ignore();
     else
         event->accept();
 }
 
-void TMainForm::FileExit1Execute() { close(); }
+void MainWindow::exitProgram() { close(); }
 
-void TMainForm::Print1Click()
+void MainWindow::printDocument()
 {
-    if (TMDIChild* child = ActiveChild())
-        child->PrintDocument();
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->printDocument();
 }
 
-void TMainForm::Undo1Click()
+void MainWindow::undoEdit()
 {
-    if (TMDIChild* child = ActiveChild())
-        child->UndoEdit();
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->undoEdit();
 }
 
-void TMainForm::EditAction(void (*action)(TLineEditor*))
+void MainWindow::applyToEditor(void (*action)(LineEditor*))
 {
-    auto* editor = qobject_cast<TLineEditor*>(QApplication::focusWidget());
+    auto* editor = qobject_cast<LineEditor*>(QApplication::focusWidget());
     if (!editor)
-        if (TMDIChild* child = ActiveChild())
-            editor = child->RichEdit1;
+        if (DocumentWindow* child = activeDocumentWindow())
+            editor = child->editor();
     if (editor)
         action(editor);
 }
 
-void TMainForm::Font1Click()
+void MainWindow::chooseWindowFont()
 {
-    QFont chosen = MainFont;
-    if (!Dialogs().ChooseFont(this, MainFont, chosen))
+    QFont chosen = mainFont;
+    if (!dialogs().chooseFont(this, mainFont, chosen))
         return;
-    MainFont = chosen;
-    for (TMDIChild* child : Children())
-        child->ApplyFont(MainFont, FontColor);
+    mainFont = chosen;
+    for (DocumentWindow* child : documentWindows())
+        child->applyFont(mainFont, fontColor);
 }
 
-void TMainForm::OpenHelp(const QString& baseName)
+void MainWindow::openHelp(const QString& baseName)
 {
 #if defined(Q_OS_WIN)
-    const QString path = InstallPath + QStringLiteral("/") + baseName + QStringLiteral(".chm");
+    const QString path = installPath + QStringLiteral("/") + baseName + QStringLiteral(".chm");
 #else
-    const QString path = InstallPath + QStringLiteral("/") + baseName + QStringLiteral(".html");
+    const QString path = installPath + QStringLiteral("/") + baseName + QStringLiteral(".html");
 #endif
     if (!QFileInfo::exists(path)) {
-        ShowErrorBox(this, QStringLiteral("The help file ") + QDir::toNativeSeparators(path) +
+        showErrorBox(this, QStringLiteral("The help file ") + QDir::toNativeSeparators(path) +
                                QStringLiteral(" was not found."));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ShowErrorBox(this, QStringLiteral("No viewer could be started for ") + QDir::toNativeSeparators(path) +
+        showErrorBox(this, QStringLiteral("No viewer could be started for ") + QDir::toNativeSeparators(path) +
                                QLatin1Char('.'));
 }
 
-void TMainForm::Manual1Click() { OpenHelp(QStringLiteral("Tessal")); }
-void TMainForm::Tutorial1Click() { OpenHelp(QStringLiteral("Tutorial")); }
-void TMainForm::T48KeyCommands1Click() { OpenHelp(QStringLiteral("T48Keys")); }
+void MainWindow::showManual() { openHelp(QStringLiteral("Tessal")); }
+void MainWindow::showTutorial() { openHelp(QStringLiteral("Tutorial")); }
+void MainWindow::showKeyCommands() { openHelp(QStringLiteral("T48Keys")); }
 
-void TMainForm::HelpAbout1Execute() { Dialogs().ShowModal(*AboutBox); }
+void MainWindow::showAbout() { dialogs().showModal(*aboutDialog_); }
 
 // ---------------------------------------------------------------- dropping files
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!LocalFileUrls(event->mimeData()).isEmpty())
+    if (!localFileUrls(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Files dragged over an editor open as documents; the editor would
     // otherwise paste their names into the text.
@@ -845,7 +854,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (!LocalFileUrls(drag->mimeData()).isEmpty()) {
+        if (!localFileUrls(drag->mimeData()).isEmpty()) {
             drag->acceptProposedAction();
             return true;
         }
@@ -853,7 +862,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (!LocalFileUrls(drop->mimeData()).isEmpty()) {
+        if (!localFileUrls(drop->mimeData()).isEmpty()) {
             dropEvent(drop);
             return true;
         }
@@ -865,13 +874,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::dropEvent(QDropEvent* event)
+void MainWindow::dropEvent(QDropEvent* event)
 {
     QStringList paths;
-    for (const QUrl& url : LocalFileUrls(event->mimeData()))
+    for (const QUrl& url : localFileUrls(event->mimeData()))
         paths.append(url.toLocalFile());
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    OpenFiles(paths);
+    openFiles(paths);
 }

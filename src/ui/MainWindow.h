@@ -18,149 +18,126 @@ class QActionGroup;
 class QMdiArea;
 class QMenu;
 class QToolBar;
-class TAboutBox;
-class THPRcvDlg;
-class THPSndDlg;
-class TSimulatedCalculator;
+class AboutDialog;
+class ReceiveDialog;
+class SendDialog;
+class SimulatedCalculator;
 
-class TMainForm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Reads the settings and probes the ports with `scanner`.
-    explicit TMainForm(PortScanner scanner = SystemPortScanner(), QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(PortScanner scanner = systemPortScanner(), QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The one way to create a document window: the kind's window class,
-    // caption, FileName, height and font. The new window becomes the active one.
-    TMDIChild* OpenDocumentWindow(const QString& fileName, DocumentKind kind);
+    // caption, fileName, height and font. The new window becomes the active one.
+    DocumentWindow* openDocumentWindow(const QString& fileName, DocumentKind kind);
 
     // The active document window (the last one activated when the program
     // itself is not active); nullptr when none is open.
-    TMDIChild* ActiveChild() const;
+    DocumentWindow* activeDocumentWindow() const;
     // Every document window: the active one first, then the others from
     // front to back.
-    QList<TMDIChild*> Children() const;
+    QList<DocumentWindow*> documentWindows() const;
 
     // Opens each file in a window of the kind its extension gives, as the
-    // Open command does; LastPath becomes the first file's folder.
-    void OpenFiles(const QStringList& paths);
+    // Open command does; lastPath becomes the first file's folder.
+    void openFiles(const QStringList& paths);
 
-    // The device a transfer opens: COMn for PortNumber n, or the chosen
+    // The device a transfer opens: COMn for portNumber n, or the chosen
     // device path; empty when no port is selected.
-    std::string SelectedPortDevice() const;
+    std::string selectedPortDevice() const;
 
     // Settings (the registry values of the program).
-    QString InstallPath;
-    QString LastPath;
-    quint16 PortNumber = 0;
-    QString PortDevice;
-    QFont MainFont;
-    int FontCharset = 1;
-    int FontColor = 0;
+    QString installPath;
+    QString lastPath;
+    quint16 portNumber = 0;
+    QString portDevice;
+    QFont mainFont;
+    int fontCharset = 1;
+    int fontColor = 0;
 
-    QMdiArea* MDIClient = nullptr;
-    TAboutBox* AboutBox = nullptr;
-    // The long-lived transfer dialogs (the installer's is made for each use).
-    THPSndDlg* HPSndDlg = nullptr;
-    THPRcvDlg* HPRcvDlg = nullptr;
-    // The calculator simulator behind the port menu's "Simulated calculator".
-    TSimulatedCalculator* Simulator = nullptr;
+    // The widgets, menus and commands that tests and the document windows reach.
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    SendDialog* sendDialog() const { return sendDialog_; }
+    SimulatedCalculator* simulator() const { return simulator_; }
 
-    // Menus.
-    QMenu* File1 = nullptr;
-    QMenu* NewFile1 = nullptr;
-    QMenu* Import1 = nullptr;
-    QMenu* Export1 = nullptr;
-    QMenu* ExportFieldFile1 = nullptr;
-    QMenu* Edit1 = nullptr;
-    QMenu* Transfer1 = nullptr;
-    QMenu* ComPort1 = nullptr;
-    QMenu* View1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QToolBar* ToolBar1 = nullptr;
+    QMenu* viewMenu() const { return viewMenu_; }
+    QToolBar* toolBar() const { return toolBar_; }
 
-    // Commands.
-    QAction* FileNew1 = nullptr;
-    QAction* NewProjectFile1 = nullptr;
-    QAction* NewFieldFile1 = nullptr;
-    QAction* NewCoordinateFile1 = nullptr;
-    QAction* NewTextFile1 = nullptr;
-    QAction* FileOpen1 = nullptr;
-    QAction* Save1 = nullptr;
-    QAction* SaveAll1 = nullptr;
-    QAction* SaveAs1 = nullptr;
-    QAction* FileCloseItem = nullptr;
-    QAction* CloseAll1 = nullptr;
-    QAction* ImportCoordFile1 = nullptr;
-    QAction* ExportCoordFile1 = nullptr;
-    QAction* CMMLSA2D1 = nullptr;
-    QAction* CMMLS33D1 = nullptr;
-    QAction* Print1 = nullptr;
-    QAction* FileExit1 = nullptr;
-    QAction* Undo1 = nullptr;
-    QAction* EditCut1 = nullptr;
-    QAction* EditCopy1 = nullptr;
-    QAction* EditPaste1 = nullptr;
-    QAction* Send1 = nullptr;
-    QAction* SendAll1 = nullptr;
-    QAction* Receive1 = nullptr;
-    QAction* InstallTessal481 = nullptr;
-    QAction* COM1 = nullptr;
-    QAction* COM2 = nullptr;
-    QAction* COM3 = nullptr;
-    QAction* COM4 = nullptr;
-    QAction* OtherDevice1 = nullptr;
-    QAction* RescanPorts1 = nullptr;
-    QAction* SimulatedCalculator1 = nullptr;
-    QAction* Font1 = nullptr;
-    QAction* WindowCascade1 = nullptr;
-    QAction* WindowTileHorizontal1 = nullptr;
-    QAction* WindowTileVertical1 = nullptr;
-    QAction* WindowMinimizeAll1 = nullptr;
-    QAction* Manual1 = nullptr;
-    QAction* Tutorial1 = nullptr;
-    QAction* T48KeyCommands1 = nullptr;
-    QAction* HelpAbout1 = nullptr;
-    // The tool bar's own Save and Print buttons (their hints differ).
-    QAction* ToolSave1 = nullptr;
-    QAction* ToolPrint1 = nullptr;
+    QAction* newAction() const { return newAction_; }
+    QAction* newProjectFileAction() const { return newProjectFileAction_; }
+    QAction* newFieldFileAction() const { return newFieldFileAction_; }
+    QAction* newCoordinateFileAction() const { return newCoordinateFileAction_; }
+    QAction* newTextFileAction() const { return newTextFileAction_; }
+    QAction* openAction() const { return openAction_; }
+    QAction* saveAction() const { return saveAction_; }
+    QAction* saveAllAction() const { return saveAllAction_; }
+    QAction* saveAsAction() const { return saveAsAction_; }
+    QAction* closeWindowAction() const { return closeWindowAction_; }
+    QAction* closeAllAction() const { return closeAllAction_; }
+    QAction* importCoordinateFileAction() const { return importCoordinateFileAction_; }
+    QAction* exportCoordinateFileAction() const { return exportCoordinateFileAction_; }
+    QAction* exportLsa2dAction() const { return exportLsa2dAction_; }
+    QAction* exportLs3dAction() const { return exportLs3dAction_; }
+    QAction* printAction() const { return printAction_; }
+    QAction* undoAction() const { return undoAction_; }
+    QAction* cutAction() const { return cutAction_; }
+    QAction* copyAction() const { return copyAction_; }
+    QAction* pasteAction() const { return pasteAction_; }
+    QAction* sendAction() const { return sendAction_; }
+    QAction* sendAllAction() const { return sendAllAction_; }
+    QAction* receiveAction() const { return receiveAction_; }
+    QAction* installAction() const { return installAction_; }
+    QAction* com1Action() const { return com1Action_; }
+    QAction* com2Action() const { return com2Action_; }
+    QAction* com3Action() const { return com3Action_; }
+    QAction* com4Action() const { return com4Action_; }
+    QAction* otherDeviceAction() const { return otherDeviceAction_; }
+    QAction* rescanPortsAction() const { return rescanPortsAction_; }
+    QAction* simulatedCalculatorAction() const { return simulatedCalculatorAction_; }
+    QAction* fontAction() const { return fontAction_; }
+    QAction* manualAction() const { return manualAction_; }
+    QAction* tutorialAction() const { return tutorialAction_; }
+    QAction* aboutAction() const { return aboutAction_; }
     // The other serial devices found by the last scan, in menu order.
-    QList<QAction*> DevicePortItems;
+    const QList<QAction*>& devicePortActions() const { return devicePortActions_; }
 
 public Q_SLOTS:
-    void NewProjectFile1Click();
-    void NewFieldFile1Click();
-    void NewCoordinateFile1Click();
-    void FileNew1Execute();
-    void FileOpen1Execute();
-    void Save1Click();
-    void SaveAll1Click();
-    void SaveAs1Click();
-    void FileCloseItemClick();
-    void CloseAll1Click();
-    void ImportCoordFile1Click();
-    void ExportCoordFile1Click();
-    void CMMLSA2D1Click();
-    void CMMLS33D1Click();
-    void Print1Click();
-    void FileExit1Execute();
-    void Undo1Click();
-    void Send1Click();
-    void SendAll1Click();
-    void Receive1Click();
-    void InstallTessal481Click();
-    void COM1Click();
-    void COM2Click();
-    void COM3Click();
-    void COM4Click();
-    void OtherDevice1Click();
-    void RescanPorts1Click();
-    void SimulatedCalculator1Click();
-    void Font1Click();
-    void Manual1Click();
-    void Tutorial1Click();
-    void T48KeyCommands1Click();
-    void HelpAbout1Execute();
+    void newProjectFile();
+    void newFieldFile();
+    void newCoordinateFile();
+    void newTextFile();
+    void openFile();
+    void saveFile();
+    void saveAllFiles();
+    void saveFileAs();
+    void closeWindow();
+    void closeAllWindows();
+    void importCoordinateFile();
+    void exportCoordinateFile();
+    void exportLeastSquares2d();
+    void exportLeastSquares3d();
+    void printDocument();
+    void exitProgram();
+    void undoEdit();
+    void sendFile();
+    void sendAllFiles();
+    void receiveFiles();
+    void installCalculatorProgram();
+    void selectCom1();
+    void selectCom2();
+    void selectCom3();
+    void selectCom4();
+    void chooseOtherDevice();
+    void rescanPorts();
+    void selectSimulatedCalculator();
+    void chooseWindowFont();
+    void showManual();
+    void showTutorial();
+    void showKeyCommands();
+    void showAbout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -169,36 +146,36 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateActions();
-    void CreateMenus();
-    void CreateToolBar();
-    void ReadSettings();
-    void WriteSettings();
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void readSettings();
+    void writeSettings();
     // Probes COM1..COM4 and lists the other devices; then keeps the chosen
     // port if it is there, or takes the first one found, warning when there
     // is none.
-    void ScanPorts();
-    void SelectPort(quint16 portNumber, const QString& device);
-    void CheckSelectedPort();
-    void NewDocument(DocumentKind kind, const char* extension);
-    // Runs the active window's CloseAction; frees it when it says so.
+    void scanPorts();
+    void setPort(quint16 number, const QString& device);
+    void checkSelectedPort();
+    void newDocument(DocumentKind kind, const char* extension);
+    // Runs the active window's closeAction; frees it when it says so.
     // False when the window stayed open.
-    bool CloseActiveChild(TCloseAction& action);
-    void PrepareSaveDialog(TMDIChild& child) const;
-    void OpenHelp(const QString& baseName);
-    void EditAction(void (*action)(class TLineEditor*));
-    void RebuildWindowList();
-    void UpdateToolsMenu();
-    void TileWindows(Qt::Orientation orientation);
-    QAction* ComItem(int n) const;
+    bool closeActiveDocumentWindow(CloseAction& action);
+    void prepareSaveDialog(DocumentWindow& child) const;
+    void openHelp(const QString& baseName);
+    void applyToEditor(void (*action)(class LineEditor*));
+    void rebuildWindowList();
+    void updateToolsMenu();
+    void tileWindows(Qt::Orientation orientation);
+    QAction* comAction(int n) const;
     // The transfer dialogs and the simulated calculator's menu item.
-    void CreateTransferDialogs();
+    void createTransferDialogs();
     // The simulated calculator runs and is the chosen port.
-    bool SimulatorSelected() const;
+    bool simulatorSelected() const;
     // Checks its menu item; stops it once another port is chosen.
-    void UpdateSimulatorItem();
+    void updateSimulatorAction();
     // The port the settings keep: never the simulator's pseudo-terminal.
-    void StoredPortChoice(quint16& portNumber, QString& device) const;
+    void storedPortChoice(quint16& number, QString& device) const;
 
     PortScanner scanner_;
     QActionGroup* portGroup_ = nullptr;
@@ -209,8 +186,77 @@ private:
     // The port chosen before the simulated calculator.
     quint16 simulatorPortNumber_ = 0;
     QString simulatorPortDevice_;
+
+    QMdiArea* mdiArea_ = nullptr;
+    AboutDialog* aboutDialog_ = nullptr;
+    // The long-lived transfer dialogs (the installer's is made for each use).
+    SendDialog* sendDialog_ = nullptr;
+    ReceiveDialog* receiveDialog_ = nullptr;
+    // The calculator simulator behind the port menu's "Simulated calculator".
+    SimulatedCalculator* simulator_ = nullptr;
+
+    // Menus.
+    QMenu* fileMenu_ = nullptr;
+    QMenu* newFileMenu_ = nullptr;
+    QMenu* importMenu_ = nullptr;
+    QMenu* exportMenu_ = nullptr;
+    QMenu* exportFieldFileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QMenu* transferMenu_ = nullptr;
+    QMenu* portMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+
+    // Commands.
+    QAction* newAction_ = nullptr;
+    QAction* newProjectFileAction_ = nullptr;
+    QAction* newFieldFileAction_ = nullptr;
+    QAction* newCoordinateFileAction_ = nullptr;
+    QAction* newTextFileAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAllAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
+    QAction* closeWindowAction_ = nullptr;
+    QAction* closeAllAction_ = nullptr;
+    QAction* importCoordinateFileAction_ = nullptr;
+    QAction* exportCoordinateFileAction_ = nullptr;
+    QAction* exportLsa2dAction_ = nullptr;
+    QAction* exportLs3dAction_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* cutAction_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* pasteAction_ = nullptr;
+    QAction* sendAction_ = nullptr;
+    QAction* sendAllAction_ = nullptr;
+    QAction* receiveAction_ = nullptr;
+    QAction* installAction_ = nullptr;
+    QAction* com1Action_ = nullptr;
+    QAction* com2Action_ = nullptr;
+    QAction* com3Action_ = nullptr;
+    QAction* com4Action_ = nullptr;
+    QAction* otherDeviceAction_ = nullptr;
+    QAction* rescanPortsAction_ = nullptr;
+    QAction* simulatedCalculatorAction_ = nullptr;
+    QAction* fontAction_ = nullptr;
+    QAction* cascadeAction_ = nullptr;
+    QAction* tileHorizontallyAction_ = nullptr;
+    QAction* tileVerticallyAction_ = nullptr;
+    QAction* minimizeAllAction_ = nullptr;
+    QAction* manualAction_ = nullptr;
+    QAction* tutorialAction_ = nullptr;
+    QAction* keyCommandsAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    // The tool bar's own Save and Print buttons (their hints differ).
+    QAction* toolBarSaveAction_ = nullptr;
+    QAction* toolBarPrintAction_ = nullptr;
+    // The other serial devices found by the last scan, in menu order.
+    QList<QAction*> devicePortActions_;
 };
 
 // The folder of the program's help documents and examples: beside the
 // program in a build tree, the installed data folder otherwise.
-QString DefaultInstallPath();
+QString defaultInstallPath();

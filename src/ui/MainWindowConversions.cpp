@@ -19,20 +19,23 @@ namespace {
 
 const char* const ExchangeFilter = "Text files (*.txt *.TXT);;CSV files (*.csv *.CSV);;Any file (*)";
 
-QString FromBytes(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromBytes(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // File names go to the system as it spells them.
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Where a dialog for `window` starts: beside its file, or in the last used
 // folder for a document never saved.
-QString DialogPreset(const TMDIChild& window, const QString& name)
+QString dialogPreset(const DocumentWindow& window, const QString& name)
 {
     QString folder;
-    if (TMDIChild::HasFolder(window.FileName))
-        folder = QFileInfo(window.FileName).absolutePath();
+    if (DocumentWindow::hasFolder(window.fileName))
+        folder = QFileInfo(window.fileName).absolutePath();
     else
-        folder = window.InitialDir;
+        folder = window.initialDir;
     if (folder.isEmpty() || name.isEmpty())
         return folder.isEmpty() ? name : folder;
     return folder + QLatin1Char('/') + name;
@@ -48,38 +51,38 @@ public:
 };
 
 // The least-squares export of a field window; true when a file was written.
-bool ExportLeastSquares(TMDIChild& window, LeastSquaresLayout layout)
+bool exportLeastSquares(DocumentWindow& window, LeastSquaresLayout layout)
 {
-    const std::string proposed = LeastSquaresFileName(PathBytes(TMDIChild::NamePart(window.FileName)), layout);
-    const TextLines lines = window.Lines();
-    if (!CheckDocument(PathBytes(TMDIChild::NamePart(window.FileName)), lines))
+    const std::string proposed = LeastSquaresFileName(pathBytes(DocumentWindow::namePart(window.fileName)), layout);
+    const TextLines lines = window.fileLines();
+    if (!CheckDocument(pathBytes(DocumentWindow::namePart(window.fileName)), lines))
         return false;
     const QString filter = layout == LeastSquaresLayout::Lsa2D
                                ? QStringLiteral("CMM LSA files (*.lsa *.LSA);;Any file (*)")
                                : QStringLiteral("CMM LS3 files (*.ls3 *.LS3);;Any file (*)");
-    const QString chosen = Dialogs().SaveFileName(&window, QStringLiteral("Export"),
-                                                  DialogPreset(window, QFile::decodeName(proposed.c_str())), filter);
+    const QString chosen = dialogs().saveFileName(&window, QStringLiteral("Export"),
+                                                  dialogPreset(window, QFile::decodeName(proposed.c_str())), filter);
     if (chosen.isEmpty())
         return false;
-    return WriteLeastSquaresFile(lines, layout, PathBytes(chosen));
+    return WriteLeastSquaresFile(lines, layout, pathBytes(chosen));
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- coordinate window
 
-void TCrdChildWin::ExportCoordFile()
+void CoordinateWindow::exportCoordinateFile()
 {
-    const QString proposed = QFile::decodeName(ExportFileName(PathBytes(FileName)).c_str());
-    if (RebuildPointList(PointList, Lines()) != 0)
+    const QString proposed = QFile::decodeName(ExportFileName(pathBytes(fileName)).c_str());
+    if (RebuildPointList(pointList, fileLines()) != 0)
         return;
-    TCrdFileFormatDlg& formatDialog = CrdFileFormatDlg(this);
-    if (formatDialog.Execute() != QDialog::Accepted)
+    CoordinateFormatDialog& formatDialog = coordinateFormatDialog(this);
+    if (formatDialog.execute() != QDialog::Accepted)
         return;
     // The window's own layout is never changed: the points are written
     // through the chosen one.
     const CrdFileFormat layout = formatDialog.format;
-    const QString chosen = Dialogs().SaveFileName(this, QStringLiteral("Export"), DialogPreset(*this, proposed),
+    const QString chosen = dialogs().saveFileName(this, QStringLiteral("Export"), dialogPreset(*this, proposed),
                                                   QLatin1String(ExchangeFilter));
     if (chosen.isEmpty())
         return;
@@ -87,20 +90,20 @@ void TCrdChildWin::ExportCoordFile()
     bool written;
     {
         WaitCursor wait;
-        written = WriteFileAtomically(PathBytes(chosen), PointsToText(PointList, layout), error);
+        written = WriteFileAtomically(pathBytes(chosen), PointsToText(pointList, layout), error);
     }
     if (!written)
-        ShowErrorBox(this, QStringLiteral("Cannot write ") + QDir::toNativeSeparators(chosen) + QStringLiteral(":\n") +
-                               FromBytes(error));
+        showErrorBox(this, QStringLiteral("Cannot write ") + QDir::toNativeSeparators(chosen) + QStringLiteral(":\n") +
+                               fromBytes(error));
 }
 
-bool TCrdChildWin::ImportCoordFile(QString& chosenFile)
+bool CoordinateWindow::importCoordinateFile(QString& chosenFile)
 {
-    TCrdFileFormatDlg& formatDialog = CrdFileFormatDlg(this);
-    if (formatDialog.Execute() != QDialog::Accepted)
+    CoordinateFormatDialog& formatDialog = coordinateFormatDialog(this);
+    if (formatDialog.execute() != QDialog::Accepted)
         return false;
     const CrdFileFormat layout = formatDialog.format;
-    const QString chosen = Dialogs().OpenFileName(this, QStringLiteral("Import"), DialogPreset(*this, QString()),
+    const QString chosen = dialogs().openFileName(this, QStringLiteral("Import"), dialogPreset(*this, QString()),
                                                   QLatin1String(ExchangeFilter));
     if (chosen.isEmpty())
         return false;
@@ -110,66 +113,66 @@ bool TCrdChildWin::ImportCoordFile(QString& chosenFile)
     bool read;
     {
         WaitCursor wait;
-        read = ReadTextLines(PathBytes(chosen), lines, error);
+        read = ReadTextLines(pathBytes(chosen), lines, error);
     }
     if (!read) {
-        ShowErrorBox(this, QStringLiteral("Cannot read ") + QDir::toNativeSeparators(chosen) + QStringLiteral(":\n") +
-                               FromBytes(error));
+        showErrorBox(this, QStringLiteral("Cannot read ") + QDir::toNativeSeparators(chosen) + QStringLiteral(":\n") +
+                               fromBytes(error));
         return false;
     }
-    if (ImportLines(PointList, layout, lines) != 0)
+    if (ImportLines(pointList, layout, lines) != 0)
         return false;
-    SetLines(lines);
+    setLines(lines);
     // The points are in no file yet: closing the window asks to save them.
-    SetModified(true);
-    FileName = QFile::decodeName(ImportFileName(PathBytes(chosen)).c_str());
+    setModified(true);
+    fileName = QFile::decodeName(ImportFileName(pathBytes(chosen)).c_str());
     chosenFile = chosen;
     return true;
 }
 
 // ---------------------------------------------------------------- main window
 
-void TMainForm::ImportCoordFile1Click()
+void MainWindow::importCoordinateFile()
 {
-    NewCoordinateFile1Click();
-    auto* window = qobject_cast<TCrdChildWin*>(ActiveChild());
+    newCoordinateFile();
+    auto* window = qobject_cast<CoordinateWindow*>(activeDocumentWindow());
     if (!window)
         return;
-    window->InitialDir = LastPath;
+    window->initialDir = lastPath;
     QString chosen;
-    if (!window->ImportCoordFile(chosen)) {
+    if (!window->importCoordinateFile(chosen)) {
         delete window;
         return;
     }
-    window->UpdateCaption();
-    LastPath = QFileInfo(chosen).absolutePath();
+    window->updateCaption();
+    lastPath = QFileInfo(chosen).absolutePath();
     window->showNormal();
 }
 
-void TMainForm::ExportCoordFile1Click()
+void MainWindow::exportCoordinateFile()
 {
-    TMDIChild* child = ActiveChild();
-    if (child && child->Kind == DocumentKind::Coordinate)
-        if (auto* window = qobject_cast<TCrdChildWin*>(child)) {
-            window->InitialDir = LastPath;
-            window->ExportCoordFile();
+    DocumentWindow* child = activeDocumentWindow();
+    if (child && child->kind == DocumentKind::Coordinate)
+        if (auto* window = qobject_cast<CoordinateWindow*>(child)) {
+            window->initialDir = lastPath;
+            window->exportCoordinateFile();
         }
 }
 
-void TMainForm::CMMLSA2D1Click()
+void MainWindow::exportLeastSquares2d()
 {
-    TMDIChild* child = ActiveChild();
-    if (child && child->Kind == DocumentKind::Field) {
-        child->InitialDir = LastPath;
-        ExportLeastSquares(*child, LeastSquaresLayout::Lsa2D);
+    DocumentWindow* child = activeDocumentWindow();
+    if (child && child->kind == DocumentKind::Field) {
+        child->initialDir = lastPath;
+        exportLeastSquares(*child, LeastSquaresLayout::Lsa2D);
     }
 }
 
-void TMainForm::CMMLS33D1Click()
+void MainWindow::exportLeastSquares3d()
 {
-    TMDIChild* child = ActiveChild();
-    if (child && child->Kind == DocumentKind::Field) {
-        child->InitialDir = LastPath;
-        ExportLeastSquares(*child, LeastSquaresLayout::Ls3D);
+    DocumentWindow* child = activeDocumentWindow();
+    if (child && child->kind == DocumentKind::Field) {
+        child->initialDir = lastPath;
+        exportLeastSquares(*child, LeastSquaresLayout::Ls3D);
     }
 }

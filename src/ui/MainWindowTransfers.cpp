@@ -21,25 +21,28 @@
 
 namespace {
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-
-// The send dialog for a window whose document has passed its checks.
-bool RunSendDialog(TMDIChild& window, bool moreFiles)
+QString latin1(const std::string& text)
 {
-    auto* form = qobject_cast<TMainForm*>(window.window());
-    if (!form || !form->HPSndDlg)
-        return false;
-    THPSndDlg& dialog = *form->HPSndDlg;
-    dialog.FileName = BytesFromEditorText(TMDIChild::NamePart(window.FileName));
-    dialog.Lines = window.Lines();
-    dialog.MoreFiles = moreFiles;
-    dialog.PortDevice = form->SelectedPortDevice();
-    Dialogs().ShowModal(dialog);
-    dialog.Lines.clear();
-    return dialog.Succeeded;
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-DocumentKind KindOfReceivedName(const std::string& name)
+// The send dialog for a window whose document has passed its checks.
+bool runSendDialog(DocumentWindow& window, bool moreFiles)
+{
+    auto* form = qobject_cast<MainWindow*>(window.window());
+    if (!form || !form->sendDialog())
+        return false;
+    SendDialog& dialog = *form->sendDialog();
+    dialog.fileName = BytesFromEditorText(DocumentWindow::namePart(window.fileName));
+    dialog.lines = window.fileLines();
+    dialog.moreFiles = moreFiles;
+    dialog.portDevice = form->selectedPortDevice();
+    dialogs().showModal(dialog);
+    dialog.lines.clear();
+    return dialog.succeeded;
+}
+
+DocumentKind kindOfReceivedName(const std::string& name)
 {
     const std::string extension = UpCaseAscii(FileExtension(name));
     if (extension == ".CRD")
@@ -53,132 +56,132 @@ DocumentKind KindOfReceivedName(const std::string& name)
 
 } // namespace
 
-void TMainForm::CreateTransferDialogs()
+void MainWindow::createTransferDialogs()
 {
-    HPSndDlg = new THPSndDlg(this);
-    HPRcvDlg = new THPRcvDlg(this);
-    SetSendDialogRunner(RunSendDialog);
+    sendDialog_ = new SendDialog(this);
+    receiveDialog_ = new ReceiveDialog(this);
+    setSendDialogRunner(runSendDialog);
 
-    Simulator = new TSimulatedCalculator(this);
-    connect(Simulator, &TSimulatedCalculator::StoppedUnexpectedly, this, [this](const QString& device) {
-        if (PortDevice != device)
+    simulator_ = new SimulatedCalculator(this);
+    connect(simulator_, &SimulatedCalculator::stoppedUnexpectedly, this, [this](const QString& device) {
+        if (portDevice != device)
             return;
         // Its pseudo-terminal is gone and its name may soon belong to some
         // other terminal: never leave it selected.
-        SelectPort(simulatorPortNumber_, simulatorPortDevice_);
-        ShowWarningBox(this, QStringLiteral("The simulated calculator has stopped. Choose \"Simulated calculator\" "
+        setPort(simulatorPortNumber_, simulatorPortDevice_);
+        showWarningBox(this, QStringLiteral("The simulated calculator has stopped. Choose \"Simulated calculator\" "
                                             "in Transfer > COM Port to start it again."));
     });
 
-    SimulatedCalculator1 = new QAction(QStringLiteral("Simulated calculator"), this);
-    SimulatedCalculator1->setObjectName(QStringLiteral("SimulatedCalculator1"));
-    SimulatedCalculator1->setCheckable(true);
-    SimulatedCalculator1->setStatusTip(
+    simulatedCalculatorAction_ = new QAction(QStringLiteral("Simulated calculator"), this);
+    simulatedCalculatorAction_->setObjectName(QStringLiteral("simulatedCalculatorAction"));
+    simulatedCalculatorAction_->setCheckable(true);
+    simulatedCalculatorAction_->setStatusTip(
         QStringLiteral("Try Send, Receive and Install with a calculator simulated on this computer"));
-    connect(SimulatedCalculator1, &QAction::triggered, this, &TMainForm::SimulatedCalculator1Click);
-    ComPort1->insertAction(OtherDevice1, SimulatedCalculator1);
+    connect(simulatedCalculatorAction_, &QAction::triggered, this, &MainWindow::selectSimulatedCalculator);
+    portMenu_->insertAction(otherDeviceAction_, simulatedCalculatorAction_);
 }
 
 // ---------------------------------------------------------------- commands
 
-void TMainForm::Send1Click()
+void MainWindow::sendFile()
 {
-    if (TMDIChild* child = ActiveChild())
-        child->SendToCalculator(false);
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->sendToCalculator(false);
 }
 
-void TMainForm::SendAll1Click()
+void MainWindow::sendAllFiles()
 {
-    const QList<TMDIChild*> children = Children();
-    QList<QPointer<TMDIChild>> batch;
-    for (TMDIChild* child : children)
+    const QList<DocumentWindow*> children = documentWindows();
+    QList<QPointer<DocumentWindow>> batch;
+    for (DocumentWindow* child : children)
         batch.append(child);
     for (qsizetype i = 0; i < batch.size(); ++i) {
         // Stops at the first window that is not sent: a text window, a
         // document that fails its check, a transfer that fails.
-        if (!batch[i] || !batch[i]->SendToCalculator(i + 1 < batch.size()))
+        if (!batch[i] || !batch[i]->sendToCalculator(i + 1 < batch.size()))
             break;
     }
 }
 
-void TMainForm::Receive1Click()
+void MainWindow::receiveFiles()
 {
-    THPRcvDlg& dialog = *HPRcvDlg;
+    ReceiveDialog& dialog = *receiveDialog_;
     do {
-        dialog.FileName.clear();
-        dialog.PortDevice = SelectedPortDevice();
-        Dialogs().ShowModal(dialog);
-        if (!dialog.FileName.empty() && dialog.Succeeded) {
-            const DocumentKind kind = KindOfReceivedName(dialog.FileName);
-            TMDIChild* child = OpenDocumentWindow(Latin1(dialog.FileName), kind);
-            child->SetLines(dialog.Lines);
+        dialog.fileName.clear();
+        dialog.portDevice = selectedPortDevice();
+        dialogs().showModal(dialog);
+        if (!dialog.fileName.empty() && dialog.succeeded) {
+            const DocumentKind kind = kindOfReceivedName(dialog.fileName);
+            DocumentWindow* child = openDocumentWindow(latin1(dialog.fileName), kind);
+            child->setLines(dialog.lines);
             // The file exists nowhere on this computer yet: closing its
             // window asks whether to save it.
-            child->SetModified(true);
+            child->setModified(true);
             if (kind != DocumentKind::Text) {
-                child->RichEdit1->SetCaret(TLineEditor::Position{});
-                child->RichEdit1->EnsureCaretVisible();
+                child->editor()->setCaret(LineEditor::Position{});
+                child->editor()->ensureCaretVisible();
             }
         }
-        dialog.Lines.clear();
-    } while (dialog.Succeeded && dialog.MoreFiles);
+        dialog.lines.clear();
+    } while (dialog.succeeded && dialog.moreFiles);
 }
 
-void TMainForm::InstallTessal481Click()
+void MainWindow::installCalculatorProgram()
 {
-    const QString library = InstallPath + QLatin1Char('/') + QLatin1String(LibraryFileName);
+    const QString library = installPath + QLatin1Char('/') + QLatin1String(LibraryFileName);
     if (!QFileInfo::exists(library)) {
-        ShowErrorBox(this, QStringLiteral("Tessal48.hp not found"));
+        showErrorBox(this, QStringLiteral("Tessal48.hp not found"));
         return;
     }
-    THPInstallDlg dialog(this);
-    dialog.InstallPath = InstallPath;
-    dialog.PortDevice = SelectedPortDevice();
-    Dialogs().ShowModal(dialog);
+    InstallDialog dialog(this);
+    dialog.installPath = installPath;
+    dialog.portDevice = selectedPortDevice();
+    dialogs().showModal(dialog);
 }
 
 // ---------------------------------------------------------------- simulated calculator
 
-bool TMainForm::SimulatorSelected() const
+bool MainWindow::simulatorSelected() const
 {
-    return Simulator && Simulator->Running() && !PortDevice.isEmpty() && PortDevice == Simulator->Device();
+    return simulator_ && simulator_->isRunning() && !portDevice.isEmpty() && portDevice == simulator_->device();
 }
 
-void TMainForm::SimulatedCalculator1Click()
+void MainWindow::selectSimulatedCalculator()
 {
-    if (SimulatorSelected()) {
-        CheckSelectedPort();
+    if (simulatorSelected()) {
+        checkSelectedPort();
         return;
     }
     QString error;
-    if (!Simulator->Start(TSimulatedCalculator::DefaultFolder(), error)) {
-        ShowErrorBox(this, error);
-        CheckSelectedPort();
+    if (!simulator_->start(SimulatedCalculator::defaultFolder(), error)) {
+        showErrorBox(this, error);
+        checkSelectedPort();
         return;
     }
     // The port to go back to, and to keep in the settings meanwhile.
-    simulatorPortNumber_ = PortNumber;
-    simulatorPortDevice_ = PortDevice;
-    SelectPort(0, Simulator->Device());
+    simulatorPortNumber_ = portNumber;
+    simulatorPortDevice_ = portDevice;
+    setPort(0, simulator_->device());
 }
 
-void TMainForm::UpdateSimulatorItem()
+void MainWindow::updateSimulatorAction()
 {
-    if (!SimulatedCalculator1)
+    if (!simulatedCalculatorAction_)
         return;
-    const bool selected = SimulatorSelected();
-    SimulatedCalculator1->setChecked(selected);
+    const bool selected = simulatorSelected();
+    simulatedCalculatorAction_->setChecked(selected);
     // Another port was chosen: the simulator has done its job.
-    if (!selected && Simulator->Running())
-        Simulator->Stop();
+    if (!selected && simulator_->isRunning())
+        simulator_->stop();
 }
 
-void TMainForm::StoredPortChoice(quint16& portNumber, QString& device) const
+void MainWindow::storedPortChoice(quint16& number, QString& device) const
 {
     // A pseudo-terminal's name means nothing in the next run (and may then
     // be another program's terminal): the settings keep the real port.
-    if (SimulatorSelected()) {
-        portNumber = simulatorPortNumber_;
+    if (simulatorSelected()) {
+        number = simulatorPortNumber_;
         device = simulatorPortDevice_;
     }
 }

@@ -29,13 +29,13 @@ const QColor PointColor(0, 70, 160);
 const QColor FirstPickColor(200, 30, 30);
 const QColor SecondPickColor(20, 140, 40);
 
-QString Latin(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A number as a coordinate file shows it: a point as decimal separator.
-QString Coordinate(double value) { return QString::number(value, 'f', 4); }
+QString coordinateText(double value) { return QString::number(value, 'f', 4); }
 
 // A round length near `length`: 1, 2 or 5 times a power of ten.
-double RoundLength(double length)
+double roundLength(double length)
 {
     if (!(length > 0.0) || !std::isfinite(length))
         return 0.0;
@@ -49,9 +49,9 @@ double RoundLength(double length)
 
 } // namespace
 
-TCrdPlot::TCrdPlot(QWidget* parent) : QWidget(parent)
+PlotView::PlotView(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Plot"));
+    setObjectName(QStringLiteral("plotView"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     setMinimumSize(120, 90);
@@ -60,12 +60,12 @@ TCrdPlot::TCrdPlot(QWidget* parent) : QWidget(parent)
                               "Double-click or Home: show all."));
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(RebuildPauseMs);
-    connect(&rebuildTimer_, &QTimer::timeout, this, &TCrdPlot::RebuildNow);
+    connect(&rebuildTimer_, &QTimer::timeout, this, &PlotView::rebuildNow);
 }
 
 // ---------------------------------------------------------------- data
 
-void TCrdPlot::SetPoints(const CCrdEngine& engine)
+void PlotView::setPoints(const CCrdEngine& engine)
 {
     std::vector<double> north, east, elev;
     std::vector<std::string> ids;
@@ -82,10 +82,10 @@ void TCrdPlot::SetPoints(const CCrdEngine& engine)
         ids.push_back(p.pointId);
     }
     unread_ = 0;
-    BuildGrid(north, east, elev, ids);
+    buildGrid(north, east, elev, ids);
 }
 
-void TCrdPlot::SetLines(const LineViews& lines)
+void PlotView::setLines(const LineViews& lines)
 {
     std::vector<double> north, east, elev;
     std::vector<std::string> ids;
@@ -109,10 +109,10 @@ void TCrdPlot::SetLines(const LineViews& lines)
         ids.push_back(std::move(point.pointId));
     }
     unread_ = unread;
-    BuildGrid(north, east, elev, ids);
+    buildGrid(north, east, elev, ids);
 }
 
-void TCrdPlot::BuildGrid(std::vector<double>& north, std::vector<double>& east, std::vector<double>& elev,
+void PlotView::buildGrid(std::vector<double>& north, std::vector<double>& east, std::vector<double>& elev,
                          std::vector<std::string>& ids)
 {
     const bool wasEmpty = east_.empty();
@@ -171,34 +171,34 @@ void TCrdPlot::BuildGrid(std::vector<double>& north, std::vector<double>& east, 
         }
     }
     ++dataVersion_;
-    RefreshPicks();
+    refreshPicks();
     if (!fitted_ || wasEmpty || autoFit_)
-        FitAll();
+        fitAll();
     update();
 }
 
-void TCrdPlot::Follow(TLineEditor* editor)
+void PlotView::follow(LineEditor* editor)
 {
     editor_ = editor;
     dirty_ = true;
-    connect(editor, &TLineEditor::TextChanged, this, [this] {
+    connect(editor, &LineEditor::textChanged, this, [this] {
         dirty_ = true;
         if (isVisible())
             rebuildTimer_.start();
     });
 }
 
-void TCrdPlot::RebuildNow()
+void PlotView::rebuildNow()
 {
     rebuildTimer_.stop();
     if (!editor_)
         return;
     dirty_ = false;
-    const TextLines lines = LinesFromEditorLines(editor_->EditorLines());
-    SetLines(LineViews(lines.begin(), lines.end()));
+    const TextLines lines = LinesFromEditorLines(editor_->editorLines());
+    setLines(LineViews(lines.begin(), lines.end()));
 }
 
-void TCrdPlot::RefreshPicks()
+void PlotView::refreshPicks()
 {
     for (Pick& pick : picks_) {
         if (!pick.valid)
@@ -214,16 +214,16 @@ void TCrdPlot::RefreshPicks()
         pick.hasElevation = elevation_[i] != NullValue;
         pick.elevation = elevation_[i];
     }
-    Q_EMIT PicksChanged();
+    Q_EMIT picksChanged();
 }
 
 // ---------------------------------------------------------------- view
 
-QSize TCrdPlot::ViewSize() const { return size().isEmpty() ? QSize(600, 400) : size(); }
+QSize PlotView::viewSize() const { return size().isEmpty() ? QSize(600, 400) : size(); }
 
-void TCrdPlot::FitAll()
+void PlotView::fitAll()
 {
-    const QSize view = ViewSize();
+    const QSize view = viewSize();
     fitted_ = true;
     if (east_.empty()) {
         centerEast_ = centerNorth_ = 0.0;
@@ -248,38 +248,38 @@ void TCrdPlot::FitAll()
     update();
 }
 
-void TCrdPlot::ZoomAt(QPointF pixel, double factor)
+void PlotView::zoomAt(QPointF pixel, double factor)
 {
-    const QPointF world = ToWorld(pixel);
-    const QSize view = ViewSize();
+    const QPointF world = toWorld(pixel);
+    const QSize view = viewSize();
     scale_ = std::clamp(scale_ * factor, 1e-9, 1e9);
     centerEast_ = world.x() - (pixel.x() - view.width() / 2.0) / scale_;
     centerNorth_ = world.y() + (pixel.y() - view.height() / 2.0) / scale_;
     update();
 }
 
-void TCrdPlot::PanBy(QPointF pixels)
+void PlotView::panBy(QPointF pixels)
 {
     centerEast_ -= pixels.x() / scale_;
     centerNorth_ += pixels.y() / scale_;
     update();
 }
 
-QPointF TCrdPlot::ToScreen(double north, double east) const
+QPointF PlotView::toScreen(double north, double east) const
 {
-    const QSize view = ViewSize();
+    const QSize view = viewSize();
     return QPointF(view.width() / 2.0 + (east - centerEast_) * scale_,
                    view.height() / 2.0 - (north - centerNorth_) * scale_);
 }
 
-QPointF TCrdPlot::ToWorld(QPointF pixel) const
+QPointF PlotView::toWorld(QPointF pixel) const
 {
-    const QSize view = ViewSize();
+    const QSize view = viewSize();
     return QPointF(centerEast_ + (pixel.x() - view.width() / 2.0) / scale_,
                    centerNorth_ - (pixel.y() - view.height() / 2.0) / scale_);
 }
 
-void TCrdPlot::CellRange(double east0, double north0, double east1, double north1, int& cx0, int& cy0, int& cx1,
+void PlotView::cellRange(double east0, double north0, double east1, double north1, int& cx0, int& cy0, int& cx1,
                          int& cy1) const
 {
     cx0 = cy0 = 0;
@@ -298,12 +298,12 @@ void TCrdPlot::CellRange(double east0, double north0, double east1, double north
 
 // ---------------------------------------------------------------- picking
 
-std::ptrdiff_t TCrdPlot::PointAt(QPointF pixel) const
+std::ptrdiff_t PlotView::pointAt(QPointF pixel) const
 {
-    const QPointF world = ToWorld(pixel);
+    const QPointF world = toWorld(pixel);
     const double radius = PickRadius / scale_;
     int cx0, cy0, cx1, cy1;
-    CellRange(world.x() - radius, world.y() - radius, world.x() + radius, world.y() + radius, cx0, cy0, cx1, cy1);
+    cellRange(world.x() - radius, world.y() - radius, world.x() + radius, world.y() + radius, cx0, cy0, cx1, cy1);
     std::ptrdiff_t best = -1;
     double bestDistance = radius * radius;
     for (int cy = cy0; cy <= cy1; ++cy) {
@@ -321,11 +321,11 @@ std::ptrdiff_t TCrdPlot::PointAt(QPointF pixel) const
     return best;
 }
 
-std::ptrdiff_t TCrdPlot::PickAt(QPointF pixel, int which)
+std::ptrdiff_t PlotView::pickAt(QPointF pixel, int which)
 {
-    const std::ptrdiff_t found = PointAt(pixel);
+    const std::ptrdiff_t found = pointAt(pixel);
     if (found < 0) {
-        ClearPicks();
+        clearPicks();
         return -1;
     }
     Pick& pick = picks_[which == 0 ? 0 : 1];
@@ -337,34 +337,34 @@ std::ptrdiff_t TCrdPlot::PickAt(QPointF pixel, int which)
     pick.elevation = elevation_[i];
     pick.valid = true;
     update();
-    Q_EMIT PicksChanged();
+    Q_EMIT picksChanged();
     return found;
 }
 
-QString TCrdPlot::PickedId(int which) const
+QString PlotView::pickedId(int which) const
 {
     const Pick& pick = picks_[which == 0 ? 0 : 1];
-    return pick.valid ? Latin(pick.id) : QString();
+    return pick.valid ? latin(pick.id) : QString();
 }
 
-void TCrdPlot::ClearPicks()
+void PlotView::clearPicks()
 {
     picks_[0].valid = picks_[1].valid = false;
     update();
-    Q_EMIT PicksChanged();
+    Q_EMIT picksChanged();
 }
 
 // ---------------------------------------------------------------- drawing
 
-void TCrdPlot::Render(QPainter& painter, QSize size)
+void PlotView::drawView(QPainter& painter, QSize size)
 {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     if (!east_.empty()) {
         const double margin = 4.0 / scale_;
-        const QPointF topLeft = ToWorld(QPointF(0, 0));
-        const QPointF bottomRight = ToWorld(QPointF(size.width(), size.height()));
+        const QPointF topLeft = toWorld(QPointF(0, 0));
+        const QPointF bottomRight = toWorld(QPointF(size.width(), size.height()));
         int cx0, cy0, cx1, cy1;
-        CellRange(topLeft.x() - margin, bottomRight.y() - margin, bottomRight.x() + margin, topLeft.y() + margin,
+        cellRange(topLeft.x() - margin, bottomRight.y() - margin, bottomRight.x() + margin, topLeft.y() + margin,
                   cx0, cy0, cx1, cy1);
         std::size_t candidates = 0;
         for (int cy = cy0; cy <= cy1; ++cy) {
@@ -372,14 +372,14 @@ void TCrdPlot::Render(QPainter& painter, QSize size)
             candidates += cellStart_[row + cx1 + 1] - cellStart_[row + cx0];
         }
         if (candidates > MarkerLimit)
-            DrawDense(painter, size, cx0, cy0, cx1, cy1);
+            drawDense(painter, size, cx0, cy0, cx1, cy1);
         else if (candidates > 0)
-            DrawMarkers(painter, size, cx0, cy0, cx1, cy1, candidates <= LabelLimit * 4);
+            drawMarkers(painter, size, cx0, cy0, cx1, cy1, candidates <= LabelLimit * 4);
     }
-    DrawOverlay(painter, size);
+    drawOverlay(painter, size);
 }
 
-void TCrdPlot::DrawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1)
+void PlotView::drawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1)
 {
     const quint64 key = qHashMulti(0, size.width(), size.height(), centerEast_, centerNorth_, scale_, dataVersion_);
     if (denseImage_.size() != size || key != denseKey_) {
@@ -416,7 +416,7 @@ void TCrdPlot::DrawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx
     painter.drawImage(0, 0, denseImage_);
 }
 
-void TCrdPlot::DrawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1, bool labels)
+void PlotView::drawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1, bool labels)
 {
     const QRectF area(-4.0, -4.0, size.width() + 8.0, size.height() + 8.0);
     std::vector<std::uint32_t> shown;
@@ -425,7 +425,7 @@ void TCrdPlot::DrawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int 
     for (int cy = cy0; cy <= cy1; ++cy) {
         const std::size_t row = static_cast<std::size_t>(cy) * cellsX_;
         for (std::uint32_t i = cellStart_[row + cx0]; i < cellStart_[row + cx1 + 1]; ++i) {
-            const QPointF p = ToScreen(north_[i], east_[i]);
+            const QPointF p = toScreen(north_[i], east_[i]);
             if (!area.contains(p))
                 continue;
             shown.push_back(i);
@@ -450,7 +450,7 @@ void TCrdPlot::DrawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int 
     const QFontMetrics metrics(painter.font());
     painter.setPen(Qt::black);
     for (std::size_t k = 0; k < shown.size(); ++k) {
-        const QString text = Latin(ids_[shown[k]]);
+        const QString text = latin(ids_[shown[k]]);
         if (text.isEmpty())
             continue;
         const QRect box(static_cast<int>(at[k].x()) + 5, static_cast<int>(at[k].y()) - metrics.height() / 2,
@@ -472,7 +472,7 @@ void TCrdPlot::DrawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int 
     }
 }
 
-void TCrdPlot::DrawOverlay(QPainter& painter, QSize size)
+void PlotView::drawOverlay(QPainter& painter, QSize size)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QFontMetrics metrics(painter.font());
@@ -483,14 +483,14 @@ void TCrdPlot::DrawOverlay(QPainter& painter, QSize size)
     if (first.valid && second.valid) {
         QPen line(Qt::darkGray, 1, Qt::DashLine);
         painter.setPen(line);
-        painter.drawLine(ToScreen(first.north, first.east), ToScreen(second.north, second.east));
+        painter.drawLine(toScreen(first.north, first.east), toScreen(second.north, second.east));
     }
     const Pick* picks[] = {&first, &second};
     const QColor colors[] = {FirstPickColor, SecondPickColor};
     for (int k = 0; k < 2; ++k) {
         if (!picks[k]->valid)
             continue;
-        const QPointF p = ToScreen(picks[k]->north, picks[k]->east);
+        const QPointF p = toScreen(picks[k]->north, picks[k]->east);
         painter.setPen(QPen(colors[k], 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(p, 6.0, 6.0);
@@ -498,13 +498,14 @@ void TCrdPlot::DrawOverlay(QPainter& painter, QSize size)
         bold.setBold(true);
         painter.save();
         painter.setFont(bold);
-        painter.drawText(p + QPointF(9, -6), Latin(picks[k]->id));
+        painter.drawText(p + QPointF(9, -6), latin(picks[k]->id));
         painter.restore();
     }
 
     // What is shown, in the top left corner.
     QStringList lines;
-    QString count = QString::number(PointCount()) + (PointCount() == 1 ? QStringLiteral(" point") : QStringLiteral(" points"));
+    QString count =
+        QString::number(pointCount()) + (pointCount() == 1 ? QStringLiteral(" point") : QStringLiteral(" points"));
     if (unread_ > 0)
         count += QStringLiteral(", %1 line(s) not read").arg(unread_);
     lines.append(count);
@@ -512,10 +513,10 @@ void TCrdPlot::DrawOverlay(QPainter& painter, QSize size)
     for (int k = 0; k < 2; ++k) {
         if (!picks[k]->valid)
             continue;
-        QString text = QLatin1String(names[k]) + QStringLiteral(": ") + Latin(picks[k]->id) + QStringLiteral("  N ") +
-                       Coordinate(picks[k]->north) + QStringLiteral("  E ") + Coordinate(picks[k]->east);
+        QString text = QLatin1String(names[k]) + QStringLiteral(": ") + latin(picks[k]->id) + QStringLiteral("  N ") +
+                       coordinateText(picks[k]->north) + QStringLiteral("  E ") + coordinateText(picks[k]->east);
         if (picks[k]->hasElevation)
-            text += QStringLiteral("  Z ") + Coordinate(picks[k]->elevation);
+            text += QStringLiteral("  Z ") + coordinateText(picks[k]->elevation);
         lines.append(text);
     }
     int width = 0;
@@ -530,7 +531,7 @@ void TCrdPlot::DrawOverlay(QPainter& painter, QSize size)
         painter.drawText(QPointF(8, 7 + metrics.ascent() + k * metrics.height()), lines[k]);
 
     // A scale bar of a round length, about a hundred pixels long.
-    const double length = RoundLength(100.0 / scale_);
+    const double length = roundLength(100.0 / scale_);
     if (length > 0.0 && !east_.empty()) {
         const double pixels = length * scale_;
         const QPointF left(12, size.height() - 14);
@@ -553,35 +554,35 @@ void TCrdPlot::DrawOverlay(QPainter& painter, QSize size)
 
 // ---------------------------------------------------------------- events
 
-void TCrdPlot::paintEvent(QPaintEvent*)
+void PlotView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    Render(painter, size());
+    drawView(painter, size());
 }
 
-void TCrdPlot::resizeEvent(QResizeEvent*)
+void PlotView::resizeEvent(QResizeEvent*)
 {
     if (fitted_ && autoFit_)
-        FitAll();
+        fitAll();
 }
 
-void TCrdPlot::showEvent(QShowEvent*)
+void PlotView::showEvent(QShowEvent*)
 {
     if (dirty_)
-        RebuildNow();
+        rebuildNow();
 }
 
-void TCrdPlot::wheelEvent(QWheelEvent* event)
+void PlotView::wheelEvent(QWheelEvent* event)
 {
     const double steps = event->angleDelta().y() / 120.0;
     if (steps == 0.0)
         return;
     autoFit_ = false;
-    ZoomAt(event->position(), std::pow(1.25, steps));
+    zoomAt(event->position(), std::pow(1.25, steps));
     event->accept();
 }
 
-void TCrdPlot::mousePressEvent(QMouseEvent* event)
+void PlotView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
@@ -591,7 +592,7 @@ void TCrdPlot::mousePressEvent(QMouseEvent* event)
     lastDrag_ = event->position();
 }
 
-void TCrdPlot::mouseMoveEvent(QMouseEvent* event)
+void PlotView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!pressed_)
         return;
@@ -601,12 +602,12 @@ void TCrdPlot::mouseMoveEvent(QMouseEvent* event)
     }
     if (dragging_) {
         autoFit_ = false;
-        PanBy(event->position() - lastDrag_);
+        panBy(event->position() - lastDrag_);
         lastDrag_ = event->position();
     }
 }
 
-void TCrdPlot::mouseReleaseEvent(QMouseEvent* event)
+void PlotView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !pressed_)
         return;
@@ -624,34 +625,34 @@ void TCrdPlot::mouseReleaseEvent(QMouseEvent* event)
         which = 1;
     else
         picks_[1].valid = false;
-    PickAt(event->position(), which);
+    pickAt(event->position(), which);
 }
 
-void TCrdPlot::mouseDoubleClickEvent(QMouseEvent* event)
+void PlotView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     // Only a double-click on empty ground shows all; on a point its first
     // click has picked it.
-    if (PointAt(event->position()) >= 0)
+    if (pointAt(event->position()) >= 0)
         return;
     autoFit_ = true;
-    FitAll();
+    fitAll();
 }
 
-void TCrdPlot::keyPressEvent(QKeyEvent* event)
+void PlotView::keyPressEvent(QKeyEvent* event)
 {
     const QPointF middle(width() / 2.0, height() / 2.0);
     switch (event->key()) {
     case Qt::Key_Plus:
-    case Qt::Key_Equal: autoFit_ = false; ZoomAt(middle, 1.25); break;
-    case Qt::Key_Minus: autoFit_ = false; ZoomAt(middle, 0.8); break;
-    case Qt::Key_Home: autoFit_ = true; FitAll(); break;
-    case Qt::Key_Left: autoFit_ = false; PanBy(QPointF(width() / 10.0, 0)); break;
-    case Qt::Key_Right: autoFit_ = false; PanBy(QPointF(-width() / 10.0, 0)); break;
-    case Qt::Key_Up: autoFit_ = false; PanBy(QPointF(0, height() / 10.0)); break;
-    case Qt::Key_Down: autoFit_ = false; PanBy(QPointF(0, -height() / 10.0)); break;
-    case Qt::Key_Escape: ClearPicks(); break;
+    case Qt::Key_Equal: autoFit_ = false; zoomAt(middle, 1.25); break;
+    case Qt::Key_Minus: autoFit_ = false; zoomAt(middle, 0.8); break;
+    case Qt::Key_Home: autoFit_ = true; fitAll(); break;
+    case Qt::Key_Left: autoFit_ = false; panBy(QPointF(width() / 10.0, 0)); break;
+    case Qt::Key_Right: autoFit_ = false; panBy(QPointF(-width() / 10.0, 0)); break;
+    case Qt::Key_Up: autoFit_ = false; panBy(QPointF(0, height() / 10.0)); break;
+    case Qt::Key_Down: autoFit_ = false; panBy(QPointF(0, -height() / 10.0)); break;
+    case Qt::Key_Escape: clearPicks(); break;
     default: QWidget::keyPressEvent(event); return;
     }
 }

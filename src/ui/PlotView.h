@@ -24,52 +24,52 @@
 #include <vector>
 
 class QPainter;
-class TLineEditor;
+class LineEditor;
 
-class TCrdPlot : public QWidget {
+class PlotView : public QWidget {
     Q_OBJECT
 public:
-    explicit TCrdPlot(QWidget* parent = nullptr);
+    explicit PlotView(QWidget* parent = nullptr);
 
     // Replaces the points by those of `engine`, or of the non-empty lines
     // that the coordinate file's layout reads; `unread` lines are counted,
     // never reported (the plot follows the text while it is being typed).
-    void SetPoints(const CCrdEngine& engine);
-    void SetLines(const LineViews& lines);
+    void setPoints(const CCrdEngine& engine);
+    void setLines(const LineViews& lines);
 
     // Follows the editor's text: each change is taken in after a short
     // pause, at once when the plot is shown after changes made while hidden.
-    void Follow(TLineEditor* editor);
+    void follow(LineEditor* editor);
     // Takes in the editor's current text now.
-    void RebuildNow();
+    void rebuildNow();
 
-    std::size_t PointCount() const { return east_.size(); }
-    std::size_t UnreadLines() const { return unread_; }
+    std::size_t pointCount() const { return east_.size(); }
+    std::size_t unreadLines() const { return unread_; }
 
     // The view: the world position at the widget's centre and pixels per
     // coordinate unit.
-    void FitAll();
-    void ZoomAt(QPointF pixel, double factor);
-    void PanBy(QPointF pixels);
-    double Scale() const { return scale_; }
-    QPointF ToScreen(double north, double east) const;
+    void fitAll();
+    void zoomAt(QPointF pixel, double factor);
+    void panBy(QPointF pixels);
+    double scale() const { return scale_; }
+    QPointF toScreen(double north, double east) const;
     // The northing (y) and easting (x) at a pixel.
-    QPointF ToWorld(QPointF pixel) const;
+    QPointF toWorld(QPointF pixel) const;
 
     // The point nearest to `pixel` within a few pixels, or -1.
-    std::ptrdiff_t PointAt(QPointF pixel) const;
+    std::ptrdiff_t pointAt(QPointF pixel) const;
     // Picks the point at `pixel` as pick 0 or 1; a click where there is no
     // point clears both picks. Returns the point's index or -1.
-    std::ptrdiff_t PickAt(QPointF pixel, int which);
+    std::ptrdiff_t pickAt(QPointF pixel, int which);
     // The id of pick 0 (first) or 1 (second); empty when not picked.
-    QString PickedId(int which) const;
-    void ClearPicks();
+    QString pickedId(int which) const;
+    void clearPicks();
 
     // Draws the whole view into `painter`, as the widget shows it, at `size`.
-    void Render(QPainter& painter, QSize size);
+    void drawView(QPainter& painter, QSize size);
 
 Q_SIGNALS:
-    void PicksChanged();
+    void picksChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -92,16 +92,16 @@ private:
         bool valid = false;
     };
 
-    void BuildGrid(std::vector<double>& north, std::vector<double>& east, std::vector<double>& elev,
+    void buildGrid(std::vector<double>& north, std::vector<double>& east, std::vector<double>& elev,
                    std::vector<std::string>& ids);
     // The cells overlapping the world rectangle, clamped to the grid.
-    void CellRange(double east0, double north0, double east1, double north1, int& cx0, int& cy0, int& cx1,
+    void cellRange(double east0, double north0, double east1, double north1, int& cx0, int& cy0, int& cx1,
                    int& cy1) const;
-    void RefreshPicks();
-    void DrawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1);
-    void DrawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1, bool labels);
-    void DrawOverlay(QPainter& painter, QSize size);
-    QSize ViewSize() const;
+    void refreshPicks();
+    void drawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1);
+    void drawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1, bool labels);
+    void drawOverlay(QPainter& painter, QSize size);
+    QSize viewSize() const;
 
     // The points in cell order: cell (cx, cy) holds the indices
     // cellStart_[cy * cellsX_ + cx] up to the next cell's start.
@@ -129,7 +129,7 @@ private:
     Pick picks_[2];
     int nextPick_ = 0;
 
-    TLineEditor* editor_ = nullptr;
+    LineEditor* editor_ = nullptr;
     QTimer rebuildTimer_;
     bool dirty_ = false;
 

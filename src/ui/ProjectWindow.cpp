@@ -1,13 +1,14 @@
 #include "ProjectWindow.h"
 
-TPrjChildWin::TPrjChildWin(QWidget* parent)
-    : TMDIChild(DocumentKind::Project, QStringLiteral("   (Project File)"), QStringLiteral("Project files (*.prj *.PRJ)"), parent)
+ProjectWindow::ProjectWindow(QWidget* parent)
+    : DocumentWindow(DocumentKind::Project, QStringLiteral("   (Project File)"),
+                     QStringLiteral("Project files (*.prj *.PRJ)"), parent)
 {
 }
 
-bool TPrjChildWin::SaveAs() { return SaveAsDocument(); }
-bool TPrjChildWin::QuerySave() { return QuerySaveDocument(); }
-bool TPrjChildWin::SendToCalculator(bool moreFiles) { return SendCheckedDocument(moreFiles); }
-void TPrjChildWin::UndoEdit() { UndoDocument(); }
-bool TPrjChildWin::Save() { return SaveDocument(); }
-void TPrjChildWin::PrintDocument() { PrintWholeDocument(); }
+bool ProjectWindow::saveAs() { return saveDocumentAs(); }
+bool ProjectWindow::querySave() { return querySaveDocument(); }
+bool ProjectWindow::sendToCalculator(bool moreFiles) { return sendCheckedDocument(moreFiles); }
+void ProjectWindow::undoEdit() { undoDocument(); }
+bool ProjectWindow::save() { return saveDocument(); }
+void ProjectWindow::printDocument() { printWholeDocument(); }

@@ -2,28 +2,28 @@
 
 #include "link/ReceiveTransfer.h"
 
-THPRcvDlg::THPRcvDlg(QWidget* parent) : TTransferDlg(QStringLiteral("Receive File"), parent)
+ReceiveDialog::ReceiveDialog(QWidget* parent) : TransferDialog(QStringLiteral("Receive File"), parent)
 {
-    setObjectName(QStringLiteral("HPRcvDlg"));
+    setObjectName(QStringLiteral("receiveDialog"));
 }
 
-std::unique_ptr<TransferEngine> THPRcvDlg::CreateTransfer(SerialLink& port)
+std::unique_ptr<TransferEngine> ReceiveDialog::createTransfer(SerialLink& port)
 {
-    FileName.clear();
-    MoreFiles = false;
-    Lines.clear();
+    fileName.clear();
+    moreFiles = false;
+    lines.clear();
     return std::make_unique<ReceiveTransfer>(port);
 }
 
-std::chrono::milliseconds THPRcvDlg::TickInterval() const { return ReceiveTransfer::TickInterval; }
+std::chrono::milliseconds ReceiveDialog::tickInterval() const { return ReceiveTransfer::TickInterval; }
 
-void THPRcvDlg::TransferEnded(TransferEngine& transfer)
+void ReceiveDialog::transferEnded(TransferEngine& transfer)
 {
     auto& receive = static_cast<ReceiveTransfer&>(transfer);
-    MoreFiles = receive.MoreFiles();
+    moreFiles = receive.MoreFiles();
     // The lines of a failed or cancelled transfer are no file.
     if (receive.Succeeded()) {
-        FileName = receive.FileName();
-        Lines = receive.Lines();
+        fileName = receive.FileName();
+        lines = receive.Lines();
     }
 }

@@ -1,6 +1,6 @@
 // The receive dialog "Receive File": one file from the calculator per show.
-// After it has closed, FileName is the received name (empty unless the
-// transfer completed), Lines its lines, and MoreFiles tells whether the
+// After it has closed, fileName is the received name (empty unless the
+// transfer completed), lines its lines, and moreFiles tells whether the
 // calculator announced another file.
 #pragma once
 
@@ -9,18 +9,18 @@
 
 #include <string>
 
-class THPRcvDlg final : public TTransferDlg {
+class ReceiveDialog final : public TransferDialog {
     Q_OBJECT
 public:
-    explicit THPRcvDlg(QWidget* parent = nullptr);
+    explicit ReceiveDialog(QWidget* parent = nullptr);
 
     // The received name as the calculator sent it (8-bit text, no folder).
-    std::string FileName;
-    TextLines Lines;
-    bool MoreFiles = false;
+    std::string fileName;
+    TextLines lines;
+    bool moreFiles = false;
 
 protected:
-    std::unique_ptr<TransferEngine> CreateTransfer(SerialLink& port) override;
-    std::chrono::milliseconds TickInterval() const override;
-    void TransferEnded(TransferEngine& transfer) override;
+    std::unique_ptr<TransferEngine> createTransfer(SerialLink& port) override;
+    std::chrono::milliseconds tickInterval() const override;
+    void transferEnded(TransferEngine& transfer) override;
 };

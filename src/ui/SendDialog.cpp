@@ -2,14 +2,14 @@
 
 #include "link/SendTransfer.h"
 
-THPSndDlg::THPSndDlg(QWidget* parent) : TTransferDlg(QStringLiteral("Send File"), parent)
+SendDialog::SendDialog(QWidget* parent) : TransferDialog(QStringLiteral("Send File"), parent)
 {
-    setObjectName(QStringLiteral("HPSndDlg"));
+    setObjectName(QStringLiteral("sendDialog"));
 }
 
-std::unique_ptr<TransferEngine> THPSndDlg::CreateTransfer(SerialLink& port)
+std::unique_ptr<TransferEngine> SendDialog::createTransfer(SerialLink& port)
 {
-    return std::make_unique<SendTransfer>(port, FileName, Lines, MoreFiles);
+    return std::make_unique<SendTransfer>(port, fileName, lines, moreFiles);
 }
 
-std::chrono::milliseconds THPSndDlg::TickInterval() const { return SendTransfer::TickInterval; }
+std::chrono::milliseconds SendDialog::tickInterval() const { return SendTransfer::TickInterval; }

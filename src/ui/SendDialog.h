@@ -8,18 +8,18 @@
 
 #include <string>
 
-class THPSndDlg final : public TTransferDlg {
+class SendDialog final : public TransferDialog {
     Q_OBJECT
 public:
-    explicit THPSndDlg(QWidget* parent = nullptr);
+    explicit SendDialog(QWidget* parent = nullptr);
 
     // The document's file name without its folder, as 8-bit text.
-    std::string FileName;
-    TextLines Lines;
+    std::string fileName;
+    TextLines lines;
     // Another file of the same Send All batch follows this one.
-    bool MoreFiles = false;
+    bool moreFiles = false;
 
 protected:
-    std::unique_ptr<TransferEngine> CreateTransfer(SerialLink& port) override;
-    std::chrono::milliseconds TickInterval() const override;
+    std::unique_ptr<TransferEngine> createTransfer(SerialLink& port) override;
+    std::chrono::milliseconds tickInterval() const override;
 };

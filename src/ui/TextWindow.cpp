@@ -1,13 +1,14 @@
 #include "TextWindow.h"
 
-TTxtChildWin::TTxtChildWin(QWidget* parent)
-    : TMDIChild(DocumentKind::Text, QStringLiteral("   (Text File)"), QStringLiteral("Text files (*.txt *.TXT)"), parent)
+TextWindow::TextWindow(QWidget* parent)
+    : DocumentWindow(DocumentKind::Text, QStringLiteral("   (Text File)"), QStringLiteral("Text files (*.txt *.TXT)"),
+                     parent)
 {
 }
 
-bool TTxtChildWin::SaveAs() { return SaveAsDocument(); }
-bool TTxtChildWin::QuerySave() { return QuerySaveDocument(); }
+bool TextWindow::saveAs() { return saveDocumentAs(); }
+bool TextWindow::querySave() { return querySaveDocument(); }
 
-void TTxtChildWin::UndoEdit() { UndoDocument(); }
-bool TTxtChildWin::Save() { return SaveDocument(); }
-void TTxtChildWin::PrintDocument() { PrintWholeDocument(); }
+void TextWindow::undoEdit() { undoDocument(); }
+bool TextWindow::save() { return saveDocument(); }
+void TextWindow::printDocument() { printWholeDocument(); }

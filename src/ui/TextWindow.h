@@ -3,14 +3,14 @@
 
 #include "DocumentWindow.h"
 
-class TTxtChildWin : public TMDIChild {
+class TextWindow : public DocumentWindow {
     Q_OBJECT
 public:
-    explicit TTxtChildWin(QWidget* parent = nullptr);
+    explicit TextWindow(QWidget* parent = nullptr);
 
-    bool SaveAs() override;
-    bool QuerySave() override;
-    void UndoEdit() override;
-    bool Save() override;
-    void PrintDocument() override;
+    bool saveAs() override;
+    bool querySave() override;
+    void undoEdit() override;
+    bool save() override;
+    void printDocument() override;
 };

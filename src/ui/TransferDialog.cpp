@@ -14,165 +14,165 @@
 
 #include <algorithm>
 
-TTransferDlg::TTransferDlg(const QString& caption, QWidget* parent) : QDialog(parent)
+TransferDialog::TransferDialog(const QString& caption, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(caption);
     setModal(true);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setMinimumWidth(320);
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setAlignment(Qt::AlignCenter);
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusLabel_->setMinimumWidth(320);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 1);
+    progressBar_->setValue(0);
 
-    OKBitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    OKBitBtn1->setObjectName(QStringLiteral("OKBitBtn1"));
-    CancelBitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBitBtn1->setObjectName(QStringLiteral("CancelBitBtn1"));
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     // Enter must not close the dialog in the middle of a transfer.
-    OKBitBtn1->setAutoDefault(false);
-    CancelBitBtn1->setAutoDefault(false);
-    connect(OKBitBtn1, &QPushButton::clicked, this, &TTransferDlg::OKBitBtn1Click);
-    connect(CancelBitBtn1, &QPushButton::clicked, this, &TTransferDlg::CancelBitBtn1Click);
+    okButton_->setAutoDefault(false);
+    cancelButton_->setAutoDefault(false);
+    connect(okButton_, &QPushButton::clicked, this, &TransferDialog::acknowledgeResult);
+    connect(cancelButton_, &QPushButton::clicked, this, &TransferDialog::cancelTransfer);
 
     // OK and Cancel share one place: only one of them is ever shown.
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(OKBitBtn1);
-    buttons->addWidget(CancelBitBtn1);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(ProgressBar1);
+    layout->addWidget(statusLabel_);
+    layout->addWidget(progressBar_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    OKBitBtn1->hide();
+    okButton_->hide();
 }
 
-TTransferDlg::~TTransferDlg()
+TransferDialog::~TransferDialog()
 {
     worker_.reset();
-    SetBusyCursor(false);
+    setBusyCursor(false);
 }
 
-bool TTransferDlg::Running() const { return worker_ && worker_->Running(); }
+bool TransferDialog::isRunning() const { return worker_ && worker_->isRunning(); }
 
-void TTransferDlg::showEvent(QShowEvent* event)
+void TransferDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Restoring a minimized dialog is no new transfer.
     if (!event->spontaneous())
-        FormShow();
+        startTransfer();
 }
 
-void TTransferDlg::FormShow()
+void TransferDialog::startTransfer()
 {
     worker_.reset();
     transfer_.reset();
-    Succeeded = false;
+    succeeded = false;
 
-    if (PortDevice.empty())
+    if (portDevice.empty())
         port_.SetPortNumber(0);
     else
-        port_.SetDevice(PortDevice);
-    transfer_ = CreateTransfer(port_);
+        port_.SetDevice(portDevice);
+    transfer_ = createTransfer(port_);
 
-    SetBusyCursor(true);
+    setBusyCursor(true);
     const TransferProgress start = transfer_->Progress();
-    ShowProgress(QString::fromLatin1(start.status.data(), static_cast<qsizetype>(start.status.size())), start.maximum,
+    showProgress(QString::fromLatin1(start.status.data(), static_cast<qsizetype>(start.status.size())), start.maximum,
                  start.position);
-    OKBitBtn1->hide();
-    CancelBitBtn1->setEnabled(true);
-    CancelBitBtn1->show();
-    CancelBitBtn1->setFocus();
+    okButton_->hide();
+    cancelButton_->setEnabled(true);
+    cancelButton_->show();
+    cancelButton_->setFocus();
 
-    worker_ = std::make_unique<TTransferWorker>(*transfer_, TickInterval());
-    connect(worker_.get(), &TTransferWorker::ProgressChanged, this, &TTransferDlg::ShowProgress);
-    connect(worker_.get(), &TTransferWorker::Finished, this, &TTransferDlg::WorkerFinished);
-    worker_->Start();
+    worker_ = std::make_unique<TransferWorker>(*transfer_, tickInterval());
+    connect(worker_.get(), &TransferWorker::progressChanged, this, &TransferDialog::showProgress);
+    connect(worker_.get(), &TransferWorker::finished, this, &TransferDialog::workerFinished);
+    worker_->start();
 }
 
-void TTransferDlg::ShowProgress(const QString& status, int maximum, int position)
+void TransferDialog::showProgress(const QString& status, int maximum, int position)
 {
-    ShowStatusAndProgress(Label1, ProgressBar1, status, maximum, position);
+    showStatusAndProgress(statusLabel_, progressBar_, status, maximum, position);
 }
 
-void TTransferDlg::WorkerFinished()
+void TransferDialog::workerFinished()
 {
     if (!transfer_)
         return;
     TransferEngine& transfer = *transfer_;
-    Succeeded = transfer.Succeeded();
+    succeeded = transfer.Succeeded();
     const TransferProgress end = transfer.Progress();
-    ShowProgress(QString::fromLatin1(end.status.data(), static_cast<qsizetype>(end.status.size())), end.maximum,
+    showProgress(QString::fromLatin1(end.status.data(), static_cast<qsizetype>(end.status.size())), end.maximum,
                  end.position);
-    SetBusyCursor(false);
-    TransferEnded(transfer);
+    setBusyCursor(false);
+    transferEnded(transfer);
 
-    if (Succeeded || transfer.Cancelled()) {
-        done(Succeeded ? QDialog::Accepted : QDialog::Rejected);
+    if (succeeded || transfer.Cancelled()) {
+        done(succeeded ? QDialog::Accepted : QDialog::Rejected);
         return;
     }
     // A failure stays on the screen until the user has read it.
-    CancelBitBtn1->hide();
-    OKBitBtn1->show();
-    OKBitBtn1->setFocus();
+    cancelButton_->hide();
+    okButton_->show();
+    okButton_->setFocus();
 }
 
-void TTransferDlg::CancelBitBtn1Click()
+void TransferDialog::cancelTransfer()
 {
-    if (!Running()) {
+    if (!isRunning()) {
         QDialog::reject();
         return;
     }
-    CancelBitBtn1->setEnabled(false);
-    worker_->Cancel();
+    cancelButton_->setEnabled(false);
+    worker_->cancel();
 }
 
-void TTransferDlg::OKBitBtn1Click()
+void TransferDialog::acknowledgeResult()
 {
-    if (Running())
+    if (isRunning())
         return;
     accept();
 }
 
-void TTransferDlg::reject()
+void TransferDialog::reject()
 {
     // Escape while the transfer runs is Cancel.
-    if (Running())
-        CancelBitBtn1Click();
+    if (isRunning())
+        cancelTransfer();
     else
         QDialog::reject();
 }
 
-void TTransferDlg::closeEvent(QCloseEvent* event)
+void TransferDialog::closeEvent(QCloseEvent* event)
 {
     // Closing by the window frame is Cancel: the calculator gets its CAN and
     // the port is closed before the dialog goes.
-    if (Running()) {
+    if (isRunning()) {
         event->ignore();
-        CancelBitBtn1Click();
+        cancelTransfer();
         return;
     }
     QDialog::closeEvent(event);
 }
 
-void TTransferDlg::hideEvent(QHideEvent* event)
+void TransferDialog::hideEvent(QHideEvent* event)
 {
-    if (Running() && !event->spontaneous())
-        worker_->Cancel();
+    if (isRunning() && !event->spontaneous())
+        worker_->cancel();
     QDialog::hideEvent(event);
 }
 
-void TTransferDlg::SetBusyCursor(bool busy)
+void TransferDialog::setBusyCursor(bool busy)
 {
     if (busy == busyCursor_)
         return;

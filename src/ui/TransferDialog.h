@@ -17,44 +17,42 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class TTransferWorker;
+class TransferWorker;
 
-class TTransferDlg : public QDialog {
+class TransferDialog : public QDialog {
     Q_OBJECT
 public:
-    ~TTransferDlg() override;
+    ~TransferDialog() override;
 
     // The device the next transfer opens (a COMn device or any other path);
     // empty when no port is chosen, which makes every handshake fail.
-    std::string PortDevice;
+    std::string portDevice;
 
     // Read after the dialog has closed: the transfer ended without failure
     // or cancel.
-    bool Succeeded = false;
+    bool succeeded = false;
 
-    QLabel* Label1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* OKBitBtn1 = nullptr;
-    QPushButton* CancelBitBtn1 = nullptr;
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
     // A transfer is under way (Cancel is shown).
-    bool Running() const;
+    bool isRunning() const;
 
 public Q_SLOTS:
     // Stops the transfer as the calculator's side expects (CAN, port
     // closed); the dialog closes as soon as it has stopped.
-    void CancelBitBtn1Click();
-    void OKBitBtn1Click();
+    void cancelTransfer();
+    void acknowledgeResult();
 
 protected:
-    TTransferDlg(const QString& caption, QWidget* parent);
+    TransferDialog(const QString& caption, QWidget* parent);
 
     // The transfer for one show of the dialog, on `port`.
-    virtual std::unique_ptr<TransferEngine> CreateTransfer(SerialLink& port) = 0;
-    virtual std::chrono::milliseconds TickInterval() const = 0;
+    virtual std::unique_ptr<TransferEngine> createTransfer(SerialLink& port) = 0;
+    virtual std::chrono::milliseconds tickInterval() const = 0;
     // Called once the transfer has ended, before the dialog closes or shows
     // its failure text.
-    virtual void TransferEnded(TransferEngine& transfer) { (void)transfer; }
+    virtual void transferEnded(TransferEngine& transfer) { (void)transfer; }
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -62,13 +60,18 @@ protected:
     void reject() override;
 
 private:
-    void FormShow();
-    void ShowProgress(const QString& status, int maximum, int position);
-    void WorkerFinished();
-    void SetBusyCursor(bool busy);
+    void startTransfer();
+    void showProgress(const QString& status, int maximum, int position);
+    void workerFinished();
+    void setBusyCursor(bool busy);
 
     CommPort port_;
     std::unique_ptr<TransferEngine> transfer_;
-    std::unique_ptr<TTransferWorker> worker_;
+    std::unique_ptr<TransferWorker> worker_;
     bool busyCursor_ = false;
+
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };

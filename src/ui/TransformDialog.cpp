@@ -21,206 +21,208 @@
 
 namespace {
 
-QLabel* Caption(const char* name, const QString& text, QWidget* parent)
+QLabel* captionLabel(const char* name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     return label;
 }
 
-QLineEdit* Entry(const char* name, QWidget* parent)
+QLineEdit* entryEdit(const char* name, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     return edit;
 }
 
-std::string IdText(const QComboBox* box) { return box->currentText().toLatin1().toStdString(); }
-std::string NumberText(const QLineEdit* edit) { return edit->text().toUtf8().toStdString(); }
+std::string idText(const QComboBox* box) { return box->currentText().toLatin1().toStdString(); }
+std::string numberText(const QLineEdit* edit) { return edit->text().toUtf8().toStdString(); }
 
 } // namespace
 
-bool ReadLocaleNumber(const std::string& utf8Text, double& value)
+bool readLocaleNumber(const std::string& utf8Text, double& value)
 {
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double number = locale.toDouble(QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size())).trimmed(), &ok);
+    const double number =
+        locale.toDouble(QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size())).trimmed(), &ok);
     if (ok)
         value = number;
     return ok;
 }
 
-TTransRotDlg1& TransRotDlg1(QWidget* near) { return OwnedDialog<TTransRotDlg1>(near); }
+TransformDialog& transformDialog(QWidget* near) { return ownedDialog<TransformDialog>(near); }
 
-TTransRotDlg1::TTransRotDlg1(QWidget* parent) : QDialog(parent)
+TransformDialog::TransformDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TransRotDlg1"));
+    setObjectName(QStringLiteral("transformDialog"));
     setWindowTitle(QStringLiteral("Translation & Rotation"));
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* base = new QHBoxLayout;
-    Label1 = Caption("Label1", QStringLiteral("Base Point:"), this);
-    ComboBox1 = MakePointBox("ComboBox1", this);
-    base->addWidget(Label1);
-    base->addWidget(ComboBox1, 1);
+    basePointLabel_ = captionLabel("basePointLabel", QStringLiteral("Base Point:"), this);
+    basePointBox_ = makePointBox("basePointBox", this);
+    base->addWidget(basePointLabel_);
+    base->addWidget(basePointBox_, 1);
     layout->addLayout(base);
 
-    GroupBox1 = new QGroupBox(this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* entries = new QGridLayout(GroupBox1);
-    NEdit = Entry("NEdit", GroupBox1);
-    EEdit = Entry("EEdit", GroupBox1);
-    ElevEdit = Entry("ElevEdit", GroupBox1);
-    ScaleEdit = Entry("ScaleEdit", GroupBox1);
-    entries->addWidget(Caption("Label2", QStringLiteral("New Northing"), GroupBox1), 0, 0);
-    entries->addWidget(NEdit, 0, 1);
-    entries->addWidget(Caption("Label3", QStringLiteral("New Easting"), GroupBox1), 1, 0);
-    entries->addWidget(EEdit, 1, 1);
-    entries->addWidget(Caption("Label4", QStringLiteral("New Elevation"), GroupBox1), 2, 0);
-    entries->addWidget(ElevEdit, 2, 1);
-    entries->addWidget(Caption("Label6", QStringLiteral("Scale Factor"), GroupBox1), 3, 0);
-    entries->addWidget(ScaleEdit, 3, 1);
-    layout->addWidget(GroupBox1);
-    Label10 = Caption("Label10", QStringLiteral("(Leave blank any field not requiring change.)"), this);
-    layout->addWidget(Label10);
+    newValuesGroup_ = new QGroupBox(this);
+    newValuesGroup_->setObjectName(QStringLiteral("newValuesGroup"));
+    auto* entries = new QGridLayout(newValuesGroup_);
+    northingEdit_ = entryEdit("northingEdit", newValuesGroup_);
+    eastingEdit_ = entryEdit("eastingEdit", newValuesGroup_);
+    elevationEdit_ = entryEdit("elevationEdit", newValuesGroup_);
+    scaleEdit_ = entryEdit("scaleEdit", newValuesGroup_);
+    entries->addWidget(captionLabel("northingLabel", QStringLiteral("New Northing"), newValuesGroup_), 0, 0);
+    entries->addWidget(northingEdit_, 0, 1);
+    entries->addWidget(captionLabel("eastingLabel", QStringLiteral("New Easting"), newValuesGroup_), 1, 0);
+    entries->addWidget(eastingEdit_, 1, 1);
+    entries->addWidget(captionLabel("elevationLabel", QStringLiteral("New Elevation"), newValuesGroup_), 2, 0);
+    entries->addWidget(elevationEdit_, 2, 1);
+    entries->addWidget(captionLabel("scaleLabel", QStringLiteral("Scale Factor"), newValuesGroup_), 3, 0);
+    entries->addWidget(scaleEdit_, 3, 1);
+    layout->addWidget(newValuesGroup_);
+    blankFieldsNote_ =
+        captionLabel("blankFieldsNote", QStringLiteral("(Leave blank any field not requiring change.)"), this);
+    layout->addWidget(blankFieldsNote_);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Rotation"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    auto* rotation = new QGridLayout(GroupBox2);
-    NoRotation = new QRadioButton(QStringLiteral("No Rotation"), GroupBox2);
-    NoRotation->setObjectName(QStringLiteral("NoRotation"));
-    NoRotation->setChecked(true);
-    SetAzButton = new QRadioButton(QStringLiteral("Set azimuth between two points"), GroupBox2);
-    SetAzButton->setObjectName(QStringLiteral("SetAzButton"));
-    fromPointComboBox = MakePointBox("fromPointComboBox", GroupBox2);
-    toPointComboBox = MakePointBox("toPointComboBox", GroupBox2);
-    AzimuthEdit = Entry("AzimuthEdit", GroupBox2);
-    SetRotAngButton = new QRadioButton(QStringLiteral("Rotation angle (ddd.mmss)"), GroupBox2);
-    SetRotAngButton->setObjectName(QStringLiteral("SetRotAngButton"));
-    RotEdit = Entry("RotEdit", GroupBox2);
-    rotation->addWidget(NoRotation, 0, 0, 1, 2);
-    rotation->addWidget(SetAzButton, 1, 0, 1, 2);
-    rotation->addWidget(Caption("Label5", QStringLiteral("from point"), GroupBox2), 2, 0);
-    rotation->addWidget(fromPointComboBox, 2, 1);
-    rotation->addWidget(Caption("Label8", QStringLiteral("to point"), GroupBox2), 3, 0);
-    rotation->addWidget(toPointComboBox, 3, 1);
-    rotation->addWidget(Caption("Label9", QStringLiteral("azimuth (ddd.mmss)"), GroupBox2), 4, 0);
-    rotation->addWidget(AzimuthEdit, 4, 1);
-    rotation->addWidget(SetRotAngButton, 5, 0);
-    rotation->addWidget(RotEdit, 5, 1);
-    layout->addWidget(GroupBox2);
+    rotationGroup_ = new QGroupBox(QStringLiteral("Rotation"), this);
+    rotationGroup_->setObjectName(QStringLiteral("rotationGroup"));
+    auto* rotation = new QGridLayout(rotationGroup_);
+    noRotationButton_ = new QRadioButton(QStringLiteral("No Rotation"), rotationGroup_);
+    noRotationButton_->setObjectName(QStringLiteral("noRotationButton"));
+    noRotationButton_->setChecked(true);
+    azimuthRotationButton_ = new QRadioButton(QStringLiteral("Set azimuth between two points"), rotationGroup_);
+    azimuthRotationButton_->setObjectName(QStringLiteral("azimuthRotationButton"));
+    fromPointBox_ = makePointBox("fromPointBox", rotationGroup_);
+    toPointBox_ = makePointBox("toPointBox", rotationGroup_);
+    azimuthEdit_ = entryEdit("azimuthEdit", rotationGroup_);
+    angleRotationButton_ = new QRadioButton(QStringLiteral("Rotation angle (ddd.mmss)"), rotationGroup_);
+    angleRotationButton_->setObjectName(QStringLiteral("angleRotationButton"));
+    rotationAngleEdit_ = entryEdit("rotationAngleEdit", rotationGroup_);
+    rotation->addWidget(noRotationButton_, 0, 0, 1, 2);
+    rotation->addWidget(azimuthRotationButton_, 1, 0, 1, 2);
+    rotation->addWidget(captionLabel("fromPointLabel", QStringLiteral("from point"), rotationGroup_), 2, 0);
+    rotation->addWidget(fromPointBox_, 2, 1);
+    rotation->addWidget(captionLabel("toPointLabel", QStringLiteral("to point"), rotationGroup_), 3, 0);
+    rotation->addWidget(toPointBox_, 3, 1);
+    rotation->addWidget(captionLabel("azimuthLabel", QStringLiteral("azimuth (ddd.mmss)"), rotationGroup_), 4, 0);
+    rotation->addWidget(azimuthEdit_, 4, 1);
+    rotation->addWidget(angleRotationButton_, 5, 0);
+    rotation->addWidget(rotationAngleEdit_, 5, 1);
+    layout->addWidget(rotationGroup_);
 
-    AddOkCancelRow(this, layout, OKBtn, CancelBtn);
+    addOkCancelRow(this, layout, okButton_, cancelButton_);
 
-    connect(NoRotation, &QRadioButton::clicked, this, &TTransRotDlg1::NoRotationClick);
-    connect(SetAzButton, &QRadioButton::clicked, this, &TTransRotDlg1::SetAzButtonClick);
-    connect(SetRotAngButton, &QRadioButton::clicked, this, &TTransRotDlg1::SetRotAngButtonClick);
-    connect(OKBtn, &QPushButton::clicked, this, &TTransRotDlg1::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    NoRotationClick();
+    connect(noRotationButton_, &QRadioButton::clicked, this, &TransformDialog::chooseNoRotation);
+    connect(azimuthRotationButton_, &QRadioButton::clicked, this, &TransformDialog::chooseAzimuthRotation);
+    connect(angleRotationButton_, &QRadioButton::clicked, this, &TransformDialog::chooseAngleRotation);
+    connect(okButton_, &QPushButton::clicked, this, &TransformDialog::checkAndAccept);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    chooseNoRotation();
 }
 
-int TTransRotDlg1::Execute()
+int TransformDialog::execute()
 {
-    FormShow();
+    prepare();
     setResult(QDialog::Rejected);
-    return Dialogs().ShowModal(*this);
+    return dialogs().showModal(*this);
 }
 
-void TTransRotDlg1::FormShow()
+void TransformDialog::prepare()
 {
     const QString select = QLatin1String(SelectPointText);
-    ComboBox1->setEditText(select);
-    fromPointComboBox->setEditText(select);
-    toPointComboBox->setEditText(select);
+    basePointBox_->setEditText(select);
+    fromPointBox_->setEditText(select);
+    toPointBox_->setEditText(select);
 }
 
-void TTransRotDlg1::NoRotationClick()
+void TransformDialog::chooseNoRotation()
 {
-    fromPointComboBox->setEnabled(false);
-    toPointComboBox->setEnabled(false);
-    AzimuthEdit->setEnabled(false);
-    RotEdit->setEnabled(false);
+    fromPointBox_->setEnabled(false);
+    toPointBox_->setEnabled(false);
+    azimuthEdit_->setEnabled(false);
+    rotationAngleEdit_->setEnabled(false);
 }
 
-void TTransRotDlg1::SetAzButtonClick()
+void TransformDialog::chooseAzimuthRotation()
 {
-    fromPointComboBox->setEnabled(true);
-    toPointComboBox->setEnabled(true);
-    AzimuthEdit->setEnabled(true);
-    RotEdit->setEnabled(false);
+    fromPointBox_->setEnabled(true);
+    toPointBox_->setEnabled(true);
+    azimuthEdit_->setEnabled(true);
+    rotationAngleEdit_->setEnabled(false);
 }
 
-void TTransRotDlg1::SetRotAngButtonClick()
+void TransformDialog::chooseAngleRotation()
 {
-    fromPointComboBox->setEnabled(false);
-    toPointComboBox->setEnabled(false);
-    AzimuthEdit->setEnabled(false);
-    RotEdit->setEnabled(true);
+    fromPointBox_->setEnabled(false);
+    toPointBox_->setEnabled(false);
+    azimuthEdit_->setEnabled(false);
+    rotationAngleEdit_->setEnabled(true);
 }
 
-TransRotEntries TTransRotDlg1::Entries() const
+TransRotEntries TransformDialog::entries() const
 {
     TransRotEntries entries;
-    entries.baseText = IdText(ComboBox1);
-    entries.northText = NumberText(NEdit);
-    entries.eastText = NumberText(EEdit);
-    entries.elevText = NumberText(ElevEdit);
-    entries.scaleText = NumberText(ScaleEdit);
-    entries.rotation = SetRotAngButton->isChecked() ? RotationKind::ByAngle
-                       : SetAzButton->isChecked()   ? RotationKind::ByAzimuth
+    entries.baseText = idText(basePointBox_);
+    entries.northText = numberText(northingEdit_);
+    entries.eastText = numberText(eastingEdit_);
+    entries.elevText = numberText(elevationEdit_);
+    entries.scaleText = numberText(scaleEdit_);
+    entries.rotation = angleRotationButton_->isChecked() ? RotationKind::ByAngle
+                       : azimuthRotationButton_->isChecked()   ? RotationKind::ByAzimuth
                                                     : RotationKind::None;
-    entries.rotText = NumberText(RotEdit);
-    entries.azimuthText = NumberText(AzimuthEdit);
-    entries.fromText = IdText(fromPointComboBox);
-    entries.toText = IdText(toPointComboBox);
+    entries.rotText = numberText(rotationAngleEdit_);
+    entries.azimuthText = numberText(azimuthEdit_);
+    entries.fromText = idText(fromPointBox_);
+    entries.toText = idText(toPointBox_);
     return entries;
 }
 
-void TTransRotDlg1::OKBtnClick()
+void TransformDialog::checkAndAccept()
 {
     TextLines ids;
-    ids.reserve(static_cast<std::size_t>(ComboBox1->count()));
-    for (int i = 0; i < ComboBox1->count(); ++i)
-        ids.push_back(ComboBox1->itemText(i).toLatin1().toStdString());
-    if (CheckTransRotEntries(Entries(), ids, ReadLocaleNumber, results))
+    ids.reserve(static_cast<std::size_t>(basePointBox_->count()));
+    for (int i = 0; i < basePointBox_->count(); ++i)
+        ids.push_back(basePointBox_->itemText(i).toLatin1().toStdString());
+    if (CheckTransRotEntries(entries(), ids, readLocaleNumber, results))
         accept();
 }
 
 // ---------------------------------------------------------------- the command
 
-void TCrdChildWin::TranslationRotation1Click()
+void CoordinateWindow::transformPoints()
 {
-    if (RebuildPointList(PointList, Lines()) != 0 || PointList.empty())
+    if (RebuildPointList(pointList, fileLines()) != 0 || pointList.empty())
         return;
-    TTransRotDlg1& dialog = TransRotDlg1(this);
+    TransformDialog& dialog = transformDialog(this);
     TextLines idLines;
-    GetPointIds(PointList, idLines);
+    GetPointIds(pointList, idLines);
     QStringList ids;
     ids.reserve(static_cast<qsizetype>(idLines.size()));
     for (const std::string& id : idLines)
         ids.append(QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())));
-    SetPointEntries(*dialog.ComboBox1, ids);
-    SetPointEntries(*dialog.fromPointComboBox, ids);
-    SetPointEntries(*dialog.toPointComboBox, ids);
+    setPointEntries(*dialog.basePointBox(), ids);
+    setPointEntries(*dialog.fromPointBox(), ids);
+    setPointEntries(*dialog.toPointBox(), ids);
 
-    dialog.FormShow();
+    dialog.prepare();
     // Points picked in the plot: the first is the base and the start of the
     // line whose azimuth is set, the second its end.
-    if (Plot && !Plot->PickedId(0).isEmpty()) {
-        dialog.ComboBox1->setEditText(Plot->PickedId(0));
-        dialog.fromPointComboBox->setEditText(Plot->PickedId(0));
-        if (!Plot->PickedId(1).isEmpty())
-            dialog.toPointComboBox->setEditText(Plot->PickedId(1));
+    if (plotView_ && !plotView_->pickedId(0).isEmpty()) {
+        dialog.basePointBox()->setEditText(plotView_->pickedId(0));
+        dialog.fromPointBox()->setEditText(plotView_->pickedId(0));
+        if (!plotView_->pickedId(1).isEmpty())
+            dialog.toPointBox()->setEditText(plotView_->pickedId(1));
     }
     dialog.setResult(QDialog::Rejected);
-    if (Dialogs().ShowModal(dialog) != QDialog::Accepted)
+    if (dialogs().showModal(dialog) != QDialog::Accepted)
         return;
-    if (TransformPoints(PointList, MakeTransformParameters(dialog.Entries(), dialog.results))) {
+    if (TransformPoints(pointList, MakeTransformParameters(dialog.entries(), dialog.results))) {
         TextLines lines;
-        WritePointsBack(PointList, lines);
-        ReplaceLines(lines);
+        WritePointsBack(pointList, lines);
+        replaceLines(lines);
     }
 }

@@ -14,52 +14,68 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class TTransRotDlg1 : public QDialog {
+class TransformDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TTransRotDlg1(QWidget* parent = nullptr);
+    explicit TransformDialog(QWidget* parent = nullptr);
 
-    // FormShow, then the dialog modally. QDialog::Accepted after an OK
+    // prepare(), then the dialog modally. QDialog::Accepted after an OK
     // whose checks all passed.
-    int Execute();
+    int execute();
 
     // The entries as the checks and the transformation take them.
-    TransRotEntries Entries() const;
+    TransRotEntries entries() const;
 
-    QLabel* Label1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLineEdit* NEdit = nullptr;
-    QLineEdit* EEdit = nullptr;
-    QLineEdit* ElevEdit = nullptr;
-    QLineEdit* ScaleEdit = nullptr;
-    QLabel* Label10 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QRadioButton* NoRotation = nullptr;
-    QRadioButton* SetAzButton = nullptr;
-    QComboBox* fromPointComboBox = nullptr;
-    QComboBox* toPointComboBox = nullptr;
-    QLineEdit* AzimuthEdit = nullptr;
-    QRadioButton* SetRotAngButton = nullptr;
-    QLineEdit* RotEdit = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    QComboBox* basePointBox() const { return basePointBox_; }
+    QLineEdit* northingEdit() const { return northingEdit_; }
+    QLineEdit* eastingEdit() const { return eastingEdit_; }
+    QLineEdit* elevationEdit() const { return elevationEdit_; }
+    QLineEdit* scaleEdit() const { return scaleEdit_; }
+    QRadioButton* noRotationButton() const { return noRotationButton_; }
+    QRadioButton* azimuthRotationButton() const { return azimuthRotationButton_; }
+    QComboBox* fromPointBox() const { return fromPointBox_; }
+    QComboBox* toPointBox() const { return toPointBox_; }
+    QLineEdit* azimuthEdit() const { return azimuthEdit_; }
+    QRadioButton* angleRotationButton() const { return angleRotationButton_; }
+    QLineEdit* rotationAngleEdit() const { return rotationAngleEdit_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
     // NullValue until an OK stores a number; kept from one use to the next.
     TransRotResults results;
 
 public Q_SLOTS:
-    void FormShow();
-    void NoRotationClick();
-    void SetAzButtonClick();
-    void SetRotAngButtonClick();
-    void OKBtnClick();
+    void prepare();
+    void chooseNoRotation();
+    void chooseAzimuthRotation();
+    void chooseAngleRotation();
+    void checkAndAccept();
+
+private:
+    QLabel* basePointLabel_ = nullptr;
+    QComboBox* basePointBox_ = nullptr;
+    QGroupBox* newValuesGroup_ = nullptr;
+    QLineEdit* northingEdit_ = nullptr;
+    QLineEdit* eastingEdit_ = nullptr;
+    QLineEdit* elevationEdit_ = nullptr;
+    QLineEdit* scaleEdit_ = nullptr;
+    QLabel* blankFieldsNote_ = nullptr;
+    QGroupBox* rotationGroup_ = nullptr;
+    QRadioButton* noRotationButton_ = nullptr;
+    QRadioButton* azimuthRotationButton_ = nullptr;
+    QComboBox* fromPointBox_ = nullptr;
+    QComboBox* toPointBox_ = nullptr;
+    QLineEdit* azimuthEdit_ = nullptr;
+    QRadioButton* angleRotationButton_ = nullptr;
+    QLineEdit* rotationAngleEdit_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 // Reads a number typed with the user's decimal separator (the default
 // QLocale): blanks around it and an exponent are accepted, thousands
 // separators are not.
-bool ReadLocaleNumber(const std::string& utf8Text, double& value);
+bool readLocaleNumber(const std::string& utf8Text, double& value);
 
 // The translation dialog of the main window that `near` belongs to.
-TTransRotDlg1& TransRotDlg1(QWidget* near);
+TransformDialog& transformDialog(QWidget* near);

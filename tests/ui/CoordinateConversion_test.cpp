@@ -15,59 +15,59 @@ const QString Fixtures = QStringLiteral(TESSAL_SOURCE_DIR "/tests/fixtures/");
 
 } // namespace
 
-class CrdConvertTest : public QObject {
+class CoordinateConversionTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<CrdWindowFixture> f;
+    std::unique_ptr<CoordinateWindowFixture> f;
 
-    QStringList Messages() const { return f->Dialogs().MessageTexts(); }
+    QStringList shownMessages() const { return f->dialogs().messageTexts(); }
 
     // Answers the format dialog: picks a file type, then OK (or Cancel).
-    void AnswerFormat(int fileType, bool ok = true)
+    void answerFormat(int fileType, bool ok = true)
     {
-        f->AnswerModal<TCrdFileFormatDlg>([fileType, ok](TCrdFileFormatDlg& d) {
-            d.FileType->Item(fileType)->click();
-            (ok ? d.OKBtn : d.CancelBtn)->click();
+        f->answerModal<CoordinateFormatDialog>([fileType, ok](CoordinateFormatDialog& d) {
+            d.fileTypeGroup()->itemButton(fileType)->click();
+            (ok ? d.okButton() : d.cancelButton())->click();
             return d.result();
         });
     }
 
-    TMDIChild* OpenFile(const QString& name, const QByteArray& bytes)
+    DocumentWindow* openFile(const QString& name, const QByteArray& bytes)
     {
-        f->WriteFile(name, bytes);
-        f->Form().OpenFiles({f->FilePath(name)});
-        return f->Active();
+        f->writeFile(name, bytes);
+        f->mainWindow().openFiles({f->filePath(name)});
+        return f->activeWindow();
     }
 
 private Q_SLOTS:
-    void init() { f = std::make_unique<CrdWindowFixture>(); }
+    void init() { f = std::make_unique<CoordinateWindowFixture>(); }
     void cleanup()
     {
-        const QStringList unexpected = f->Dialogs().unexpected;
+        const QStringList unexpected = f->dialogs().unexpected;
         f.reset();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
     }
 
     void importOfASpaceDelimitedFile()
     {
-        f->WriteFile(QStringLiteral("SURVEY.PTS.TXT"), "A 1 2 3 desc\r\nB  10   20\r\n");
-        f->Form().LastPath = f->Folder();
-        AnswerFormat(1);
-        f->Dialogs().openAnswers = {{f->FilePath("SURVEY.PTS.TXT")}};
-        f->Form().ImportCoordFile1->trigger();
+        f->writeFile(QStringLiteral("SURVEY.PTS.TXT"), "A 1 2 3 desc\r\nB  10   20\r\n");
+        f->mainWindow().lastPath = f->folder();
+        answerFormat(1);
+        f->dialogs().openAnswers = {{f->filePath("SURVEY.PTS.TXT")}};
+        f->mainWindow().importCoordinateFileAction()->trigger();
 
-        QCOMPARE(f->WindowCount(), 1);
-        auto* window = qobject_cast<TCrdChildWin*>(f->Active());
+        QCOMPARE(f->windowCount(), 1);
+        auto* window = qobject_cast<CoordinateWindow*>(f->activeWindow());
         QVERIFY(window);
-        QCOMPARE(CrdWindowFixture::LinesOf(window), (QStringList{"A,1,2,3,desc", "B,10,20,,"}));
-        QCOMPARE(window->FileName, QStringLiteral("SURVEY.CRD"));
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), (QStringList{"A,1,2,3,desc", "B,10,20,,"}));
+        QCOMPARE(window->fileName, QStringLiteral("SURVEY.CRD"));
         QCOMPARE(window->windowTitle(), QStringLiteral("SURVEY.CRD   (Coordinate File)"));
-        QCOMPARE(f->Dialogs().openStarts, QStringList{f->Folder()});
-        QCOMPARE(f->Form().LastPath, f->Folder());
-        QVERIFY(window->Modified());
-        QVERIFY(Messages().isEmpty());
+        QCOMPARE(f->dialogs().openStarts, QStringList{f->folder()});
+        QCOMPARE(f->mainWindow().lastPath, f->folder());
+        QVERIFY(window->isModified());
+        QVERIFY(shownMessages().isEmpty());
         // The window's own layout is the coordinate file's again.
-        QCOMPARE(window->PointList.format.DataDelim, std::string(","));
-        QCOMPARE(window->PointList.format.Order, std::string("PNEZD"));
+        QCOMPARE(window->pointList.format.DataDelim, std::string(","));
+        QCOMPARE(window->pointList.format.Order, std::string("PNEZD"));
     }
 
     void importThatFailsLeavesNoWindow_data()
@@ -86,29 +86,30 @@ private Q_SLOTS:
         QFETCH(bool, pickFile);
         QFETCH(QString, file);
         QFETCH(QStringList, messages);
-        f->WriteFile(QStringLiteral("BAD.TXT"), "A,1,2\r\nB,3,4\r\nC,x,5\r\n");
-        f->CrdWindow({"KEEP,1,1"});
-        f->Form().LastPath = QStringLiteral("/kept");
-        AnswerFormat(0, formatOk);
+        f->writeFile(QStringLiteral("BAD.TXT"), "A,1,2\r\nB,3,4\r\nC,x,5\r\n");
+        f->coordinateWindow({"KEEP,1,1"});
+        f->mainWindow().lastPath = QStringLiteral("/kept");
+        answerFormat(0, formatOk);
         if (formatOk)
-            f->Dialogs().openAnswers = {pickFile ? QStringList{f->FilePath(file)} : QStringList{}};
-        f->Form().ImportCoordFile1->trigger();
+            f->dialogs().openAnswers = {pickFile ? QStringList{f->filePath(file)} : QStringList{}};
+        f->mainWindow().importCoordinateFileAction()->trigger();
         QTest::qWait(0); // the menu follows the window's removal
-        QCOMPARE(f->WindowCount(), 1);
-        QCOMPARE(CrdWindowFixture::LinesOf(f->Active()), QStringList{"KEEP,1,1"});
-        QCOMPARE(Messages(), messages);
-        QCOMPARE(f->Form().LastPath, QStringLiteral("/kept"));
+        QCOMPARE(f->windowCount(), 1);
+        QCOMPARE(CoordinateWindowFixture::linesOf(f->activeWindow()), QStringList{"KEEP,1,1"});
+        QCOMPARE(shownMessages(), messages);
+        QCOMPARE(f->mainWindow().lastPath, QStringLiteral("/kept"));
     }
 
     void importOfAnUnreadableFile()
     {
-        AnswerFormat(0);
-        f->Dialogs().openAnswers = {{f->FilePath("MISSING.TXT")}};
-        f->Form().ImportCoordFile1->trigger();
-        QCOMPARE(f->WindowCount(), 0);
-        QCOMPARE(Messages().size(), 1);
-        QVERIFY2(Messages()[0].startsWith(QStringLiteral("Cannot read ")) && Messages()[0].contains("MISSING.TXT"),
-                 qPrintable(Messages()[0]));
+        answerFormat(0);
+        f->dialogs().openAnswers = {{f->filePath("MISSING.TXT")}};
+        f->mainWindow().importCoordinateFileAction()->trigger();
+        QCOMPARE(f->windowCount(), 0);
+        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY2(shownMessages()[0].startsWith(QStringLiteral("Cannot read ")) &&
+                     shownMessages()[0].contains("MISSING.TXT"),
+                 qPrintable(shownMessages()[0]));
     }
 
     void exportWritesTheChosenLayout_data()
@@ -117,8 +118,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("fixed width, no separators")
             << 2
-            << (QStringLiteral("STA1") + QString(8, ' ') + QStringLiteral(" 12345.987654321 15432.123456789 0.000000000") +
-                QStringLiteral("PK NAIL") + QString(13, ' ') + QStringLiteral("\r\nIRS") + QString(9, ' ') +
+            << (QStringLiteral("STA1") + QString(8, ' ') +
+                QStringLiteral(" 12345.987654321 15432.123456789 0.000000000") + QStringLiteral("PK NAIL") +
+                QString(13, ' ') + QStringLiteral("\r\nIRS") + QString(9, ' ') +
                 QStringLiteral("  5234.873445675  6436.345634567") + QString(12, ' ') + QStringLiteral("PLS1234") +
                 QString(13, ' ') + QStringLiteral("\r\n"))
                    .toLatin1();
@@ -130,21 +132,21 @@ private Q_SLOTS:
     {
         QFETCH(int, fileType);
         QFETCH(QByteArray, expected);
-        TMDIChild* window = OpenFile(QStringLiteral("JOB.CRD"),
+        DocumentWindow* window = openFile(QStringLiteral("JOB.CRD"),
                                      "STA1,12345.987654321,15432.123456789,0,PK NAIL\r\n\r\n"
                                      "IRS,5234.873445675,6436.345634567,,PLS1234\r\n");
-        AnswerFormat(fileType);
-        f->Dialogs().saveAnswers = {f->FilePath("OUT.TXT")};
-        f->Form().ExportCoordFile1->trigger();
-        QCOMPARE(f->Dialogs().saveRequests.size(), 1);
-        QCOMPARE(f->Dialogs().saveRequests[0].preset, f->FilePath("JOB.TXT"));
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("OUT.TXT")), expected);
-        QVERIFY(Messages().isEmpty());
-        auto* crd = qobject_cast<TCrdChildWin*>(window);
-        QCOMPARE(crd->PointList.format.DataDelim, std::string(","));
+        answerFormat(fileType);
+        f->dialogs().saveAnswers = {f->filePath("OUT.TXT")};
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(f->dialogs().saveRequests.size(), 1);
+        QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath("JOB.TXT"));
+        QCOMPARE(UiFixture::readFile(f->filePath("OUT.TXT")), expected);
+        QVERIFY(shownMessages().isEmpty());
+        auto* crd = qobject_cast<CoordinateWindow*>(window);
+        QCOMPARE(crd->pointList.format.DataDelim, std::string(","));
         // The window itself is left as it was.
-        QVERIFY(!window->Modified());
-        QCOMPARE(CrdWindowFixture::LinesOf(window).size(), 3);
+        QVERIFY(!window->isModified());
+        QCOMPARE(CoordinateWindowFixture::linesOf(window).size(), 3);
     }
 
     void exportProposesANameBesideTheFile_data()
@@ -159,55 +161,55 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, proposed);
-        TMDIChild* window = f->Form().OpenDocumentWindow(f->FilePath(name), DocumentKind::Coordinate);
-        window->SetText(QStringLiteral("A,1,1\n"));
-        AnswerFormat(0);
-        f->Dialogs().saveAnswers = {QString()};
-        f->Form().ExportCoordFile1->trigger();
-        QCOMPARE(f->Dialogs().saveRequests.size(), 1);
-        QCOMPARE(f->Dialogs().saveRequests[0].preset, f->FilePath(proposed));
-        QVERIFY(!QFileInfo::exists(f->FilePath(proposed)));
+        DocumentWindow* window = f->mainWindow().openDocumentWindow(f->filePath(name), DocumentKind::Coordinate);
+        window->setText(QStringLiteral("A,1,1\n"));
+        answerFormat(0);
+        f->dialogs().saveAnswers = {QString()};
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(f->dialogs().saveRequests.size(), 1);
+        QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath(proposed));
+        QVERIFY(!QFileInfo::exists(f->filePath(proposed)));
     }
 
     void exportOfAnEmptyWindowWritesAnEmptyFile()
     {
-        f->Form().LastPath = f->Folder();
-        f->CrdWindow({});
-        AnswerFormat(2);
-        f->Dialogs().saveAnswers = {f->FilePath("EMPTY.TXT")};
-        f->Form().ExportCoordFile1->trigger();
-        QCOMPARE(f->Dialogs().saveRequests[0].preset, f->FilePath("NONAME1.TXT"));
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("EMPTY.TXT")), QByteArray());
+        f->mainWindow().lastPath = f->folder();
+        f->coordinateWindow({});
+        answerFormat(2);
+        f->dialogs().saveAnswers = {f->filePath("EMPTY.TXT")};
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath("NONAME1.TXT"));
+        QCOMPARE(UiFixture::readFile(f->filePath("EMPTY.TXT")), QByteArray());
     }
 
     void exportStopsAtABadLine()
     {
-        f->CrdWindow({"A,1,1", "B"});
-        f->Form().ExportCoordFile1->trigger();
-        QCOMPARE(Messages(), QStringList{"Error at line 2"});
-        QVERIFY(f->Dialogs().saveRequests.isEmpty());
+        f->coordinateWindow({"A,1,1", "B"});
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(shownMessages(), QStringList{"Error at line 2"});
+        QVERIFY(f->dialogs().saveRequests.isEmpty());
     }
 
     void exportKeepsTheOldFileWhenWritingFails()
     {
-        f->CrdWindow({"A,1,1"});
-        AnswerFormat(0);
-        f->Dialogs().saveAnswers = {f->FilePath("no/such/folder/OUT.TXT")};
-        f->Form().ExportCoordFile1->trigger();
-        QCOMPARE(Messages().size(), 1);
-        QVERIFY2(Messages()[0].startsWith(QStringLiteral("Cannot write ")), qPrintable(Messages()[0]));
+        f->coordinateWindow({"A,1,1"});
+        answerFormat(0);
+        f->dialogs().saveAnswers = {f->filePath("no/such/folder/OUT.TXT")};
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY2(shownMessages()[0].startsWith(QStringLiteral("Cannot write ")), qPrintable(shownMessages()[0]));
     }
 
     void exportOnlyFromACoordinateWindow()
     {
-        f->Trigger(f->Form().NewFieldFile1);
-        f->Form().ExportCoordFile1->trigger();
-        f->CrdWindow({"A,1,1"});
-        f->Form().CMMLSA2D1->trigger();
-        f->Form().CMMLS33D1->trigger();
+        f->trigger(f->mainWindow().newFieldFileAction());
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        f->coordinateWindow({"A,1,1"});
+        f->mainWindow().exportLsa2dAction()->trigger();
+        f->mainWindow().exportLs3dAction()->trigger();
         // No dialog of any kind was shown (the cleanup checks the rest).
-        QVERIFY(Messages().isEmpty());
-        QVERIFY(f->Dialogs().saveRequests.isEmpty());
+        QVERIFY(shownMessages().isEmpty());
+        QVERIFY(f->dialogs().saveRequests.isEmpty());
     }
 
     void leastSquaresExports_data()
@@ -215,28 +217,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("2-D") << "CMMLSA2D1" << "lsa_example.LSA" << "lsa_example.LSA";
-        QTest::newRow("3-D") << "CMMLS33D1" << "lsa_example.LS3" << "lsa_example.LS3";
+        QTest::newRow("2-D") << "exportLsa2dAction" << "lsa_example.LSA" << "lsa_example.LSA";
+        QTest::newRow("3-D") << "exportLs3dAction" << "lsa_example.LS3" << "lsa_example.LS3";
     }
     void leastSquaresExports()
     {
         QFETCH(QString, action);
         QFETCH(QString, proposed);
         QFETCH(QString, expected);
-        QByteArray field = UiFixture::ReadFile(Fixtures + QStringLiteral("lsa_example.FLD"));
+        QByteArray field = UiFixture::readFile(Fixtures + QStringLiteral("lsa_example.FLD"));
         QVERIFY(field.endsWith("S,6,120.1530\r\n"));
         field.chop(static_cast<int>(qstrlen("S,6,120.1530\r\n")));
-        TMDIChild* window = OpenFile(QStringLiteral("lsa_example.FLD"), field);
+        DocumentWindow* window = openFile(QStringLiteral("lsa_example.FLD"), field);
         // Unsaved edits are exported too: the last line is typed.
-        window->RichEdit1->MoveCaret(TLineEditor::Move::End);
-        f->Type(window, QStringLiteral("S,6,120.1530"));
-        f->Dialogs().saveAnswers = {f->FilePath("OUT")};
-        f->Form().findChild<QAction*>(action)->trigger();
-        QCOMPARE(f->Dialogs().saveRequests.size(), 1);
-        QCOMPARE(f->Dialogs().saveRequests[0].preset, f->FilePath(proposed));
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("OUT")), UiFixture::ReadFile(Fixtures + expected));
-        QCOMPARE(Messages(), QStringList{"Conversion Complete!"});
-        QCOMPARE(f->Dialogs().messages[0].kind, MessageKind::Information);
+        window->editor()->moveCaret(LineEditor::Move::End);
+        f->type(window, QStringLiteral("S,6,120.1530"));
+        f->dialogs().saveAnswers = {f->filePath("OUT")};
+        f->mainWindow().findChild<QAction*>(action)->trigger();
+        QCOMPARE(f->dialogs().saveRequests.size(), 1);
+        QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath(proposed));
+        QCOMPARE(UiFixture::readFile(f->filePath("OUT")), UiFixture::readFile(Fixtures + expected));
+        QCOMPARE(shownMessages(), QStringList{"Conversion Complete!"});
+        QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Information);
     }
 
     void leastSquaresExportFailures_data()
@@ -258,18 +260,18 @@ private Q_SLOTS:
         QFETCH(QString, saveAnswer);
         QFETCH(QString, message);
         QFETCH(int, saveDialogs);
-        OpenFile(QStringLiteral("SITE.FLD"), field);
+        openFile(QStringLiteral("SITE.FLD"), field);
         if (saveDialogs > 0)
-            f->Dialogs().saveAnswers = {saveAnswer.isEmpty() ? QString() : f->FilePath(saveAnswer)};
-        f->Form().CMMLSA2D1->trigger();
-        QCOMPARE(f->Dialogs().saveRequests.size(), saveDialogs);
-        QCOMPARE(Messages().size(), message.isEmpty() ? 0 : 1);
+            f->dialogs().saveAnswers = {saveAnswer.isEmpty() ? QString() : f->filePath(saveAnswer)};
+        f->mainWindow().exportLsa2dAction()->trigger();
+        QCOMPARE(f->dialogs().saveRequests.size(), saveDialogs);
+        QCOMPARE(shownMessages().size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
-            QVERIFY2(Messages()[0].startsWith(message), qPrintable(Messages()[0]));
+            QVERIFY2(shownMessages()[0].startsWith(message), qPrintable(shownMessages()[0]));
         if (!saveAnswer.isEmpty())
-            QVERIFY(!QFileInfo::exists(f->FilePath(saveAnswer)));
+            QVERIFY(!QFileInfo::exists(f->filePath(saveAnswer)));
     }
 };
 
-QTEST_MAIN(CrdConvertTest)
+QTEST_MAIN(CoordinateConversionTest)
 #include "CoordinateConversion_test.moc"

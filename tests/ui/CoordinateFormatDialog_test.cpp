@@ -20,14 +20,14 @@ const QString FixedSecond = QStringLiteral("IRS") + QString(9, ' ') + QStringLit
 
 } // namespace
 
-class CrdFormatDlgTest : public QObject {
+class CoordinateFormatDialogTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<CrdWindowFixture> f;
+    std::unique_ptr<CoordinateWindowFixture> f;
 
-    TCrdFileFormatDlg& Dialog() { return CrdFileFormatDlg(&f->Form()); }
+    CoordinateFormatDialog& Dialog() { return coordinateFormatDialog(&f->mainWindow()); }
 
     // Types into a box and leaves it, as the user does.
-    static void TypeAndLeave(QLineEdit* box, const QString& text)
+    static void typeAndLeave(QLineEdit* box, const QString& text)
     {
         box->clear();
         QTest::keyClicks(box, text);
@@ -36,31 +36,33 @@ class CrdFormatDlgTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { f = std::make_unique<CrdWindowFixture>(); }
+    void init() { f = std::make_unique<CoordinateWindowFixture>(); }
     void cleanup()
     {
-        const QStringList unexpected = f->Dialogs().unexpected;
+        const QStringList unexpected = f->dialogs().unexpected;
         f.reset();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
     }
 
     void withoutStoredValuesShowsTheDefaults()
     {
-        TCrdFileFormatDlg& d = Dialog();
-        d.FormShow();
+        CoordinateFormatDialog& d = Dialog();
+        d.prepare();
         QCOMPARE(d.windowTitle(), QStringLiteral("Coordinate Import/Export File Format"));
-        QCOMPARE(d.FileType->ItemIndex(), 0);
-        QCOMPARE(d.FileType->Item(0)->text(), QStringLiteral("Comma Delimited"));
-        QCOMPARE(d.StringDelim->ItemIndex(), 0);
-        QCOMPARE(d.StringDelim->Item(0)->text(), QStringLiteral("None"));
-        QCOMPARE(d.NullElev->ItemIndex(), 0);
-        QCOMPARE(d.NullElev->Item(0)->text(), QStringLiteral("Blank"));
-        const QStringList boxes{d.PointIDWidth->text(), d.NWidth->text(), d.EWidth->text(), d.ElevWidth->text(),
-                                d.DescWidth->text(), d.NEprec->text(), d.ElevPrec->text()};
+        QCOMPARE(d.fileTypeGroup()->selectedIndex(), 0);
+        QCOMPARE(d.fileTypeGroup()->itemButton(0)->text(), QStringLiteral("Comma Delimited"));
+        QCOMPARE(d.textDelimiterGroup()->selectedIndex(), 0);
+        QCOMPARE(d.textDelimiterGroup()->itemButton(0)->text(), QStringLiteral("None"));
+        QCOMPARE(d.nullElevationGroup()->selectedIndex(), 0);
+        QCOMPARE(d.nullElevationGroup()->itemButton(0)->text(), QStringLiteral("Blank"));
+        const QStringList boxes{d.pointIdWidthEdit()->text(),      d.northingWidthEdit()->text(),
+                                d.eastingWidthEdit()->text(),      d.elevationWidthEdit()->text(),
+                                d.descriptionWidthEdit()->text(),  d.northEastPrecisionEdit()->text(),
+                                d.elevationPrecisionEdit()->text()};
         QCOMPARE(boxes, (QStringList{"12", "16", "16", "12", "20", "9", "9"}));
-        QCOMPARE(d.OrderEdit1->text(), QStringLiteral("[PointID][N][E][EL][Desc]"));
-        QCOMPARE(d.SampleFormat->text(), QStringLiteral("STA1,12345.987654321,15432.123456789,0,PK NAIL"));
-        QCOMPARE(d.SampleFormatNullEl->text(), QStringLiteral("IRS,5234.873445675,6436.345634567,,PLS1234"));
+        QCOMPARE(d.orderView()->text(), QStringLiteral("[PointID][N][E][EL][Desc]"));
+        QCOMPARE(d.sampleView()->text(), QStringLiteral("STA1,12345.987654321,15432.123456789,0,PK NAIL"));
+        QCOMPARE(d.sampleNullElevationView()->text(), QStringLiteral("IRS,5234.873445675,6436.345634567,,PLS1234"));
     }
 
     void samplesFollowEveryChoice_data()
@@ -69,20 +71,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("space delimited") << "FileType" << 1 << "STA1 12345.987654321 15432.123456789 0 PK NAIL"
+        QTest::newRow("space delimited") << "fileTypeGroup" << 1 << "STA1 12345.987654321 15432.123456789 0 PK NAIL"
                                          << "IRS 5234.873445675 6436.345634567  PLS1234";
-        QTest::newRow("fixed width") << "FileType" << 2 << FixedFirst << FixedSecond;
-        QTest::newRow("comma again") << "FileType" << 0 << "STA1,12345.987654321,15432.123456789,0,PK NAIL"
+        QTest::newRow("fixed width") << "fileTypeGroup" << 2 << FixedFirst << FixedSecond;
+        QTest::newRow("comma again") << "fileTypeGroup" << 0 << "STA1,12345.987654321,15432.123456789,0,PK NAIL"
                                      << "IRS,5234.873445675,6436.345634567,,PLS1234";
-        QTest::newRow("double quotes") << "StringDelim" << 1 << "\"STA1\",12345.987654321,15432.123456789,0,\"PK NAIL\""
+        QTest::newRow("double quotes") << "textDelimiterGroup" << 1
+                                       << "\"STA1\",12345.987654321,15432.123456789,0,\"PK NAIL\""
                                        << "\"IRS\",5234.873445675,6436.345634567,,\"PLS1234\"";
-        QTest::newRow("single quotes") << "StringDelim" << 2 << "'STA1',12345.987654321,15432.123456789,0,'PK NAIL'"
+        QTest::newRow("single quotes") << "textDelimiterGroup" << 2
+                                       << "'STA1',12345.987654321,15432.123456789,0,'PK NAIL'"
                                        << "'IRS',5234.873445675,6436.345634567,,'PLS1234'";
-        QTest::newRow("null as 0") << "NullElev" << 1 << "STA1,12345.987654321,15432.123456789,0,PK NAIL"
+        QTest::newRow("null as 0") << "nullElevationGroup" << 1 << "STA1,12345.987654321,15432.123456789,0,PK NAIL"
                                    << "IRS,5234.873445675,6436.345634567,0,PLS1234";
-        QTest::newRow("null as NULL") << "NullElev" << 2 << "STA1,12345.987654321,15432.123456789,0,PK NAIL"
+        QTest::newRow("null as NULL") << "nullElevationGroup" << 2 << "STA1,12345.987654321,15432.123456789,0,PK NAIL"
                                       << "IRS,5234.873445675,6436.345634567,NULL,PLS1234";
-        QTest::newRow("Other with an empty text is blank") << "NullElev" << 3
+        QTest::newRow("Other with an empty text is blank") << "nullElevationGroup" << 3
                                                            << "STA1,12345.987654321,15432.123456789,0,PK NAIL"
                                                            << "IRS,5234.873445675,6436.345634567,,PLS1234";
     }
@@ -92,81 +96,82 @@ private Q_SLOTS:
         QFETCH(int, item);
         QFETCH(QString, first);
         QFETCH(QString, second);
-        TCrdFileFormatDlg& d = Dialog();
-        d.FormShow();
+        CoordinateFormatDialog& d = Dialog();
+        d.prepare();
         // Both samples change at once.
-        d.findChild<TRadioGroup*>(group)->Item(item)->click();
-        QCOMPARE(d.SampleFormat->text(), first);
-        QCOMPARE(d.SampleFormatNullEl->text(), second);
+        d.findChild<RadioGroup*>(group)->itemButton(item)->click();
+        QCOMPARE(d.sampleView()->text(), first);
+        QCOMPARE(d.sampleNullElevationView()->text(), second);
     }
 
     void typedNumbersAndTexts()
     {
-        TCrdFileFormatDlg& d = Dialog();
-        d.FormShow();
-        d.NullElev->Item(3)->click();
-        TypeAndLeave(d.NullElevOther, QStringLiteral("-999"));
-        QVERIFY(d.SampleFormatNullEl->text().endsWith(QStringLiteral(",-999,PLS1234")));
+        CoordinateFormatDialog& d = Dialog();
+        d.prepare();
+        d.nullElevationGroup()->itemButton(3)->click();
+        typeAndLeave(d.nullElevationOtherEdit(), QStringLiteral("-999"));
+        QVERIFY(d.sampleNullElevationView()->text().endsWith(QStringLiteral(",-999,PLS1234")));
         QCOMPARE(d.format.NullElevStrg, std::string("-999"));
 
         // Precisions change on every keystroke.
-        d.NEprec->selectAll();
-        QTest::keyClicks(d.NEprec, QStringLiteral("4"));
-        QCOMPARE(d.SampleFormat->text(), QStringLiteral("STA1,12345.9877,15432.1235,0,PK NAIL"));
-        d.ElevPrec->selectAll();
-        QTest::keyClicks(d.ElevPrec, QStringLiteral("0"));
-        QCOMPARE(d.SampleFormat->text(), QStringLiteral("STA1,12345.9877,15432.1235,0,PK NAIL"));
+        d.northEastPrecisionEdit()->selectAll();
+        QTest::keyClicks(d.northEastPrecisionEdit(), QStringLiteral("4"));
+        QCOMPARE(d.sampleView()->text(), QStringLiteral("STA1,12345.9877,15432.1235,0,PK NAIL"));
+        d.elevationPrecisionEdit()->selectAll();
+        QTest::keyClicks(d.elevationPrecisionEdit(), QStringLiteral("0"));
+        QCOMPARE(d.sampleView()->text(), QStringLiteral("STA1,12345.9877,15432.1235,0,PK NAIL"));
         QCOMPARE(d.format.Zprec, 0);
         // Widths are taken when the box is left.
-        d.FileType->Item(2)->click();
-        d.PointIDWidth->selectAll();
-        QTest::keyClicks(d.PointIDWidth, QStringLiteral("6"));
+        d.fileTypeGroup()->itemButton(2)->click();
+        d.pointIdWidthEdit()->selectAll();
+        QTest::keyClicks(d.pointIdWidthEdit(), QStringLiteral("6"));
         QCOMPARE(d.format.Pwidth, 12);
-        Q_EMIT d.PointIDWidth->editingFinished();
+        Q_EMIT d.pointIdWidthEdit()->editingFinished();
         QCOMPARE(d.format.Pwidth, 6);
-        QVERIFY(d.SampleFormat->text().startsWith(QStringLiteral("STA1  ") + QStringLiteral("      12345.9877")));
+        QVERIFY(d.sampleView()->text().startsWith(QStringLiteral("STA1  ") + QStringLiteral("      12345.9877")));
         // Only digits go into the number boxes.
-        QTest::keyClicks(d.NWidth, QStringLiteral("x-"));
-        QCOMPARE(d.NWidth->text(), QStringLiteral("16"));
+        QTest::keyClicks(d.northingWidthEdit(), QStringLiteral("x-"));
+        QCOMPARE(d.northingWidthEdit()->text(), QStringLiteral("16"));
     }
 
     void orderButtons()
     {
-        TCrdFileFormatDlg& d = Dialog();
-        d.FormShow();
+        CoordinateFormatDialog& d = Dialog();
+        d.prepare();
         for (int i = 0; i < 5; ++i)
-            d.BitBtn1->click();
-        QCOMPARE(d.OrderEdit1->text(), QString());
-        QCOMPARE(d.SampleFormat->text(), QString());
-        QCOMPARE(d.SampleFormatNullEl->text(), QString());
-        d.BitBtn1->click(); // nothing left to remove
+            d.backSpaceButton()->click();
+        QCOMPARE(d.orderView()->text(), QString());
+        QCOMPARE(d.sampleView()->text(), QString());
+        QCOMPARE(d.sampleNullElevationView()->text(), QString());
+        d.backSpaceButton()->click(); // nothing left to remove
         QCOMPARE(d.format.Order, std::string());
-        d.PointID->click();
-        d.PointID->click();
-        QCOMPARE(d.OrderEdit1->text(), QStringLiteral("[PointID][PointID]"));
-        QCOMPARE(d.SampleFormat->text(), QStringLiteral("STA1,STA1"));
-        d.BitBtn1->click();
-        for (QPushButton* b : {d.Northing, d.Easting, d.Elevation, d.Description, d.Ignore})
+        d.pointIdButton()->click();
+        d.pointIdButton()->click();
+        QCOMPARE(d.orderView()->text(), QStringLiteral("[PointID][PointID]"));
+        QCOMPARE(d.sampleView()->text(), QStringLiteral("STA1,STA1"));
+        d.backSpaceButton()->click();
+        for (QPushButton* b :
+             {d.northingButton(), d.eastingButton(), d.elevationButton(), d.descriptionButton(), d.ignoreButton()})
             b->click();
         QCOMPARE(d.format.Order, std::string("PNEZDI"));
-        QCOMPARE(d.OrderEdit1->text(), QStringLiteral("[PointID][N][E][EL][Desc][I]"));
-        QCOMPARE(d.SampleFormat->text(), QStringLiteral("STA1,12345.987654321,15432.123456789,0,PK NAIL,"));
+        QCOMPARE(d.orderView()->text(), QStringLiteral("[PointID][N][E][EL][Desc][I]"));
+        QCOMPARE(d.sampleView()->text(), QStringLiteral("STA1,12345.987654321,15432.123456789,0,PK NAIL,"));
     }
 
     void okStoresTheElevenValues()
     {
-        TCrdFileFormatDlg& d = Dialog();
-        d.FormShow();
-        d.FileType->Item(1)->click();
-        d.StringDelim->Item(1)->click();
-        d.NullElev->Item(3)->click();
-        TypeAndLeave(d.NullElevOther, QStringLiteral("n/a"));
-        TypeAndLeave(d.DescWidth, QStringLiteral("30"));
-        d.BitBtn1->click();
-        d.OKBtn->click();
+        CoordinateFormatDialog& d = Dialog();
+        d.prepare();
+        d.fileTypeGroup()->itemButton(1)->click();
+        d.textDelimiterGroup()->itemButton(1)->click();
+        d.nullElevationGroup()->itemButton(3)->click();
+        typeAndLeave(d.nullElevationOtherEdit(), QStringLiteral("n/a"));
+        typeAndLeave(d.descriptionWidthEdit(), QStringLiteral("30"));
+        d.backSpaceButton()->click();
+        d.okButton()->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
 
-        QSettings store = StoredSettings();
+        QSettings store = storedSettings();
         const QStringList texts{store.value("Order").toString(), store.value("StringDelim").toString(),
                                 store.value("DataDelim").toString(), store.value("NullElevStrg").toString()};
         QCOMPARE(texts, (QStringList{"PNEZ", "\"", " ", "n/a"}));
@@ -176,14 +181,14 @@ private Q_SLOTS:
         QCOMPARE(numbers, (QList<int>{12, 16, 16, 12, 30, 9, 9}));
 
         // A later run shows the stored choice, "Other" with its text.
-        f->DropForm();
-        TCrdFileFormatDlg& next = CrdFileFormatDlg(&f->Form());
-        next.FormShow();
-        QCOMPARE(next.FileType->ItemIndex(), 1);
-        QCOMPARE(next.StringDelim->ItemIndex(), 1);
-        QCOMPARE(next.NullElev->ItemIndex(), 3);
-        QCOMPARE(next.NullElevOther->text(), QStringLiteral("n/a"));
-        QCOMPARE(next.SampleFormatNullEl->text(), QStringLiteral("\"IRS\" 5234.873445675 6436.345634567 n/a"));
+        f->dropMainWindow();
+        CoordinateFormatDialog& next = coordinateFormatDialog(&f->mainWindow());
+        next.prepare();
+        QCOMPARE(next.fileTypeGroup()->selectedIndex(), 1);
+        QCOMPARE(next.textDelimiterGroup()->selectedIndex(), 1);
+        QCOMPARE(next.nullElevationGroup()->selectedIndex(), 3);
+        QCOMPARE(next.nullElevationOtherEdit()->text(), QStringLiteral("n/a"));
+        QCOMPARE(next.sampleNullElevationView()->text(), QStringLiteral("\"IRS\" 5234.873445675 6436.345634567 n/a"));
     }
 
     void loadingNeverFeedsBack_data()
@@ -210,7 +215,7 @@ private Q_SLOTS:
         QFETCH(int, stringDelim);
         QFETCH(int, nullElev);
         QFETCH(QString, other);
-        StoredSettings().setValue(name, stored);
+        storedSettings().setValue(name, stored);
         // The defaults with the one stored value in place.
         CrdFileFormat expected;
         const std::string text = stored.toString().toStdString();
@@ -225,18 +230,18 @@ private Q_SLOTS:
         else if (name == QLatin1String("Pwidth"))
             expected.Pwidth = stored.toInt();
 
-        TCrdFileFormatDlg& d = Dialog();
-        d.FormShow();
+        CoordinateFormatDialog& d = Dialog();
+        d.prepare();
         QCOMPARE(d.format.StringDelim, expected.StringDelim);
         QCOMPARE(d.format.DataDelim, expected.DataDelim);
         QCOMPARE(d.format.NullElevStrg, expected.NullElevStrg);
         QCOMPARE(d.format.NEprec, expected.NEprec);
         QCOMPARE(d.format.Pwidth, expected.Pwidth);
-        QCOMPARE(d.FileType->ItemIndex(), fileType);
-        QCOMPARE(d.StringDelim->ItemIndex(), stringDelim);
-        QCOMPARE(d.NullElev->ItemIndex(), nullElev);
-        QCOMPARE(d.NullElevOther->text(), other);
-        QCOMPARE(d.SampleFormat->text(), QString::fromLatin1(FormatPoint(d.samplePoint, expected).c_str()));
+        QCOMPARE(d.fileTypeGroup()->selectedIndex(), fileType);
+        QCOMPARE(d.textDelimiterGroup()->selectedIndex(), stringDelim);
+        QCOMPARE(d.nullElevationGroup()->selectedIndex(), nullElev);
+        QCOMPARE(d.nullElevationOtherEdit()->text(), other);
+        QCOMPARE(d.sampleView()->text(), QString::fromLatin1(FormatPoint(d.samplePoint, expected).c_str()));
     }
 
     void storedTextsSurviveTheStore_data()
@@ -259,12 +264,12 @@ private Q_SLOTS:
         written.StringDelim = quote.toStdString();
         written.NullElevStrg = null.toStdString();
         written.Order = "IPNEZD";
-        QVERIFY(WriteStoredLayout(written));
+        QVERIFY(writeStoredLayout(written));
         CrdFileFormat read;
         read.DataDelim = "x";
         read.StringDelim = "x";
         read.NullElevStrg = "x";
-        ReadStoredLayout(read);
+        readStoredLayout(read);
         QCOMPARE(QString::fromStdString(read.DataDelim), delimiter);
         QCOMPARE(QString::fromStdString(read.StringDelim), quote);
         QCOMPARE(QString::fromStdString(read.NullElevStrg), null);
@@ -273,23 +278,23 @@ private Q_SLOTS:
 
     void cancelStoresNothing()
     {
-        StoredSettings().setValue("Order", "PNE");
-        TCrdFileFormatDlg& d = Dialog();
-        d.FormShow();
+        storedSettings().setValue("Order", "PNE");
+        CoordinateFormatDialog& d = Dialog();
+        d.prepare();
         QCOMPARE(d.format.Order, std::string("PNE"));
-        d.FileType->Item(2)->click();
-        d.Description->click();
-        d.CancelBtn->click();
+        d.fileTypeGroup()->itemButton(2)->click();
+        d.descriptionButton()->click();
+        d.cancelButton()->click();
         QCOMPARE(d.result(), int(QDialog::Rejected));
-        QVERIFY(!StoredSettings().contains("DataDelim"));
-        QCOMPARE(StoredSettings().value("Order").toString(), QStringLiteral("PNE"));
+        QVERIFY(!storedSettings().contains("DataDelim"));
+        QCOMPARE(storedSettings().value("Order").toString(), QStringLiteral("PNE"));
         // The next showing reloads what is stored; the rest keeps the edits.
-        d.FormShow();
+        d.prepare();
         QCOMPARE(d.format.Order, std::string("PNE"));
         QCOMPARE(d.format.DataDelim, std::string());
-        QCOMPARE(d.FileType->ItemIndex(), 2);
+        QCOMPARE(d.fileTypeGroup()->selectedIndex(), 2);
     }
 };
 
-QTEST_MAIN(CrdFormatDlgTest)
+QTEST_MAIN(CoordinateFormatDialogTest)
 #include "CoordinateFormatDialog_test.moc"

@@ -15,35 +15,35 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-class CrdToolsTest : public QObject {
+class CoordinateToolsTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<CrdWindowFixture> f;
+    std::unique_ptr<CoordinateWindowFixture> f;
 
-    QStringList Messages() const { return f->Dialogs().MessageTexts(); }
+    QStringList shownMessages() const { return f->dialogs().messageTexts(); }
 
 private Q_SLOTS:
-    void init() { f = std::make_unique<CrdWindowFixture>(); }
+    void init() { f = std::make_unique<CoordinateWindowFixture>(); }
     void cleanup()
     {
         QLocale::setDefault(QLocale::c());
-        const QStringList unexpected = f->Dialogs().unexpected;
+        const QStringList unexpected = f->dialogs().unexpected;
         f.reset();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
     }
 
     void toolsMenuHasTheCommands()
     {
-        TCrdChildWin* window = f->CrdWindow({});
+        CoordinateWindow* window = f->coordinateWindow({});
         QStringList captions;
-        for (QAction* action : window->CrdMenu1->actions())
+        for (QAction* action : window->toolsMenu()->actions())
             if (!action->isSeparator())
                 captions.append(action->text());
         QCOMPARE(captions, (QStringList{"&Inverse", "&Translation/Rotation...", "&Sort", "&Plot"}));
         QStringList sorts;
-        for (QAction* action : window->Sort1->actions())
+        for (QAction* action : window->sortMenu()->actions())
             sorts.append(action->text());
         QCOMPARE(sorts, (QStringList{"&Alphabetic", "&Closest to point...", "&Reverse"}));
-        QCOMPARE(f->Form().menuBar()->actions().last()->text(), QStringLiteral("&Tools"));
+        QCOMPARE(f->mainWindow().menuBar()->actions().last()->text(), QStringLiteral("&Tools"));
     }
 
     void sorts_data()
@@ -55,23 +55,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
 
         QTest::newRow("alphabetic drops the empty line")
-            << "Alphabetic1" << QStringList{"B,1,1,0,x", "", "A,2,2,,y"} << "" << QStringList{"A,2,2,,y", "B,1,1,0,x"}
-            << QStringList{};
+            << "sortAlphabeticallyAction" << QStringList{"B,1,1,0,x", "", "A,2,2,,y"} << ""
+            << QStringList{"A,2,2,,y", "B,1,1,0,x"} << QStringList{};
         QTest::newRow("reverse writes every field")
-            << "Reverse1" << QStringList{"1,0,0", "2,0,0", "3,0,0"} << "" << QStringList{"3,0,0,,", "2,0,0,,", "1,0,0,,"}
-            << QStringList{};
+            << "reverseOrderAction" << QStringList{"1,0,0", "2,0,0", "3,0,0"} << ""
+            << QStringList{"3,0,0,,", "2,0,0,,", "1,0,0,,"} << QStringList{};
         // Distances from B: C 2, D 12.21, A 14.14.
         QTest::newRow("closest to B")
-            << "Closesttopoint1" << QStringList{"A,0,0", "B,10,10", "C,10,12", "D,0,3"} << "B"
+            << "sortClosestToPointAction" << QStringList{"A,0,0", "B,10,10", "C,10,12", "D,0,3"} << "B"
             << QStringList{"B,10,10,,", "C,10,12,,", "D,0,3,,", "A,0,0,,"} << QStringList{};
-        QTest::newRow("numbers are rewritten")
-            << "Alphabetic1" << QStringList{"P1,100.50000,200,5.000,x"} << "" << QStringList{"P1,100.5,200,5,x"}
-            << QStringList{};
+        QTest::newRow("numbers are rewritten") << "sortAlphabeticallyAction" << QStringList{"P1,100.50000,200,5.000,x"}
+                                               << "" << QStringList{"P1,100.5,200,5,x"} << QStringList{};
         QTest::newRow("duplicates warn, then all are sorted")
-            << "Alphabetic1" << QStringList{"B,1,1", "A,2,2,,first", "A,3,3,,second"} << ""
+            << "sortAlphabeticallyAction" << QStringList{"B,1,1", "A,2,2,,first", "A,3,3,,second"} << ""
             << QStringList{"A,2,2,,first", "A,3,3,,second", "B,1,1,,"} << QStringList{"Duplicate points!"};
         QTest::newRow("duplicates warn before the closest sort")
-            << "Closesttopoint1" << QStringList{"A,0,0", "A,5,5", "B,4,4"} << "B"
+            << "sortClosestToPointAction" << QStringList{"A,0,0", "A,5,5", "B,4,4"} << "B"
             << QStringList{"B,4,4,,", "A,5,5,,", "A,0,0,,"} << QStringList{"Duplicate points!"};
     }
     void sorts()
@@ -81,109 +80,109 @@ private Q_SLOTS:
         QFETCH(QString, pick);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, messages);
-        TCrdChildWin* window = f->CrdWindow(lines);
-        f->AnswerModal<TCloseSortDlg1>([pick](TCloseSortDlg1& dialog) {
-            dialog.ComboBox1->setEditText(pick);
-            dialog.OKBtn->click();
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        f->answerModal<ClosestSortDialog>([pick](ClosestSortDialog& dialog) {
+            dialog.pointBox()->setEditText(pick);
+            dialog.okButton()->click();
             return dialog.result();
         });
         window->findChild<QAction*>(command)->trigger();
-        QCOMPARE(CrdWindowFixture::LinesOf(window), expected);
-        QCOMPARE(Messages(), messages);
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), expected);
+        QCOMPARE(shownMessages(), messages);
     }
 
     void aBadLineStopsEverySort_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("alphabetic") << "Alphabetic1";
-        QTest::newRow("reverse") << "Reverse1";
-        QTest::newRow("closest") << "Closesttopoint1";
-        QTest::newRow("inverse") << "Inverse1";
-        QTest::newRow("translation") << "TranslationRotation1";
+        QTest::newRow("alphabetic") << "sortAlphabeticallyAction";
+        QTest::newRow("reverse") << "reverseOrderAction";
+        QTest::newRow("closest") << "sortClosestToPointAction";
+        QTest::newRow("inverse") << "inverseAction";
+        QTest::newRow("translation") << "transformAction";
     }
     void aBadLineStopsEverySort()
     {
         QFETCH(QString, command);
         const QStringList lines{"B,1,1,0,x", "C,1", "A,2,2"};
-        TCrdChildWin* window = f->CrdWindow(lines);
+        CoordinateWindow* window = f->coordinateWindow(lines);
         window->findChild<QAction*>(command)->trigger();
-        QCOMPARE(Messages(), QStringList{"Error at line 2"});
-        QCOMPARE(CrdWindowFixture::LinesOf(window), lines);
-        QVERIFY(!window->Modified());
-        QVERIFY(window->PointList.empty());
-        // No dialog was shown: ShowModal would have recorded it.
+        QCOMPARE(shownMessages(), QStringList{"Error at line 2"});
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), lines);
+        QVERIFY(!window->isModified());
+        QVERIFY(window->pointList.empty());
+        // No dialog was shown: showModal would have recorded it.
     }
 
     void anEmptyWindowShowsNothing_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("alphabetic") << "Alphabetic1";
-        QTest::newRow("reverse") << "Reverse1";
-        QTest::newRow("closest") << "Closesttopoint1";
-        QTest::newRow("inverse") << "Inverse1";
-        QTest::newRow("translation") << "TranslationRotation1";
+        QTest::newRow("alphabetic") << "sortAlphabeticallyAction";
+        QTest::newRow("reverse") << "reverseOrderAction";
+        QTest::newRow("closest") << "sortClosestToPointAction";
+        QTest::newRow("inverse") << "inverseAction";
+        QTest::newRow("translation") << "transformAction";
     }
     void anEmptyWindowShowsNothing()
     {
         QFETCH(QString, command);
-        TCrdChildWin* window = f->CrdWindow({});
+        CoordinateWindow* window = f->coordinateWindow({});
         window->findChild<QAction*>(command)->trigger();
-        QVERIFY(Messages().isEmpty());
-        QVERIFY(CrdWindowFixture::LinesOf(window).isEmpty());
+        QVERIFY(shownMessages().isEmpty());
+        QVERIFY(CoordinateWindowFixture::linesOf(window).isEmpty());
     }
 
     void aSortIsOneUndoStepAndMarksTheWindow()
     {
         const QStringList lines{"B,1,1,0,x", "", "A,2,2,,y"};
-        TCrdChildWin* window = f->CrdWindow(lines);
-        QVERIFY(!window->Modified());
-        window->Alphabetic1->trigger();
-        QVERIFY(window->Modified());
-        f->Form().Undo1->trigger();
-        QCOMPARE(CrdWindowFixture::LinesOf(window), lines);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        QVERIFY(!window->isModified());
+        window->sortAlphabeticallyAction()->trigger();
+        QVERIFY(window->isModified());
+        f->mainWindow().undoAction()->trigger();
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), lines);
         // The close prompt protects the sorted text.
-        window->Reverse1->trigger();
-        f->Dialogs().answers = {DialogAnswer::Cancel};
-        f->Form().FileCloseItem->trigger();
-        QCOMPARE(f->WindowCount(), 1);
-        QCOMPARE(Messages().last(), QStringLiteral("Save changes to NONAME1.CRD?"));
+        window->reverseOrderAction()->trigger();
+        f->dialogs().answers = {DialogAnswer::Cancel};
+        f->mainWindow().closeWindowAction()->trigger();
+        QCOMPARE(f->windowCount(), 1);
+        QCOMPARE(shownMessages().last(), QStringLiteral("Save changes to NONAME1.CRD?"));
     }
 
     void closestSortPicker()
     {
-        TCrdChildWin* window = f->CrdWindow({"b2,0,0", "A1,1,1", "a0,2,2", "B1,3,3", "A1,4,4"});
+        CoordinateWindow* window = f->coordinateWindow({"b2,0,0", "A1,1,1", "a0,2,2", "B1,3,3", "A1,4,4"});
         QStringList entries;
         QStringList shownTexts;
         QList<bool> accepted;
-        f->AnswerModal<TCloseSortDlg1>([&](TCloseSortDlg1& dialog) {
-            for (int i = 0; i < dialog.ComboBox1->count(); ++i)
-                entries.append(dialog.ComboBox1->itemText(i));
-            shownTexts.append(dialog.ComboBox1->currentText());
-            dialog.OKBtn->click(); // still "<Select Point>"
+        f->answerModal<ClosestSortDialog>([&](ClosestSortDialog& dialog) {
+            for (int i = 0; i < dialog.pointBox()->count(); ++i)
+                entries.append(dialog.pointBox()->itemText(i));
+            shownTexts.append(dialog.pointBox()->currentText());
+            dialog.okButton()->click(); // still "<Select Point>"
             accepted.append(dialog.result() == QDialog::Accepted);
             // The box's own lookup ignores case; the point list's does not.
-            dialog.ComboBox1->setEditText(QStringLiteral("B2"));
-            dialog.OKBtn->click();
+            dialog.pointBox()->setEditText(QStringLiteral("B2"));
+            dialog.okButton()->click();
             accepted.append(dialog.result() == QDialog::Accepted);
             return dialog.result();
         });
-        window->Closesttopoint1->trigger();
+        window->sortClosestToPointAction()->trigger();
         QCOMPARE(entries, (QStringList{"a0", "A1", "A1", "B1", "b2"}));
         QCOMPARE(shownTexts, QStringList{"<Select Point>"});
         QCOMPARE(accepted, (QList<bool>{false, true}));
-        QCOMPARE(Messages(), (QStringList{"Duplicate points!", "Invalid Point ID"}));
+        QCOMPARE(shownMessages(), (QStringList{"Duplicate points!", "Invalid Point ID"}));
         // "B2" names no point exactly: nothing changed.
-        QVERIFY(!window->Modified());
-        QCOMPARE(CrdWindowFixture::LinesOf(window).first(), QStringLiteral("b2,0,0"));
+        QVERIFY(!window->isModified());
+        QCOMPARE(CoordinateWindowFixture::linesOf(window).first(), QStringLiteral("b2,0,0"));
 
         // Cancel changes nothing either, and the box is reset on each showing.
-        f->AnswerModal<TCloseSortDlg1>([&](TCloseSortDlg1& dialog) {
-            shownTexts.append(dialog.ComboBox1->currentText());
+        f->answerModal<ClosestSortDialog>([&](ClosestSortDialog& dialog) {
+            shownTexts.append(dialog.pointBox()->currentText());
             return int(QDialog::Rejected);
         });
-        window->Closesttopoint1->trigger();
+        window->sortClosestToPointAction()->trigger();
         QCOMPARE(shownTexts.last(), QStringLiteral("<Select Point>"));
-        QVERIFY(!window->Modified());
+        QVERIFY(!window->isModified());
     }
 
     void inverse_data()
@@ -193,7 +192,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QStringList>("results"); // azimuth, horizontal, vertical
         const QStringList points{"1,1000,1000,100", "2,1100,1100,95", "3,1100,1000", "4,900,900,1"};
-        QTest::newRow("north-east with elevations") << points << "1" << "2" << QStringList{"45.0000", "141.4214", "-5.000"};
+        QTest::newRow("north-east with elevations") << points << "1"
+                                                    << "2" << QStringList{"45.0000", "141.4214", "-5.000"};
         QTest::newRow("no elevation at the end") << points << "1" << "3" << QStringList{"0.0000", "100.0000", ""};
         QTest::newRow("south-west") << points << "1" << "4" << QStringList{"225.0000", "141.4214", "-99.000"};
         QTest::newRow("unknown start") << points << "9" << "2" << QStringList{"", "", ""};
@@ -206,43 +206,44 @@ private Q_SLOTS:
         QFETCH(QString, start);
         QFETCH(QString, end);
         QFETCH(QStringList, results);
-        TCrdChildWin* window = f->CrdWindow(lines);
+        CoordinateWindow* window = f->coordinateWindow(lines);
         QStringList shown;
-        f->AnswerModal<TCogoForm>([&](TCogoForm& form) {
-            form.StartBox->setEditText(start);
-            form.EndBox->setEditText(end);
-            shown = QStringList{form.AzText->text(), form.DistText->text(), form.VDistText->text()};
+        f->answerModal<InverseForm>([&](InverseForm& form) {
+            form.startBox()->setEditText(start);
+            form.endBox()->setEditText(end);
+            shown = QStringList{form.azimuthLabel()->text(), form.horizontalDistanceLabel()->text(),
+                                form.verticalDistanceLabel()->text()};
             return int(QDialog::Rejected);
         });
-        window->Inverse1->trigger();
+        window->inverseAction()->trigger();
         QCOMPARE(shown, results);
-        QVERIFY(!window->Modified());
+        QVERIFY(!window->isModified());
     }
 
     void inverseFollowsTheBoxes()
     {
-        TCrdChildWin* window = f->CrdWindow({"1,1000,1000,100", "2,1100,1100,95"});
+        CoordinateWindow* window = f->coordinateWindow({"1,1000,1000,100", "2,1100,1100,95"});
         QStringList seen;
-        f->AnswerModal<TCogoForm>([&](TCogoForm& form) {
-            seen.append(QString::number(form.StartBox->count()));
-            seen.append(form.AzText->text());
-            form.StartBox->setEditText(QStringLiteral("1"));
-            form.EndBox->setCurrentIndex(1);
-            seen.append(form.AzText->text());
-            QTest::keyClicks(form.StartBox->lineEdit(), QStringLiteral("x")); // "1x"
-            seen.append(form.DistText->text());
-            QTest::keyClick(form.StartBox->lineEdit(), Qt::Key_Backspace);
-            seen.append(form.DistText->text());
+        f->answerModal<InverseForm>([&](InverseForm& form) {
+            seen.append(QString::number(form.startBox()->count()));
+            seen.append(form.azimuthLabel()->text());
+            form.startBox()->setEditText(QStringLiteral("1"));
+            form.endBox()->setCurrentIndex(1);
+            seen.append(form.azimuthLabel()->text());
+            QTest::keyClicks(form.startBox()->lineEdit(), QStringLiteral("x")); // "1x"
+            seen.append(form.horizontalDistanceLabel()->text());
+            QTest::keyClick(form.startBox()->lineEdit(), Qt::Key_Backspace);
+            seen.append(form.horizontalDistanceLabel()->text());
             return int(QDialog::Rejected);
         });
-        window->Inverse1->trigger();
+        window->inverseAction()->trigger();
         QCOMPARE(seen, (QStringList{"2", "", "45.0000", "", "141.4214"}));
         // The next showing recomputes from what the boxes still hold.
-        f->AnswerModal<TCogoForm>([&](TCogoForm& form) {
-            seen.append(form.VDistText->text());
+        f->answerModal<InverseForm>([&](InverseForm& form) {
+            seen.append(form.verticalDistanceLabel()->text());
             return int(QDialog::Rejected);
         });
-        window->Inverse1->trigger();
+        window->inverseAction()->trigger();
         QCOMPARE(seen.last(), QStringLiteral("-5.000"));
     }
 
@@ -261,8 +262,8 @@ private Q_SLOTS:
                                                       << QStringList{"Invalid Rotation Point ID"} << false;
         QTest::newRow("base point not picked") << "<Select Point>" << blank << "none" << QStringList{} << "C"
                                                << QStringList{"Invalid Rotation Point ID"} << false;
-        QTest::newRow("the same from and to point") << "P1" << blank << "azimuth" << QStringList{"90", "P2", "P2"} << "C"
-                                                    << QStringList{"Invalid to Point ID"} << false;
+        QTest::newRow("the same from and to point") << "P1" << blank << "azimuth" << QStringList{"90", "P2", "P2"}
+                                                    << "C" << QStringList{"Invalid to Point ID"} << false;
         QTest::newRow("scale by zero, then a bad from point")
             << "P1" << QStringList{"", "", "", "0"} << "azimuth" << QStringList{"90", "nope", "P2"} << "C"
             << QStringList{"Scale by zero!?", "Invalid from Point ID"} << false;
@@ -299,31 +300,31 @@ private Q_SLOTS:
         QFETCH(QStringList, messages);
         QFETCH(bool, closes);
         QLocale::setDefault(QLocale(locale));
-        TCrdChildWin* window = f->CrdWindow({"P1,100,200,10", "P2,150,200,12"});
+        CoordinateWindow* window = f->coordinateWindow({"P1,100,200,10", "P2,150,200,12"});
         bool accepted = false;
-        f->AnswerModal<TTransRotDlg1>([&](TTransRotDlg1& dialog) {
-            dialog.ComboBox1->setEditText(base);
-            dialog.NEdit->setText(edits[0]);
-            dialog.EEdit->setText(edits[1]);
-            dialog.ElevEdit->setText(edits[2]);
-            dialog.ScaleEdit->setText(edits[3]);
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
+            dialog.basePointBox()->setEditText(base);
+            dialog.northingEdit()->setText(edits[0]);
+            dialog.eastingEdit()->setText(edits[1]);
+            dialog.elevationEdit()->setText(edits[2]);
+            dialog.scaleEdit()->setText(edits[3]);
             if (rotation == QLatin1String("angle")) {
-                dialog.SetRotAngButton->click();
-                dialog.RotEdit->setText(rotationEntries[0]);
+                dialog.angleRotationButton()->click();
+                dialog.rotationAngleEdit()->setText(rotationEntries[0]);
             } else if (rotation == QLatin1String("azimuth")) {
-                dialog.SetAzButton->click();
-                dialog.AzimuthEdit->setText(rotationEntries[0]);
-                dialog.fromPointComboBox->setEditText(rotationEntries[1]);
-                dialog.toPointComboBox->setEditText(rotationEntries[2]);
+                dialog.azimuthRotationButton()->click();
+                dialog.azimuthEdit()->setText(rotationEntries[0]);
+                dialog.fromPointBox()->setEditText(rotationEntries[1]);
+                dialog.toPointBox()->setEditText(rotationEntries[2]);
             } else {
-                dialog.NoRotation->click();
+                dialog.noRotationButton()->click();
             }
-            dialog.OKBtn->click();
+            dialog.okButton()->click();
             accepted = dialog.result() == QDialog::Accepted;
             return dialog.result();
         });
-        window->TranslationRotation1->trigger();
-        QCOMPARE(Messages(), messages);
+        window->transformAction()->trigger();
+        QCOMPARE(shownMessages(), messages);
         QCOMPARE(accepted, closes);
     }
 
@@ -358,68 +359,68 @@ private Q_SLOTS:
         QFETCH(QStringList, rotationEntries);
         QFETCH(QStringList, expected);
         const QStringList points{"P1,100,200,10,a", "P2,150,200,12,b", "P3,100,250"};
-        TCrdChildWin* window = f->CrdWindow(points);
-        f->AnswerModal<TTransRotDlg1>([&](TTransRotDlg1& dialog) {
-            dialog.ComboBox1->setEditText(QStringLiteral("P1"));
-            dialog.NEdit->setText(edits[0]);
-            dialog.EEdit->setText(edits[1]);
-            dialog.ElevEdit->setText(edits[2]);
-            dialog.ScaleEdit->setText(edits[3]);
+        CoordinateWindow* window = f->coordinateWindow(points);
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
+            dialog.basePointBox()->setEditText(QStringLiteral("P1"));
+            dialog.northingEdit()->setText(edits[0]);
+            dialog.eastingEdit()->setText(edits[1]);
+            dialog.elevationEdit()->setText(edits[2]);
+            dialog.scaleEdit()->setText(edits[3]);
             if (rotation == QLatin1String("angle")) {
-                dialog.SetRotAngButton->click();
-                dialog.RotEdit->setText(rotationEntries[0]);
+                dialog.angleRotationButton()->click();
+                dialog.rotationAngleEdit()->setText(rotationEntries[0]);
             } else if (rotation == QLatin1String("azimuth")) {
-                dialog.SetAzButton->click();
-                dialog.AzimuthEdit->setText(rotationEntries[0]);
-                dialog.fromPointComboBox->setEditText(rotationEntries[1]);
-                dialog.toPointComboBox->setEditText(rotationEntries[2]);
+                dialog.azimuthRotationButton()->click();
+                dialog.azimuthEdit()->setText(rotationEntries[0]);
+                dialog.fromPointBox()->setEditText(rotationEntries[1]);
+                dialog.toPointBox()->setEditText(rotationEntries[2]);
             }
-            dialog.OKBtn->click();
+            dialog.okButton()->click();
             return dialog.result();
         });
-        window->TranslationRotation1->trigger();
-        QVERIFY(Messages().isEmpty());
-        QCOMPARE(CrdWindowFixture::LinesOf(window), expected);
+        window->transformAction()->trigger();
+        QVERIFY(shownMessages().isEmpty());
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), expected);
         if (expected != points) {
-            QVERIFY(window->Modified());
-            window->UndoEdit();
-            QCOMPARE(CrdWindowFixture::LinesOf(window), points);
+            QVERIFY(window->isModified());
+            window->undoEdit();
+            QCOMPARE(CoordinateWindowFixture::linesOf(window), points);
         } else {
-            QVERIFY(!window->Modified());
+            QVERIFY(!window->isModified());
         }
     }
 
     void translationDialogKeepsItsState()
     {
-        TCrdChildWin* window = f->CrdWindow({"P1,100,200,10", "P2,150,200,12"});
-        TTransRotDlg1* seen = nullptr;
+        CoordinateWindow* window = f->coordinateWindow({"P1,100,200,10", "P2,150,200,12"});
+        TransformDialog* seen = nullptr;
         QList<bool> enabled;
-        f->AnswerModal<TTransRotDlg1>([&](TTransRotDlg1& dialog) {
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
             seen = &dialog;
             // Created with No Rotation and the rotation entries off.
-            enabled = {dialog.NoRotation->isChecked(), dialog.fromPointComboBox->isEnabled(),
-                       dialog.AzimuthEdit->isEnabled(), dialog.RotEdit->isEnabled()};
-            dialog.SetRotAngButton->click();
-            dialog.RotEdit->setText(QStringLiteral("10"));
-            dialog.ComboBox1->setEditText(QStringLiteral("P2"));
+            enabled = {dialog.noRotationButton()->isChecked(), dialog.fromPointBox()->isEnabled(),
+                       dialog.azimuthEdit()->isEnabled(), dialog.rotationAngleEdit()->isEnabled()};
+            dialog.angleRotationButton()->click();
+            dialog.rotationAngleEdit()->setText(QStringLiteral("10"));
+            dialog.basePointBox()->setEditText(QStringLiteral("P2"));
             return int(QDialog::Rejected);
         });
-        window->TranslationRotation1->trigger();
+        window->transformAction()->trigger();
         QCOMPARE(enabled, (QList<bool>{true, false, false, false}));
         QStringList texts;
         bool same = false;
-        f->AnswerModal<TTransRotDlg1>([&](TTransRotDlg1& dialog) {
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
             same = &dialog == seen;
-            enabled = {dialog.SetRotAngButton->isChecked(), dialog.fromPointComboBox->isEnabled(),
-                       dialog.AzimuthEdit->isEnabled(), dialog.RotEdit->isEnabled()};
-            texts = QStringList{dialog.RotEdit->text(), dialog.ComboBox1->currentText(),
-                                dialog.fromPointComboBox->currentText(), dialog.toPointComboBox->currentText()};
-            dialog.SetAzButton->click();
-            enabled += {dialog.fromPointComboBox->isEnabled(), dialog.toPointComboBox->isEnabled(),
-                        dialog.AzimuthEdit->isEnabled(), dialog.RotEdit->isEnabled()};
+            enabled = {dialog.angleRotationButton()->isChecked(), dialog.fromPointBox()->isEnabled(),
+                       dialog.azimuthEdit()->isEnabled(), dialog.rotationAngleEdit()->isEnabled()};
+            texts = QStringList{dialog.rotationAngleEdit()->text(), dialog.basePointBox()->currentText(),
+                                dialog.fromPointBox()->currentText(), dialog.toPointBox()->currentText()};
+            dialog.azimuthRotationButton()->click();
+            enabled += {dialog.fromPointBox()->isEnabled(), dialog.toPointBox()->isEnabled(),
+                        dialog.azimuthEdit()->isEnabled(), dialog.rotationAngleEdit()->isEnabled()};
             return int(QDialog::Rejected);
         });
-        window->TranslationRotation1->trigger();
+        window->transformAction()->trigger();
         QVERIFY(same);
         // Only the three point boxes are reset.
         QCOMPARE(texts, (QStringList{"10", "<Select Point>", "<Select Point>", "<Select Point>"}));
@@ -431,7 +432,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("duplicates only warn") << QStringList{"A,1,1", "A,2,2"} << QStringList{"Duplicate points!"} << true;
+        QTest::newRow("duplicates only warn")
+            << QStringList{"A,1,1", "A,2,2"} << QStringList{"Duplicate points!"} << true;
         QTest::newRow("a bad line stops the send") << QStringList{"A,1,1", "B"} << QStringList{"Error at line 2"}
                                                    << false;
     }
@@ -440,20 +442,20 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, messages);
         QFETCH(bool, sent);
-        TCrdChildWin* window = f->CrdWindow(lines);
+        CoordinateWindow* window = f->coordinateWindow(lines);
         int runs = 0;
-        SetSendDialogRunner([&runs](TMDIChild&, bool) {
+        setSendDialogRunner([&runs](DocumentWindow&, bool) {
             ++runs;
             return true;
         });
-        const bool result = window->SendToCalculator(false);
-        SetSendDialogRunner(nullptr);
-        QCOMPARE(Messages(), messages);
+        const bool result = window->sendToCalculator(false);
+        setSendDialogRunner(nullptr);
+        QCOMPARE(shownMessages(), messages);
         QCOMPARE(result, sent);
         QCOMPARE(runs, sent ? 1 : 0);
-        QVERIFY(window->PointList.empty());
+        QVERIFY(window->pointList.empty());
     }
 };
 
-QTEST_MAIN(CrdToolsTest)
+QTEST_MAIN(CoordinateToolsTest)
 #include "CoordinateTools_test.moc"

@@ -13,24 +13,27 @@
 
 #include <memory>
 
-class CrdWindowFixture : public UiFixture {
+class CoordinateWindowFixture : public UiFixture {
 public:
-    CrdWindowFixture() : messages_(std::make_unique<QtUserMessages>(&Form())) { SetUserMessages(messages_.get()); }
-    ~CrdWindowFixture() { SetUserMessages(nullptr); }
+    CoordinateWindowFixture() : messages_(std::make_unique<QtUserMessages>(&mainWindow()))
+    {
+        SetUserMessages(messages_.get());
+    }
+    ~CoordinateWindowFixture() { SetUserMessages(nullptr); }
 
     // A new coordinate window holding `lines`, unmodified.
-    TCrdChildWin* CrdWindow(const QStringList& lines)
+    CoordinateWindow* coordinateWindow(const QStringList& lines)
     {
-        auto* window = qobject_cast<TCrdChildWin*>(Trigger(Form().NewCoordinateFile1));
+        auto* window = qobject_cast<CoordinateWindow*>(trigger(mainWindow().newCoordinateFileAction()));
         if (window && !lines.isEmpty())
-            window->SetText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            window->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         return window;
     }
 
-    static QStringList LinesOf(const TMDIChild* window)
+    static QStringList linesOf(const DocumentWindow* window)
     {
         QStringList lines;
-        for (const std::string& line : window->Lines())
+        for (const std::string& line : window->fileLines())
             lines.append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
         return lines;
     }
@@ -38,9 +41,9 @@ public:
     // Answers the next modal dialog of type D with `answer`, which returns
     // the dialog's result; any other dialog is cancelled.
     template <class D, class F>
-    void AnswerModal(F answer)
+    void answerModal(F answer)
     {
-        Dialogs().modal = [answer](QDialog& dialog) -> int {
+        dialogs().modal = [answer](QDialog& dialog) -> int {
             auto* wanted = qobject_cast<D*>(&dialog);
             if (!wanted)
                 return QDialog::Rejected;

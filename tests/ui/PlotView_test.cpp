@@ -15,49 +15,49 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 
-class CrdPlotTest : public QObject {
+class PlotViewTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<CrdWindowFixture> f;
+    std::unique_ptr<CoordinateWindowFixture> f;
 
     // A coordinate window showing its plot.
-    TCrdChildWin* PlotWindow(const QStringList& lines)
+    CoordinateWindow* plotWindow(const QStringList& lines)
     {
-        TCrdChildWin* window = f->CrdWindow(lines);
-        window->Plot1->trigger();
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        window->plotAction()->trigger();
         return window;
     }
 
-    static void Click(TCrdPlot* plot, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    static void itemClicked(PlotView* plot, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::mouseClick(plot, Qt::LeftButton, modifiers, at.toPoint());
     }
 
-    static bool IsWhite(const QImage& image, QPointF at)
+    static bool isWhite(const QImage& image, QPointF at)
     {
         return image.pixelColor(at.toPoint()) == QColor(Qt::white);
     }
 
 private Q_SLOTS:
-    void init() { f = std::make_unique<CrdWindowFixture>(); }
+    void init() { f = std::make_unique<CoordinateWindowFixture>(); }
     void cleanup()
     {
-        const QStringList unexpected = f->Dialogs().unexpected;
+        const QStringList unexpected = f->dialogs().unexpected;
         f.reset();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
     }
 
     void northUpEastRightAllInView()
     {
-        TCrdChildWin* window = PlotWindow({"S,0,0", "N,100,0", "E,0,200", "X,bad"});
-        TCrdPlot* plot = window->Plot;
-        QCOMPARE(window->Pages->currentWidget(), plot);
-        QVERIFY(window->Plot1->isChecked());
-        QCOMPARE(plot->PointCount(), std::size_t(3));
-        QCOMPARE(plot->UnreadLines(), std::size_t(1));
+        CoordinateWindow* window = plotWindow({"S,0,0", "N,100,0", "E,0,200", "X,bad"});
+        PlotView* plot = window->plotView();
+        QCOMPARE(window->tabs()->currentWidget(), plot);
+        QVERIFY(window->plotAction()->isChecked());
+        QCOMPARE(plot->pointCount(), std::size_t(3));
+        QCOMPARE(plot->unreadLines(), std::size_t(1));
         // Nothing is reported about the bad line: the plot only counts it.
-        QVERIFY(f->Dialogs().messages.isEmpty());
+        QVERIFY(f->dialogs().messages.isEmpty());
 
-        const QPointF s = plot->ToScreen(0, 0), n = plot->ToScreen(100, 0), e = plot->ToScreen(0, 200);
+        const QPointF s = plot->toScreen(0, 0), n = plot->toScreen(100, 0), e = plot->toScreen(0, 200);
         QCOMPARE(n.x(), s.x());
         QVERIFY(n.y() < s.y());
         QCOMPARE(e.y(), s.y());
@@ -71,104 +71,104 @@ private Q_SLOTS:
         const double spanY = (s.y() - n.y()) / (plot->height() - 48.0);
         QVERIFY(qFuzzyCompare(std::max(spanX, spanY), 1.0));
         // Screen and world agree.
-        const QPointF back = plot->ToWorld(e);
+        const QPointF back = plot->toWorld(e);
         QCOMPARE(back.x(), 200.0);
         QCOMPARE(back.y() + 1.0, 1.0);
     }
 
     void wheelZoomsAboutThePointerAndDragPans()
     {
-        TCrdChildWin* window = PlotWindow({"A,0,0", "B,100,100"});
-        TCrdPlot* plot = window->Plot;
+        CoordinateWindow* window = plotWindow({"A,0,0", "B,100,100"});
+        PlotView* plot = window->plotView();
         const QPointF pointer(plot->width() * 0.3, plot->height() * 0.6);
-        const QPointF under = plot->ToWorld(pointer);
-        const double scale = plot->Scale();
+        const QPointF under = plot->toWorld(pointer);
+        const double scale = plot->scale();
         QWheelEvent wheel(pointer, plot->mapToGlobal(pointer), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(plot, &wheel);
-        QCOMPARE(plot->Scale(), scale * 1.25 * 1.25);
-        const QPointF still = plot->ToWorld(pointer);
+        QCOMPARE(plot->scale(), scale * 1.25 * 1.25);
+        const QPointF still = plot->toWorld(pointer);
         QVERIFY(qAbs(still.x() - under.x()) < 1e-9 && qAbs(still.y() - under.y()) < 1e-9);
 
-        const QPointF before = plot->ToScreen(100, 100);
+        const QPointF before = plot->toScreen(100, 100);
         QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
         QTest::mouseMove(plot, QPoint(60, 55));
         QTest::mouseMove(plot, QPoint(80, 70));
         QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, QPoint(80, 70));
-        const QPointF after = plot->ToScreen(100, 100);
+        const QPointF after = plot->toScreen(100, 100);
         QCOMPARE(after - before, QPointF(30, 20));
         // A drag picks nothing.
-        QVERIFY(plot->PickedId(0).isEmpty());
+        QVERIFY(plot->pickedId(0).isEmpty());
         // A double-click on empty ground shows all again.
         QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(2, plot->height() / 2));
-        QCOMPARE(plot->Scale(), scale);
+        QCOMPARE(plot->scale(), scale);
     }
 
     void followsTheText()
     {
-        TCrdChildWin* window = PlotWindow({"A,0,0", "B,100,100"});
-        TCrdPlot* plot = window->Plot;
-        TLineEditor* editor = window->RichEdit1;
-        editor->MoveCaret(TLineEditor::Move::End);
-        editor->InsertText(QStringLiteral("C,200,50\nnot a point\n"));
-        QTRY_COMPARE(plot->PointCount(), std::size_t(3));
-        QCOMPARE(plot->UnreadLines(), std::size_t(1));
+        CoordinateWindow* window = plotWindow({"A,0,0", "B,100,100"});
+        PlotView* plot = window->plotView();
+        LineEditor* editor = window->editor();
+        editor->moveCaret(LineEditor::Move::End);
+        editor->insertText(QStringLiteral("C,200,50\nnot a point\n"));
+        QTRY_COMPARE(plot->pointCount(), std::size_t(3));
+        QCOMPARE(plot->unreadLines(), std::size_t(1));
         // Still all in view: the view follows the points until the user moves it.
-        QVERIFY(QRectF(plot->rect()).contains(plot->ToScreen(200, 50)));
+        QVERIFY(QRectF(plot->rect()).contains(plot->toScreen(200, 50)));
 
         // Changes made while the text is shown are taken in on showing the plot.
-        window->Plot1->trigger();
-        QCOMPARE(window->Pages->currentWidget(), window->RichEdit1);
-        window->Alphabetic1->trigger(); // drops the bad line, after "Error at line 4"
-        QCOMPARE(f->Dialogs().MessageTexts(), QStringList{"Error at line 4"});
-        editor->MoveCaret(TLineEditor::Move::End);
-        editor->InsertText(QStringLiteral("D,-50,-50\n"));
-        window->Pages->setCurrentIndex(1);
-        QCOMPARE(plot->PointCount(), std::size_t(4));
+        window->plotAction()->trigger();
+        QCOMPARE(window->tabs()->currentWidget(), window->editor());
+        window->sortAlphabeticallyAction()->trigger(); // drops the bad line, after "Error at line 4"
+        QCOMPARE(f->dialogs().messageTexts(), QStringList{"Error at line 4"});
+        editor->moveCaret(LineEditor::Move::End);
+        editor->insertText(QStringLiteral("D,-50,-50\n"));
+        window->tabs()->setCurrentIndex(1);
+        QCOMPARE(plot->pointCount(), std::size_t(4));
     }
 
     void picksFillThePointBoxes()
     {
-        TCrdChildWin* window = PlotWindow({"1,1000,1000,100", "2,1100,1100,95", "3,1000,1100"});
-        TCrdPlot* plot = window->Plot;
-        Click(plot, plot->ToScreen(1000, 1000) + QPointF(2, -1));
-        Click(plot, plot->ToScreen(1100, 1100));
-        QCOMPARE(plot->PickedId(0), QStringLiteral("1"));
-        QCOMPARE(plot->PickedId(1), QStringLiteral("2"));
+        CoordinateWindow* window = plotWindow({"1,1000,1000,100", "2,1100,1100,95", "3,1000,1100"});
+        PlotView* plot = window->plotView();
+        itemClicked(plot, plot->toScreen(1000, 1000) + QPointF(2, -1));
+        itemClicked(plot, plot->toScreen(1100, 1100));
+        QCOMPARE(plot->pickedId(0), QStringLiteral("1"));
+        QCOMPARE(plot->pickedId(1), QStringLiteral("2"));
 
         QStringList inverse;
-        f->AnswerModal<TCogoForm>([&](TCogoForm& form) {
-            inverse = QStringList{form.StartBox->currentText(), form.EndBox->currentText(), form.AzText->text(),
-                                  form.DistText->text()};
+        f->answerModal<InverseForm>([&](InverseForm& form) {
+            inverse = QStringList{form.startBox()->currentText(), form.endBox()->currentText(),
+                                  form.azimuthLabel()->text(), form.horizontalDistanceLabel()->text()};
             return int(QDialog::Rejected);
         });
-        window->Inverse1->trigger();
+        window->inverseAction()->trigger();
         QCOMPARE(inverse, (QStringList{"1", "2", "45.0000", "141.4214"}));
 
         QStringList boxes;
-        f->AnswerModal<TTransRotDlg1>([&](TTransRotDlg1& dialog) {
-            boxes = QStringList{dialog.ComboBox1->currentText(), dialog.fromPointComboBox->currentText(),
-                                dialog.toPointComboBox->currentText()};
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
+            boxes = QStringList{dialog.basePointBox()->currentText(), dialog.fromPointBox()->currentText(),
+                                dialog.toPointBox()->currentText()};
             return int(QDialog::Rejected);
         });
-        window->TranslationRotation1->trigger();
+        window->transformAction()->trigger();
         QCOMPARE(boxes, (QStringList{"1", "1", "2"}));
 
         // A third click starts again; Shift+click sets the end point.
-        Click(plot, plot->ToScreen(1000, 1100));
-        QCOMPARE(plot->PickedId(0), QStringLiteral("3"));
-        QVERIFY(plot->PickedId(1).isEmpty());
-        Click(plot, plot->ToScreen(1000, 1000), Qt::ShiftModifier);
-        QCOMPARE(plot->PickedId(1), QStringLiteral("1"));
+        itemClicked(plot, plot->toScreen(1000, 1100));
+        QCOMPARE(plot->pickedId(0), QStringLiteral("3"));
+        QVERIFY(plot->pickedId(1).isEmpty());
+        itemClicked(plot, plot->toScreen(1000, 1000), Qt::ShiftModifier);
+        QCOMPARE(plot->pickedId(1), QStringLiteral("1"));
         // A point that goes from the text is no longer picked.
-        window->SetText(QStringLiteral("1,1000,1000,100\n2,1100,1100,95\n"));
-        QTRY_VERIFY(plot->PickedId(0).isEmpty());
-        QCOMPARE(plot->PickedId(1), QStringLiteral("1"));
+        window->setText(QStringLiteral("1,1000,1000,100\n2,1100,1100,95\n"));
+        QTRY_VERIFY(plot->pickedId(0).isEmpty());
+        QCOMPARE(plot->pickedId(1), QStringLiteral("1"));
         // Clicking where there is no point lets go of both.
-        Click(plot, QPointF(plot->width() / 2.0, 3));
-        QVERIFY(plot->PickedId(1).isEmpty());
+        itemClicked(plot, QPointF(plot->width() / 2.0, 3));
+        QVERIFY(plot->pickedId(1).isEmpty());
         // Without picks the tools show their boxes as the Part's dialogs do.
-        window->TranslationRotation1->trigger();
+        window->transformAction()->trigger();
         QCOMPARE(boxes, (QStringList{"<Select Point>", "<Select Point>", "<Select Point>"}));
     }
 
@@ -188,24 +188,24 @@ private Q_SLOTS:
         for (int i = 0; i < side * side; ++i)
             engine.points.emplace_back(std::to_string(i), (i / side) * 0.5, (i % side) * 0.5, 0.0, std::string());
         engine.points.emplace_back("corner", side * 1.0, side * 1.0, 0.0, std::string());
-        TCrdPlot plot;
+        PlotView plot;
         plot.resize(500, 400);
-        plot.SetPoints(engine);
+        plot.setPoints(engine);
         QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        plot.Render(painter, image.size());
+        plot.drawView(painter, image.size());
         painter.end();
         for (int i : {0, side - 1, side * side / 2 + side / 2, side * side - 1}) {
             const SurveyPoint& p = engine.points[static_cast<std::size_t>(i)];
-            QVERIFY2(!IsWhite(image, plot.ToScreen(p.northing, p.easting)), p.pointId.c_str());
+            QVERIFY2(!isWhite(image, plot.toScreen(p.northing, p.easting)), p.pointId.c_str());
         }
-        QVERIFY(!IsWhite(image, plot.ToScreen(side * 1.0, side * 1.0)));
+        QVERIFY(!isWhite(image, plot.toScreen(side * 1.0, side * 1.0)));
         // The other three quarters are empty.
-        QVERIFY(IsWhite(image, plot.ToScreen(side * 0.75, side * 0.25)));
-        QVERIFY(IsWhite(image, plot.ToScreen(side * 0.25, side * 0.75)));
-        QVERIFY(IsWhite(image, plot.ToScreen(side * 0.7, side * 0.7)));
+        QVERIFY(isWhite(image, plot.toScreen(side * 0.75, side * 0.25)));
+        QVERIFY(isWhite(image, plot.toScreen(side * 0.25, side * 0.75)));
+        QVERIFY(isWhite(image, plot.toScreen(side * 0.7, side * 0.7)));
     }
 };
 
-QTEST_MAIN(CrdPlotTest)
+QTEST_MAIN(PlotViewTest)
 #include "PlotView_test.moc"
