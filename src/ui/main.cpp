@@ -1,6 +1,6 @@
 // The desktop program's entry point: the application, its main window and
 // the long-lived dialogs, then the message loop.
-#include "Main.h"
+#include "MainWindow.h"
 #include "QtUserMessages.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Tessal T&C"));
     QApplication::setApplicationVersion(QStringLiteral(TESSAL_VERSION_TEXT));
 
-    TMainForm mainForm;
+    MainWindow mainForm;
     QtUserMessages messages(&mainForm);
     SetUserMessages(&messages);
 
@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     const QStringList arguments = QApplication::arguments();
     for (int i = 1; i < arguments.size(); ++i)
         files.append(QFileInfo(arguments[i]).absoluteFilePath());
-    mainForm.OpenFiles(files);
+    mainForm.openFiles(files);
 
     const int status = app.exec();
     SetUserMessages(nullptr);

@@ -3,8 +3,8 @@
 // port found puts exactly the bytes on it that it puts on a port of its own,
 // the time limit, and the diagnosis of what each candidate showed.
 #include "link/PortSearch.h"
+#include "link/SendTransfer.h"
 #include "link/SimulatorProcess.h"
-#include "link/SndDlg.h"
 #include "link/TransferTestSupport.h"
 #include "records/TextFile.h"
 #include "support/FakeSerialLink.h"
