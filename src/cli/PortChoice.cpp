@@ -55,14 +55,9 @@ int ChooseAutomatic(PortChoice& choice)
 {
     choice.search = true;
     choice.automatic = true;
-    for (auto& port : ListSerialPorts()) {
-        // A port another program uses (a modem, a serial console) is not
-        // disturbed, and one this user may not open cannot be tried.
-        if (port.state == PortState::Free)
-            choice.devices.push_back(port.device);
-        else
-            choice.passedOver.push_back(std::move(port));
-    }
+    AutomaticPorts ports = AutomaticCandidates();
+    choice.devices = std::move(ports.devices);
+    choice.passedOver = std::move(ports.passedOver);
     if (!choice.devices.empty())
         return 0;
     std::string text = "No serial port found to look for the calculator on.";
@@ -123,24 +118,4 @@ std::string OpenFailureText(const std::string& device)
     if (!advice.empty())
         text += " " + advice;
     return text;
-}
-
-std::string PassedOverText(const PortInfo& info)
-{
-    std::string text = PortLabel(info) + ": " + PortStateText(info) + ", not tried.";
-    const std::string advice = PortAdvice(info);
-    return advice.empty() ? text : text + " " + advice;
-}
-
-std::vector<std::string> SearchFailureLines(const std::vector<PortWatch>& watches, SearchPurpose purpose,
-                                            const std::vector<PortInfo>& passedOver)
-{
-    std::vector<std::string> lines;
-    for (const auto& watch : watches)
-        lines.push_back(WatchDiagnosis(watch, purpose));
-    for (const auto& port : passedOver)
-        lines.push_back(PassedOverText(port));
-    for (const auto& note : GrabberNotes(PortGrabbersRunning()))
-        lines.push_back(note);
-    return lines;
 }

@@ -26,13 +26,3 @@ int ChoosePorts(const std::string& option, bool emptyMeansAuto, PortChoice& choi
 // "Cannot open the serial port X: why. What to do." for a port that failed
 // to open.
 std::string OpenFailureText(const std::string& device);
-
-// The lines to show when the calculator answered on no candidate: for each
-// candidate what it showed, then hints about programs that take serial
-// adapters. Ports passed over by auto are included.
-std::vector<std::string> SearchFailureLines(const std::vector<PortWatch>& watches, SearchPurpose purpose,
-                                            const std::vector<PortInfo>& passedOver);
-
-// "/dev/ttyUSB0 (Prolific ...): in use by ModemManager (pid 812). Close that
-// program and try again." for a port auto did not try.
-std::string PassedOverText(const PortInfo& info);

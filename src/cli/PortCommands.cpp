@@ -151,7 +151,7 @@ int CheckLink(const std::string& portOption, double waitSeconds)
     for (const auto& watch : search.Watches())
         if (watch.opened)
             opened.push_back(watch);
-    for (const auto& line : SearchFailureLines(opened, SearchPurpose::Check, {}))
+    for (const auto& line : SearchDiagnosis(opened, SearchPurpose::Check, {}))
         Print(line);
     return Failed;
 }

@@ -206,7 +206,7 @@ public:
         } else {
             display.Update({CommunicationFailedText, 0, 0});
         }
-        for (const auto& line : SearchFailureLines(search.Watches(), purpose_, choice_.passedOver))
+        for (const auto& line : SearchDiagnosis(search.Watches(), purpose_, choice_.passedOver))
             display.Say(line);
         return false;
     }
@@ -217,11 +217,10 @@ public:
     // handshake, what the line showed.
     void ExplainFailure(ProgressDisplay& display)
     {
-        if (!watched_ || watched_->HandshakeSeen())
+        if (!watched_)
             return;
-        PortWatch watch = watched_->Watch();
-        watch.info = watch.opened ? DescribePort(watch.device) : ExplainOpenFailure(watch.device);
-        display.Say(WatchDiagnosis(watch, purpose_));
+        if (const std::string diagnosis = watched_->Diagnosis(); !diagnosis.empty())
+            display.Say(diagnosis);
     }
 
 private:

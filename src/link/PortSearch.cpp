@@ -160,6 +160,36 @@ std::string WatchDiagnosis(const PortWatch& watch, SearchPurpose purpose)
         + HexBytes(watch.firstBytes) + "." + SharedNote(info);
 }
 
+AutomaticPorts AutomaticCandidates(const PortSystem& system)
+{
+    AutomaticPorts ports;
+    for (auto& port : ListSerialPorts(system)) {
+        if (port.state == PortState::Free)
+            ports.devices.push_back(port.device);
+        else
+            ports.passedOver.push_back(std::move(port));
+    }
+    return ports;
+}
+
+std::string PassedOverText(const PortInfo& info)
+{
+    return Sentence(PortLabel(info) + ": " + PortStateText(info) + ", not tried.", PortAdvice(info));
+}
+
+std::vector<std::string> SearchDiagnosis(const std::vector<PortWatch>& watches, SearchPurpose purpose,
+                                         const std::vector<PortInfo>& passedOver, const PortSystem& system)
+{
+    std::vector<std::string> lines;
+    for (const auto& watch : watches)
+        lines.push_back(WatchDiagnosis(watch, purpose));
+    for (const auto& port : passedOver)
+        lines.push_back(PassedOverText(port));
+    for (const auto& note : GrabberNotes(PortGrabbersRunning(system)))
+        lines.push_back(note);
+    return lines;
+}
+
 PortSearch::PortSearch(std::vector<std::string> devices, SearchPurpose purpose, double limitSeconds, PortSystem system,
                        TransferClock& clock, PortMaker maker)
     : devices_(std::move(devices)), purpose_(purpose), limitSeconds_(limitSeconds), system_(std::move(system)),
@@ -358,6 +388,15 @@ bool WatchedLink::ReadByte(std::uint8_t& byte)
             watch_.handshake = byte;
     }
     return true;
+}
+
+std::string WatchedLink::Diagnosis(const PortSystem& system) const
+{
+    if (HandshakeSeen())
+        return {};
+    PortWatch watch = watch_;
+    watch.info = watch.opened ? DescribePort(watch.device, system) : ExplainOpenFailure(watch.device, system);
+    return WatchDiagnosis(watch, purpose_);
 }
 
 void WatchedLink::Reset()

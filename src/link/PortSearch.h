@@ -62,6 +62,26 @@ std::string HexBytes(const std::string& bytes);
 // but no handshake, with the first of them; the other kind of handshake).
 std::string WatchDiagnosis(const PortWatch& watch, SearchPurpose purpose);
 
+// The candidates of an automatic search: every free serial port. A port
+// another program uses (a modem, a serial console) is not disturbed, and one
+// this user may not open cannot be tried: those are passed over, to be named.
+struct AutomaticPorts {
+    std::vector<std::string> devices;
+    std::vector<PortInfo> passedOver;
+};
+AutomaticPorts AutomaticCandidates(const PortSystem& system = PortSystem());
+
+// "/dev/ttyUSB0 (...): in use by ModemManager (pid 812), not tried. Close
+// that program and try again." for a port an automatic search passed over.
+std::string PassedOverText(const PortInfo& info);
+
+// The lines to show when the calculator answered on no candidate: what each
+// candidate showed, the ports passed over, then hints about the programs
+// running that take serial adapters.
+std::vector<std::string> SearchDiagnosis(const std::vector<PortWatch>& watches, SearchPurpose purpose,
+                                         const std::vector<PortInfo>& passedOver,
+                                         const PortSystem& system = PortSystem());
+
 class PortSearch {
 public:
     // Makes the (closed) port for a device; the default is the serial port.
@@ -147,6 +167,9 @@ public:
     bool HandshakeSeen() const { return watch_.handshake != 0; }
     // What arrived; `info` is left for the caller to fill.
     const PortWatch& Watch() const { return watch_; }
+    // After a transfer that failed: what the line showed, when it failed
+    // before the calculator's handshake; empty when the handshake came.
+    std::string Diagnosis(const PortSystem& system = PortSystem()) const;
     // Starts a new watch, for the next transfer on the same port.
     void Reset();
 

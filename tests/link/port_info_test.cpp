@@ -2,6 +2,7 @@
 // sysfs, /dev, /proc, /etc/group and the lock directory, and from the
 // running system for a pseudo-terminal that another process holds.
 #include "link/PortInfo.h"
+#include "link/PortSearch.h"
 #include "link/SimulatorProcess.h"
 #include "support/PtyPair.h"
 
@@ -222,6 +223,39 @@ TEST(PortInfo, NoPermissionSaysWhichGroupAndHowToJoinIt)
     ASSERT_EQ(stat((joined.devRoot + "/ttyUSB0").c_str(), &st), 0);
     joined.user->groups.push_back(static_cast<unsigned>(st.st_gid));
     EXPECT_EQ(DescribePort("/dev/ttyUSB0", joined).state, PortState::Free);
+}
+
+// Auto tries only the ports that are free: another program's port is not
+// disturbed, and one the user may not open cannot be tried; both are named.
+TEST(PortInfo, AutomaticCandidatesAreTheFreePorts)
+{
+    FixtureMachine machine;
+    PortSystem system = machine.System("surveyor");
+    AutomaticPorts none = AutomaticCandidates(system);
+    EXPECT_TRUE(none.devices.empty());
+    EXPECT_EQ(Devices(none.passedOver), (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyACM0", "/dev/ttyUSB0"}));
+    EXPECT_EQ(PassedOverText(none.passedOver[1]),
+              "/dev/ttyACM0 (USB serial adapter 2e8a:000a): in use by ModemManager (pid 812), not tried. Close that "
+              "program and try again. ModemManager is stopped with: sudo systemctl stop ModemManager");
+
+    struct stat st {};
+    ASSERT_EQ(stat((system.devRoot + "/ttyUSB0").c_str(), &st), 0);
+    system.user->groups.push_back(static_cast<unsigned>(st.st_gid));
+    AutomaticPorts one = AutomaticCandidates(system);
+    EXPECT_EQ(one.devices, std::vector<std::string>{"/dev/ttyUSB0"});
+    EXPECT_EQ(Devices(one.passedOver), (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyACM0"}));
+    // When no calculator answers, the ports passed over are named after the
+    // candidates, and the running modem manager last.
+    PortWatch silent;
+    silent.device = "/dev/ttyUSB0";
+    silent.info = DescribePort("/dev/ttyUSB0", system);
+    silent.opened = true;
+    const auto lines = SearchDiagnosis({silent}, SearchPurpose::Transfer, one.passedOver, system);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("Nothing was received on /dev/ttyUSB0 (Prolific Technology Inc. USB-Serial Controller)", 0),
+              0u);
+    EXPECT_EQ(lines[1].rfind("/dev/ttyS0 (COM1, built-in serial port): in use by minicom (pid 900), not tried.", 0), 0u);
+    EXPECT_EQ(lines[3].rfind("ModemManager (pid 812) is running", 0), 0u);
 }
 
 TEST(PortInfo, ProgramsThatTakeSerialAdaptersAreNamed)

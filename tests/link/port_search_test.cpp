@@ -311,11 +311,17 @@ TEST(WatchedLink, NotesWhatArrivesUntilTheHandshake)
     EXPECT_FALSE(Handshake(watched));  // silence
     EXPECT_FALSE(watched.HandshakeSeen());
     EXPECT_EQ(HexBytes(watched.Watch().firstBytes), "3F 15");
+    TempDir empty;
+    PortSystem nothing;
+    nothing.sysRoot = nothing.devRoot = nothing.procRoot = nothing.etcRoot = nothing.lockDirectory = empty.Path();
+    EXPECT_EQ(watched.Diagnosis(nothing), "/dev/ttyUSB0 received 2 bytes but no handshake: a wrong speed, or another "
+                                          "device on this port. The bytes: 3F 15.");
     line.Deliver({ACK, '1', '2'});
     EXPECT_TRUE(Handshake(watched));
     std::uint8_t byte = 0;
     EXPECT_TRUE(watched.ReadByte(byte));
     EXPECT_TRUE(watched.HandshakeSeen());
+    EXPECT_EQ(watched.Diagnosis(nothing), "");  // a later failure is the transfer's own
     EXPECT_EQ(watched.Watch().bytesReceived, 3u);  // what follows the handshake is the transfer's
     watched.Reset();
     EXPECT_FALSE(watched.HandshakeSeen());
