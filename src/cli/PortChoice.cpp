@@ -39,18 +39,6 @@ std::string DesktopPort(std::string& origin)
     return choice;
 }
 
-// One item of the option as a device; empty after a message.
-std::string DeviceOf(const std::string& item, const std::string& origin)
-{
-    if (int number = ComPortNumber(item); number != 0)
-        return CommPort::DeviceForPortNumber(static_cast<std::uint16_t>(number));
-    if (UpCaseAscii(item).compare(0, 3, "COM") == 0 && item.find('/') == std::string::npos) {
-        ShowError("Unknown port " + item + " (from " + origin + "): use COM1 to COM4 or a device path.");
-        return {};
-    }
-    return item;
-}
-
 int ChooseAutomatic(PortChoice& choice)
 {
     choice.search = true;
@@ -96,7 +84,7 @@ int ChoosePorts(const std::string& option, bool emptyMeansAuto, PortChoice& choi
             ShowError("An empty port in the list " + text + " (from " + origin + ").");
             return Usage;
         }
-        const std::string device = DeviceOf(item, origin);
+        const std::string device = PortDeviceName(item, origin);
         if (device.empty())
             return Usage;
         // One device by two of its names is one candidate.
@@ -108,6 +96,17 @@ int ChoosePorts(const std::string& option, bool emptyMeansAuto, PortChoice& choi
     }
     choice.search = text.find(',') != std::string::npos;
     return 0;
+}
+
+std::string PortDeviceName(const std::string& item, const std::string& origin)
+{
+    if (int number = ComPortNumber(item); number != 0)
+        return CommPort::DeviceForPortNumber(static_cast<std::uint16_t>(number));
+    if (UpCaseAscii(item).compare(0, 3, "COM") == 0 && item.find('/') == std::string::npos) {
+        ShowError("Unknown port " + item + " (from " + origin + "): use COM1 to COM4 or a device path.");
+        return {};
+    }
+    return item;
 }
 
 std::string OpenFailureText(const std::string& device)

@@ -23,6 +23,11 @@ struct PortChoice {
 // (or, with `emptyMeansAuto`, auto). 0, or the exit status after a message.
 int ChoosePorts(const std::string& option, bool emptyMeansAuto, PortChoice& choice);
 
+// The device one port name stands for: COM1..COM4 name the first four
+// built-in ports, anything else is a path. Empty after a message for COMn
+// beyond COM4; `origin` says where the name came from.
+std::string PortDeviceName(const std::string& name, const std::string& origin = "--port");
+
 // "Cannot open the serial port X: why. What to do." for a port that failed
 // to open.
 std::string OpenFailureText(const std::string& device);

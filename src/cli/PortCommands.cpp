@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int Failed = 1;
+constexpr int Usage = 2;
 
 void Print(const std::string& line)
 {
@@ -41,9 +42,12 @@ void PrintPort(const PortInfo& info)
         Print("    " + advice);
 }
 
-int ListPorts(const std::string& device)
+int ListPorts(const std::string& name)
 {
-    if (!device.empty()) {
+    if (!name.empty()) {
+        const std::string device = PortDeviceName(name, "DEVICE");
+        if (device.empty())
+            return Usage;
         const PortInfo info = DescribePort(device);
         PrintPort(info);
         return info.state == PortState::Free ? 0 : Failed;
@@ -162,7 +166,8 @@ void AddPortCommands(CLI::App& app, int& exitCode)
 {
     CLI::App* ports = app.add_subcommand("ports", "List the serial ports, with their adapters and whether they are free");
     auto device = std::make_shared<std::string>();
-    ports->add_option("DEVICE", *device, "Show only this device (a path, a /dev/serial/by-id name, a pseudo-terminal)");
+    ports->add_option("DEVICE", *device,
+                      "Show only this device (a path, a /dev/serial/by-id name, a pseudo-terminal, COM1 to COM4)");
     ports->footer("Exit status: 0 listed (with DEVICE: the device is free), 1 DEVICE is not free or not there, "
                   "2 usage error.");
     ports->callback([device, &exitCode]() { exitCode = ListPorts(*device); });

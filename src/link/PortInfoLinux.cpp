@@ -120,7 +120,8 @@ void ReadHardware(const PortSystem& system, const std::string& ttyFolder, PortIn
     info.driver = BaseName(LinkText(device.string() + "/driver"));
     // The USB device is the nearest folder above the port with a vendor id
     // (the port hangs off an interface, which hangs off the device).
-    const fs::path top = fs::path(system.sysRoot).lexically_normal();
+    std::error_code topError;
+    const fs::path top = fs::canonical(system.sysRoot, topError);
     for (fs::path folder = device; !folder.empty() && folder != top && folder != folder.root_path();
          folder = folder.parent_path()) {
         const std::string vendor = FirstLine(folder.string() + "/idVendor");
