@@ -1,7 +1,7 @@
 // The desktop program's entry point: the application, its main window and
 // the long-lived dialogs, then the message loop.
 #include "CommandLine.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "QtUserMessages.h"
 
 #include <QApplication>
@@ -15,7 +15,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Tessal T&C"));
     QApplication::setApplicationVersion(QStringLiteral(TESSAL_VERSION_TEXT));
 
-    TMainForm mainForm;
+    MainWindow mainForm;
     QtUserMessages messages(&mainForm);
     SetUserMessages(&messages);
 
@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
 
     // Files named on the command line (a desktop's "Open with") open as
     // File > Open would open them.
-    mainForm.OpenFiles(commandLine.files());
+    mainForm.openFiles(commandLine.files());
 
     const int status = app.exec();
     SetUserMessages(nullptr);
