@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -250,7 +251,11 @@ public:
         if (::mkdtemp(pattern))
             path = pattern;
     }
-    ~ScratchFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
     std::string Put(const std::string& name, const std::string& text)
     {
         WriteFile(path + "/" + name, text);

@@ -274,11 +274,14 @@ TEST(CompareIdsNaturally, IsAStrictOrder)
         for (const auto& b : ids) {
             const int ab = CompareIdsNaturally(a, b);
             EXPECT_EQ(ab, -CompareIdsNaturally(b, a)) << a << " " << b;
-            if (a != b)
+            if (a != b) {
                 EXPECT_NE(ab, 0) << a << " " << b;
-            for (const auto& c : ids)
-                if (ab < 0 && CompareIdsNaturally(b, c) < 0)
+            }
+            for (const auto& c : ids) {
+                if (ab < 0 && CompareIdsNaturally(b, c) < 0) {
                     EXPECT_LT(CompareIdsNaturally(a, c), 0) << a << " " << b << " " << c;
+                }
+            }
         }
     }
 }
