@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     AddTransferCommands(app, exitCode);
     AddCoordCommands(app, exitCode);
     AddLsaCommand(app, exitCode);
+    AddCrsCommand(app, exitCode);
 
     try {
         app.parse(argc, argv);
