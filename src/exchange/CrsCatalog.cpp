@@ -29,7 +29,7 @@ std::string Lower(std::string text)
 std::string Number(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
+    std::snprintf(text, sizeof text, std::fabs(value) < 1e15 ? "%.3f" : "%g", value);
     return text;
 }
 
@@ -205,9 +205,10 @@ void WarnPointsOutsideArea(const CCrdEngine& engine, const OGRSpatialReference& 
     if (outside == 0)
         return;
     const std::string name = srs.GetName() ? srs.GetName() : "";
-    std::string text = std::to_string(outside) + " of " + std::to_string(engine.size()) + " points lie outside the area of "
-                       + code + " (" + name + "), the first " + first->pointId + " at northing "
-                       + Number(first->northing) + ", easting " + Number(first->easting);
+    std::string text = std::to_string(outside) + " of " + std::to_string(engine.size())
+                       + (engine.size() == 1 ? " point lies" : " points lie") + " outside the area of " + code + " ("
+                       + name + "); the first is point " + first->pointId + ", northing " + Number(first->northing)
+                       + ", easting " + Number(first->easting);
     if (std::fabs(first->northing) <= 90 && std::fabs(first->easting) <= 180)
         text += ", which look like latitude and longitude";
     text += ": check that the coordinates are in this CRS";

@@ -30,7 +30,7 @@ constexpr int ShapefileTextLimit = 254;
 std::string Number(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
+    std::snprintf(text, sizeof text, std::fabs(value) < 1e15 ? "%.3f" : "%g", value);
     return text;
 }
 
@@ -315,9 +315,11 @@ bool Exporter::Run()
         layerOptions.SetNameValue("ENCODING", "UTF-8");
         break;
     case ExchangeFormat::GeoJson:
-        // Ten decimals of a degree are 0.01 mm on the ground.
+        // Twelve decimals of a degree are a tenth of a micrometre on the
+        // ground; with ten GDAL's writer takes a run of nines in them for
+        // noise and rounds it away, a tenth of a millimetre.
         layerOptions.SetNameValue("RFC7946", "YES");
-        layerOptions.SetNameValue("COORDINATE_PRECISION", "10");
+        layerOptions.SetNameValue("COORDINATE_PRECISION", "12");
         break;
     case ExchangeFormat::Csv:
         layerOptions.SetNameValue("GEOMETRY", "AS_XY");

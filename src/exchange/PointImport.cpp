@@ -108,6 +108,11 @@ std::string FieldList(const OGRFeatureDefn& definition)
     return list.empty() ? "none" : list;
 }
 
+std::string Counted(std::uint64_t count, const char* thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string Trimmed(const std::string& text)
 {
     std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -314,7 +319,12 @@ bool Importer::SetUpCrs()
         CrsFromCode(options_.crs, target_);
         hasTarget_ = true;
     }
-    if (const OGRSpatialReference* own = layer_->GetSpatialRef()) {
+    const OGRSpatialReference* own = layer_->GetSpatialRef();
+    // A GeoPackage written without a CRS records one of its two undefined
+    // systems: the coordinates are then of no known CRS.
+    if (own && !own->GetAuthorityCode(nullptr) && own->GetName() && std::strncmp(own->GetName(), "Undefined ", 10) == 0)
+        own = nullptr;
+    if (own) {
         source_.reset(own->Clone());
         // Elevations are kept as they are: a 3-D CRS (GeoJSON with heights)
         // is taken as its horizontal part, or PROJ would convert through
@@ -486,7 +496,8 @@ void Importer::Report()
 {
     const std::uint64_t leftOut = skipped_.lines + skipped_.polygons;
     if (leftOut > 0)
-        ShowWarning(std::to_string(leftOut) + " line and polygon features were left out: --vertices takes their vertices as points");
+        ShowWarning(Counted(skipped_.lines, "line") + " and " + Counted(skipped_.polygons, "polygon")
+                    + " were left out: --vertices takes their vertices as points");
     if (skipped_.other > 0)
         ShowWarning(std::to_string(skipped_.other) + " features of other geometries (surfaces, meshes) were left out");
     if (numbered_ > 0) {
@@ -520,9 +531,8 @@ bool Importer::Run()
     if (engine_.empty()) {
         const std::uint64_t leftOut = skipped_.lines + skipped_.polygons;
         if (leftOut > 0 && !options_.vertices)
-            ShowError("it holds no point features, but " + std::to_string(skipped_.lines) + " lines and "
-                      + std::to_string(skipped_.polygons)
-                      + " polygons: --vertices takes their vertices as points");
+            ShowError("it holds no point features, only " + Counted(skipped_.lines, "line") + " and "
+                      + Counted(skipped_.polygons, "polygon") + ": --vertices takes their vertices as points");
         else
             ShowError(options_.layer.empty() || !dxf_ ? "it holds no point features"
                                                        : "its layer \"" + options_.layer + "\" holds no point features");
