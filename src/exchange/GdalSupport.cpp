@@ -220,8 +220,10 @@ bool CrsFromCode(const std::string& code, OGRSpatialReference& srs)
 
 OGRSpatialReference Wgs84LonLat()
 {
+    // The CRS that GeoJSON and KML are defined in; PROJ then takes the same
+    // way to it from a national datum as cs2cs does.
     OGRSpatialReference srs;
-    srs.SetWellKnownGeogCS("WGS84");
+    srs.SetFromUserInput("OGC:CRS84");
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     return srs;
 }

@@ -49,7 +49,7 @@ std::string FileTextFromUtf8(const char* utf8, bool& lossy);
 // easting (or longitude) whatever the authority's order; false when the text
 // is not of that form or the code is unknown.
 bool CrsFromCode(const std::string& code, OGRSpatialReference& srs);
-// WGS 84, longitude first.
+// WGS 84 longitude and latitude (OGC:CRS84), longitude first.
 OGRSpatialReference Wgs84LonLat();
 // "EPSG:N" for a spatial reference, or its name when it has no code.
 std::string CrsLabel(const OGRSpatialReference& srs);

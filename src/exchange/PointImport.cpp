@@ -191,9 +191,12 @@ private:
     GdalReports reports_;
     GdalDatasetPtr dataset_;
     OGRLayer* layer_ = nullptr;
-    int idField_ = -1;
-    int descriptionField_ = -1;
-    int elevationField_ = -1;
+    // Fields in the order they are tried: a feature's value comes from the
+    // first that holds one (KML readers give every placemark a name and a
+    // description field, empty when it has other fields for them).
+    std::vector<int> idFields_;
+    std::vector<int> descriptionFields_;
+    std::vector<int> elevationFields_;
     int textField_ = -1;       // DXF: the text of a label
     int drawingLayerField_ = -1; // DXF: the drawing layer
     bool pairLabels_ = false;  // DXF: ids and descriptions from the labels beside the points
@@ -222,6 +225,7 @@ bool Importer::Open()
         ShowError(std::string("cannot read the file: ") + std::strerror(errno));
         return false;
     }
+    // GDAL's libkml reader also gives a placemark's extended data as fields.
     const char* drivers[] = {GdalDriverName(options_.format), nullptr, nullptr};
     if (options_.format == ExchangeFormat::Kml)
         drivers[1] = "LIBKML";
@@ -272,38 +276,39 @@ bool Importer::ChooseLayer()
 bool Importer::ChooseFields()
 {
     OGRFeatureDefn& definition = *layer_->GetLayerDefn();
-    auto named = [&](const std::string& name, const char* what) {
+    auto named = [&](const std::string& name, const char* what, std::vector<int>& fields) {
         int index = definition.GetFieldIndex(name.c_str());
         if (index < 0)
             ShowError("it has no field named \"" + name + "\" for the " + what + ": its fields are "
                       + FieldList(definition));
-        return index;
+        else
+            fields.push_back(index);
+        return index >= 0;
     };
-    auto like = [&](const char* const* names, std::size_t count, int skip) {
+    auto like = [&](const char* const* names, std::size_t count, std::vector<int>& fields) {
         for (std::size_t n = 0; n < count; ++n)
             for (int i = 0; i < definition.GetFieldCount(); ++i)
-                if (i != skip && SameName(definition.GetFieldDefn(i)->GetNameRef(), names[n]))
-                    return i;
-        return -1;
+                if (SameName(definition.GetFieldDefn(i)->GetNameRef(), names[n]))
+                    fields.push_back(i);
     };
     if (dxf_) {
         textField_ = definition.GetFieldIndex("Text");
         drawingLayerField_ = definition.GetFieldIndex("Layer");
     }
     if (!options_.idField.empty()) {
-        if ((idField_ = named(options_.idField, "ids")) < 0)
+        if (!named(options_.idField, "ids", idFields_))
             return false;
     } else if (!dxf_) {
-        idField_ = like(IdNames, std::size(IdNames), -1);
+        like(IdNames, std::size(IdNames), idFields_);
     }
     if (!options_.descriptionField.empty()) {
-        if ((descriptionField_ = named(options_.descriptionField, "descriptions")) < 0)
+        if (!named(options_.descriptionField, "descriptions", descriptionFields_))
             return false;
     } else if (!dxf_) {
-        descriptionField_ = like(DescriptionNames, std::size(DescriptionNames), idField_);
+        like(DescriptionNames, std::size(DescriptionNames), descriptionFields_);
     }
     if (!dxf_)
-        elevationField_ = like(ElevationNames, std::size(ElevationNames), idField_);
+        like(ElevationNames, std::size(ElevationNames), elevationFields_);
     // A drawing has no attributes: this program's own export writes a
     // point's id and description as texts beside it.
     pairLabels_ = dxf_ && textField_ >= 0 && (options_.idField.empty() || options_.descriptionField.empty());
@@ -368,9 +373,16 @@ std::string Importer::CleanText(const char* utf8, bool id)
 
 bool Importer::AddPoints(OGRFeature& feature, std::uint64_t number, const std::vector<Vertex>& vertices)
 {
+    // The first of the fields that holds a value, or -1.
+    auto first = [&](const std::vector<int>& fields) {
+        for (int i : fields)
+            if (feature.IsFieldSetAndNotNull(i) && *feature.GetFieldAsString(i) != '\0')
+                return i;
+        return -1;
+    };
     std::string id;
-    if (idField_ >= 0 && feature.IsFieldSetAndNotNull(idField_))
-        id = CleanText(feature.GetFieldAsString(idField_), true);
+    if (int field = first(idFields_); field >= 0)
+        id = CleanText(feature.GetFieldAsString(field), true);
     if (id.find_first_of(",\"") != std::string::npos) {
         ShowError("feature " + std::to_string(number) + ": its id \"" + id + "\" holds a "
                   + (id.find(',') != std::string::npos ? "comma" : "double quote")
@@ -378,16 +390,17 @@ bool Importer::AddPoints(OGRFeature& feature, std::uint64_t number, const std::v
         return false;
     }
     std::string description;
-    if (descriptionField_ >= 0 && feature.IsFieldSetAndNotNull(descriptionField_))
-        description = CleanText(feature.GetFieldAsString(descriptionField_), false);
-    const bool elevationNull = elevationField_ >= 0 && !feature.IsFieldSetAndNotNull(elevationField_);
+    if (int field = first(descriptionFields_); field >= 0)
+        description = CleanText(feature.GetFieldAsString(field), false);
+    const int elevationField = first(elevationFields_);
+    const bool elevationNull = !elevationFields_.empty() && elevationField < 0;
     double fieldElevation = NullValue;
-    if (elevationField_ >= 0 && !elevationNull) {
-        const OGRFieldType type = feature.GetFieldDefnRef(elevationField_)->GetType();
+    if (elevationField >= 0) {
+        const OGRFieldType type = feature.GetFieldDefnRef(elevationField)->GetType();
         if (type == OFTReal || type == OFTInteger || type == OFTInteger64) {
-            fieldElevation = feature.GetFieldAsDouble(elevationField_);
+            fieldElevation = feature.GetFieldAsDouble(elevationField);
         } else {
-            const std::string text = Trimmed(feature.GetFieldAsString(elevationField_));
+            const std::string text = Trimmed(feature.GetFieldAsString(elevationField));
             double value = 0.0;
             if (!text.empty() && ReadNumberText(text, value))
                 fieldElevation = value;
@@ -501,8 +514,9 @@ void Importer::Report()
     if (skipped_.other > 0)
         ShowWarning(std::to_string(skipped_.other) + " features of other geometries (surfaces, meshes) were left out");
     if (numbered_ > 0) {
-        std::string why = idField_ >= 0 || pairLabels_ ? "had no id" : "have no id field (the fields are "
-                                                                         + FieldList(*layer_->GetLayerDefn()) + ")";
+        std::string why = !idFields_.empty() ? "had no id"
+                          : pairLabels_ ? "had no label beside them with their id"
+                                        : "have no id field (the fields are " + FieldList(*layer_->GetLayerDefn()) + ")";
         ShowWarning(std::to_string(numbered_) + " points " + why
                     + " and were numbered by their place in the file: --id-field names the field to take");
     }
