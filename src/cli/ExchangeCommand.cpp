@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +118,30 @@ void AddExchangeOptions(CLI::App& command, ExchangeArgs& args, bool import)
 
 #if TESSAL_HAVE_GDAL
 
+namespace {
+
+// A million points take some seconds to write: on a terminal the share done
+// is shown on standard error, and a message afterwards starts on a new line.
+ExchangeProgress TerminalProgress(const std::string& file)
+{
+    if (!::isatty(2))
+        return {};
+    return [file, shown = -1](std::uint64_t done, std::uint64_t total) mutable {
+        int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
+        if (percent != shown) {
+            shown = percent;
+            std::fprintf(stderr, "\r%s: %d %%", file.c_str(), percent);
+            if (auto* messages = dynamic_cast<CliMessages*>(&CurrentUserMessages()))
+                messages->SetMidLine(done < total);
+            if (done >= total)
+                std::fputs("\r\033[K", stderr);
+        }
+        return true;
+    };
+}
+
+} // namespace
+
 bool UsesExchange(const ExchangeArgs& args) { return !args.format.empty(); }
 
 int ExportExchange(const ExchangeArgs& args, const CCrdEngine& engine, const std::string& outFile)
@@ -128,7 +153,7 @@ int ExportExchange(const ExchangeArgs& args, const CCrdEngine& engine, const std
     if (!options.crs.empty())
         WarnPointsOutsideCrsArea(engine, options.crs);
     FilePrefix prefix(outFile);
-    return ExportPoints(engine, outFile, options) ? Done : Failed;
+    return ExportPoints(engine, outFile, options, TerminalProgress(outFile)) ? Done : Failed;
 }
 
 int ImportExchange(const ExchangeArgs& args, const std::string& file, CCrdEngine& engine)
@@ -145,7 +170,7 @@ int ImportExchange(const ExchangeArgs& args, const std::string& file, CCrdEngine
     options.idField = args.idField;
     options.descriptionField = args.descriptionField;
     options.vertices = args.vertices;
-    return ImportPoints(file, options, engine) ? Done : Failed;
+    return ImportPoints(file, options, engine, TerminalProgress(file)) ? Done : Failed;
 }
 
 namespace {

@@ -479,6 +479,8 @@ bool Importer::ReadFeatures()
         if (!vertices.empty() && !AddPoints(*feature, number, vertices))
             return false;
     }
+    if (progress_ && !progress_(number, number))
+        return false;
     if (reports_.Failed()) {
         ShowError("cannot read all of it" + reports_.Detail() + ": the file may be damaged");
         return false;
