@@ -26,13 +26,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string Number(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, std::fabs(value) < 1e15 ? "%.3f" : "%g", value);
-    return text;
-}
-
 // The projected CRSs of the database, read once: a few thousand entries.
 struct Catalog {
     std::vector<CrsEntry> entries;
@@ -207,8 +200,8 @@ void WarnPointsOutsideArea(const CCrdEngine& engine, const OGRSpatialReference& 
     const std::string name = srs.GetName() ? srs.GetName() : "";
     std::string text = std::to_string(outside) + " of " + std::to_string(engine.size())
                        + (engine.size() == 1 ? " point lies" : " points lie") + " outside the area of " + code + " ("
-                       + name + "); the first is point " + first->pointId + ", northing " + Number(first->northing)
-                       + ", easting " + Number(first->easting);
+                       + name + "); the first is point " + first->pointId + ", northing " + MessageNumber(first->northing)
+                       + ", easting " + MessageNumber(first->easting);
     if (std::fabs(first->northing) <= 90 && std::fabs(first->easting) <= 180)
         text += ", which look like latitude and longitude";
     text += ": check that the coordinates are in this CRS";

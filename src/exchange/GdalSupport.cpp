@@ -1,10 +1,14 @@
 #include "exchange/GdalSupport.h"
 
+#include "coords/NumberText.h"
+
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <gdal.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +202,18 @@ std::string FileTextFromUtf8(const char* utf8, bool& lossy)
         s += length;
     }
     return out;
+}
+
+std::string MessageNumber(double value)
+{
+    std::string text;
+    if (std::fabs(value) < 1e15) {
+        AppendFixed(text, value, 3);
+        return text;
+    }
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return std::string(buffer, result.ptr);
 }
 
 bool CrsFromCode(const std::string& code, OGRSpatialReference& srs)

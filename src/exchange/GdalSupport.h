@@ -45,6 +45,10 @@ private:
 std::string Utf8FromFileText(const std::string& text);
 std::string FileTextFromUtf8(const char* utf8, bool& lossy);
 
+// A coordinate in a message, millimetres shown, the C way whatever the
+// user's locale ("5000.000"); a huge one in exponent form ("1e+300").
+std::string MessageNumber(double value);
+
 // "EPSG:N" or "ESRI:N" into a spatial reference whose first axis is the
 // easting (or longitude) whatever the authority's order; false when the text
 // is not of that form or the code is unknown.

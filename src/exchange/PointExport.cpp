@@ -27,13 +27,6 @@ constexpr int AnchorTopLeft = 7;
 // A Shapefile's text fields are at most 254 bytes.
 constexpr int ShapefileTextLimit = 254;
 
-std::string Number(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, std::fabs(value) < 1e15 ? "%.3f" : "%g", value);
-    return text;
-}
-
 std::string StemOf(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
@@ -48,7 +41,7 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& end)
 }
 
 // A label as an OGR style: the text quoted, with its quotes and backslashes
-// escaped, in ground units.
+// escaped, its height in ground units written the C way.
 std::string LabelStyle(const std::string& utf8, int anchor)
 {
     std::string quoted;
@@ -57,9 +50,8 @@ std::string LabelStyle(const std::string& utf8, int anchor)
             quoted += '\\';
         quoted += c;
     }
-    char size[32];
-    std::snprintf(size, sizeof size, "%g", LabelHeight);
-    return "LABEL(f:\"Arial\",t:\"" + quoted + "\",s:" + size + "g,p:" + std::to_string(anchor) + ")";
+    return "LABEL(f:\"Arial\",t:\"" + quoted + "\",s:" + MessageNumber(LabelHeight) + "g,p:" + std::to_string(anchor)
+           + ")";
 }
 
 // GDAL's DXF header template declares AutoCAD 2004; the entities it writes
@@ -264,8 +256,8 @@ bool Exporter::WritePoints(OGRLayer& layer)
         double y = point.northing;
         if (toLonLat_ && (!toLonLat_->Transform(1, &x, &y) || !std::isfinite(x) || !std::isfinite(y))) {
             reports_.Clear();
-            ShowError("point " + point.pointId + " (northing " + Number(point.northing) + ", easting "
-                      + Number(point.easting) + ") cannot be converted from " + options_.crs
+            ShowError("point " + point.pointId + " (northing " + MessageNumber(point.northing) + ", easting "
+                      + MessageNumber(point.easting) + ") cannot be converted from " + options_.crs
                       + " to longitude and latitude: check that the points are in this CRS");
             return false;
         }

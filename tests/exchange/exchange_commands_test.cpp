@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,6 +20,16 @@
 namespace {
 
 const std::string Fixtures = TESSAL_FIXTURES;
+
+// A number as the files and tools write it, whatever the test's locale.
+double Num(const std::string& text)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    in >> value;
+    return value;
+}
 
 struct Folder {
     Folder()
@@ -60,6 +71,7 @@ std::vector<Feature> OgrInfo(const std::string& arguments)
 {
     std::vector<Feature> features;
     std::istringstream lines(Shell("ogrinfo -al " + arguments));
+    lines.imbue(std::locale::classic());
     std::string line;
     while (std::getline(lines, line)) {
         if (line.rfind("OGRFeature(", 0) == 0) {
@@ -72,6 +84,7 @@ std::vector<Feature> OgrInfo(const std::string& arguments)
         std::size_t equals = line.find(") = ");
         if (line.rfind("  POINT", 0) == 0) {
             std::istringstream numbers(line.substr(line.find('(') + 1));
+            numbers.imbue(std::locale::classic());
             double value;
             while (numbers >> value)
                 features.back().point.push_back(value);
@@ -126,10 +139,10 @@ void ExpectCrdPoints(const std::string& crd, const std::vector<Point>& want, dou
     for (std::size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE(want[i].id);
         EXPECT_EQ(rows[i][0], want[i].id);
-        EXPECT_NEAR(std::atof(rows[i][1].c_str()), want[i].north, tolerance);
-        EXPECT_NEAR(std::atof(rows[i][2].c_str()), want[i].east, tolerance);
+        EXPECT_NEAR(Num(rows[i][1].c_str()), want[i].north, tolerance);
+        EXPECT_NEAR(Num(rows[i][2].c_str()), want[i].east, tolerance);
         if (*want[i].elevation) {
-            EXPECT_NEAR(std::atof(rows[i][3].c_str()), std::atof(want[i].elevation), 1e-9);
+            EXPECT_NEAR(Num(rows[i][3].c_str()), Num(want[i].elevation), 1e-9);
         } else {
             EXPECT_EQ(rows[i][3], "");
         }
@@ -169,10 +182,10 @@ TEST(ExchangeCommands, EachGridFormatReadsBackWithOgrinfo)
             EXPECT_NEAR(got.point[0], want.east, 1e-6);
             EXPECT_NEAR(got.point[1], want.north, 1e-6);
             if (*want.elevation) {
-                EXPECT_NEAR(std::atof(got.fields["elevation"].c_str()), std::atof(want.elevation), 1e-9);
+                EXPECT_NEAR(Num(got.fields["elevation"].c_str()), Num(want.elevation), 1e-9);
                 if (row.format != std::string("csv")) {
                     ASSERT_EQ(got.point.size(), 3u) << "3-D where there is an elevation";
-                    EXPECT_NEAR(got.point[2], std::atof(want.elevation), 1e-9);
+                    EXPECT_NEAR(got.point[2], Num(want.elevation), 1e-9);
                 }
             } else {
                 EXPECT_EQ(got.fields["elevation"], row.format == std::string("csv") ? "" : "(null)");
@@ -255,6 +268,7 @@ TEST(ExchangeCommands, LongitudeAndLatitudeAgreeWithCs2cs)
             input += fields[2] + " " + fields[1] + "\n";
         std::istringstream expected(
             Shell("printf '" + input + "' | cs2cs -f %.12f " + row.crs + " EPSG:4326"));
+        expected.imbue(std::locale::classic());
         std::vector<Feature> features = OgrInfo(file);
         ASSERT_FALSE(features.empty());
         for (Feature& f : features) {
@@ -470,13 +484,14 @@ TEST(ExchangeCommands, AnotherCrsIsConverted)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream expected(Shell("printf '500000.123456789 4982950.400213457\\n500150.5 4983100.25\\n500788.016 "
                                       "4984061.323\\n' | cs2cs -f %.9f EPSG:32615 EPSG:26915"));
+    expected.imbue(std::locale::classic());
     auto rows = CrdRows(r.out);
     ASSERT_EQ(rows.size(), 3u);
     for (auto& row : rows) {
         double e = 0, n = 0, z = 0;
         ASSERT_TRUE(expected >> e >> n >> z);
-        EXPECT_NEAR(std::atof(row[1].c_str()), n, 1e-6);
-        EXPECT_NEAR(std::atof(row[2].c_str()), e, 1e-6);
+        EXPECT_NEAR(Num(row[1].c_str()), n, 1e-6);
+        EXPECT_NEAR(Num(row[2].c_str()), e, 1e-6);
     }
     // Kept as they are without --crs: the file's own projected CRS.
     r = RunTessal({"import", "--format", "gpkg", out / "utm.gpkg"});
