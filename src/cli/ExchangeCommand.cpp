@@ -28,6 +28,8 @@ constexpr int Unreadable = 2;
 const char* const FormatHelp = "Read or write a CAD or GIS file: dxf, gpkg (GeoPackage), shp (Shapefile), geojson, "
                                "kml or csv, instead of a text layout";
 
+#if TESSAL_HAVE_GDAL
+
 // The options of the text layout are those of the command that are not
 // ours; with --format none of them may be given.
 void CheckNoLayoutOptions(CLI::App& command, const std::set<std::string>& ours, const std::string& format)
@@ -39,8 +41,6 @@ void CheckNoLayoutOptions(CLI::App& command, const std::set<std::string>& ours, 
                                                            + ", which has columns of its own");
     }
 }
-
-#if TESSAL_HAVE_GDAL
 
 void CheckExchangeArgs(CLI::App& command, const ExchangeArgs& args, bool import, const std::set<std::string>& ours)
 {
