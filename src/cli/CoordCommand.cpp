@@ -2,6 +2,7 @@
 // tools on files, through the same steps the window runs.
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
+#include "cli/ExchangeCommand.h"
 #include "cli/LayoutOptions.h"
 #include "coords/Cogo.h"
 #include "coords/CrdCommands.h"
@@ -84,6 +85,7 @@ struct ConvertArgs {
     LayoutOptions layout;
     ImportOptions import;
     ExportOptions export_;
+    ExchangeArgs exchange;
     std::string file;
     std::string outFile;
 };
@@ -148,7 +150,13 @@ int Import(const ConvertArgs& args)
     int status;
     {
         FilePrefix prefix(args.file);
-        status = LoadPoints(args.file, layout, engine, options);
+        if (UsesExchange(args.exchange)) {
+            if (int exchanged = ImportExchange(args.exchange, args.file, engine); exchanged != Done)
+                return exchanged;
+            status = Done;
+        } else {
+            status = LoadPoints(args.file, layout, engine, options);
+        }
         // With --keep-going the lines that were read are written all the same.
         if (status == Unreadable || (status == Failed && !args.import.keepGoing))
             return status;
@@ -163,6 +171,8 @@ int Export(const ConvertArgs& args)
         FilePrefix prefix(args.file);
         if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
             return status;
+        if (UsesExchange(args.exchange))
+            return ExportExchange(args.exchange, engine, args.outFile);
     }
     CrdFileFormat layout = MakeLayout(args.layout);
     ApplyExportOptions(args.export_, layout);
@@ -273,6 +283,7 @@ void AddConvertCommand(CLI::App& app, int& exitCode, const char* name, const cha
         AddExportOptions(*command, args->export_);
     command->add_option("FILE", args->file, fileHelp)->required();
     AddOutputOption(*command, args->outFile);
+    AddExchangeOptions(*command, args->exchange, import);
     command->footer(import ? "Exit status: 0 done, 1 a bad line (no output is written; with --keep-going the lines "
                              "read are written and the others listed) or a write failure, 2 usage error or "
                              "unreadable file."
