@@ -83,8 +83,8 @@ const char* const ExitFooter = "Exit status: 0 done, 1 a bad line, a bad entry o
 
 struct ConvertArgs {
     LayoutOptions layout;
-    ImportOptions import;
-    ExportOptions export_;
+    TextImportOptions import;
+    TextExportOptions export_;
     ExchangeArgs exchange;
     std::string file;
     std::string outFile;

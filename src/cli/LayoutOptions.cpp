@@ -70,7 +70,7 @@ void AddLayoutOptions(CLI::App& command, LayoutOptions& options)
         ->capture_default_str();
 }
 
-void AddImportOptions(CLI::App& command, ImportOptions& options)
+void AddImportOptions(CLI::App& command, TextImportOptions& options)
 {
     command.add_option("--skip-lines", options.skipLines, "Header lines at the top of the file, not read (default 0)")
         ->check(CLI::NonNegativeNumber);
@@ -90,7 +90,7 @@ void AddImportOptions(CLI::App& command, ImportOptions& options)
                      "the lines they do not read; writes nothing");
 }
 
-void AddExportOptions(CLI::App& command, ExportOptions& options)
+void AddExportOptions(CLI::App& command, TextExportOptions& options)
 {
     command.add_flag("--keep-zeros", options.keepZeros,
                      "Write every decimal of the precision (5000.000), not dropping trailing zeros");
@@ -128,13 +128,13 @@ CrdFileFormat MakeLayout(const LayoutOptions& options)
     return layout;
 }
 
-void ApplyImportOptions(const ImportOptions& options, CrdFileFormat& layout)
+void ApplyImportOptions(const TextImportOptions& options, CrdFileFormat& layout)
 {
     if (options.numbered)
         layout.NumberFrom = options.numberFrom;
 }
 
-void ApplyExportOptions(const ExportOptions& options, CrdFileFormat& layout)
+void ApplyExportOptions(const TextExportOptions& options, CrdFileFormat& layout)
 {
     layout.KeepZeros = options.keepZeros;
     layout.LineEnd = options.eol == "lf" ? "\n" : "\r\n";

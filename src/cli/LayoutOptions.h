@@ -27,7 +27,7 @@ struct LayoutOptions {
 
 // What an import adds: header lines to skip, numbered points, reading past
 // bad lines, or only guessing the layout.
-struct ImportOptions {
+struct TextImportOptions {
     int skipLines = 0;
     bool numbered = false;
     std::uint64_t numberFrom = 1;
@@ -36,7 +36,7 @@ struct ImportOptions {
 };
 
 // What an export adds: every decimal kept, the line ends.
-struct ExportOptions {
+struct TextExportOptions {
     bool keepZeros = false;
     std::string eol = "crlf"; // crlf or lf
 };
@@ -46,13 +46,13 @@ struct ExportOptions {
 // format dialog allows.
 void AddLayoutOptions(CLI::App& command, LayoutOptions& options);
 // --skip-lines, --number-from, --keep-going and --detect.
-void AddImportOptions(CLI::App& command, ImportOptions& options);
+void AddImportOptions(CLI::App& command, TextImportOptions& options);
 // --keep-zeros and --eol.
-void AddExportOptions(CLI::App& command, ExportOptions& options);
+void AddExportOptions(CLI::App& command, TextExportOptions& options);
 
 CrdFileFormat MakeLayout(const LayoutOptions& options);
-void ApplyImportOptions(const ImportOptions& options, CrdFileFormat& layout);
-void ApplyExportOptions(const ExportOptions& options, CrdFileFormat& layout);
+void ApplyImportOptions(const TextImportOptions& options, CrdFileFormat& layout);
+void ApplyExportOptions(const TextExportOptions& options, CrdFileFormat& layout);
 
 // Throws CLI::ValidationError when the options together make no layout
 // that can read a file (an X in fixed width, numbers and a P, a quote

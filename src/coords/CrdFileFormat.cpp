@@ -471,14 +471,26 @@ TESSAL_INLINE char* PutNumber(char* out, double number, int precision, int width
     return PutBytes(out, digits, length);
 }
 
-char* PutText(char* out, const std::string& text, const std::string& quote, int width, bool delimited)
+// `doubled`: where quotes are optional, as a spreadsheet reads them, a text
+// delimiter inside the text is written twice, so that the text reads back
+// whole.
+char* PutText(char* out, const std::string& text, const std::string& quote, int width, bool delimited, bool doubled)
 {
+    char* const begin = out;
     out = PutBytes(out, quote);
-    out = PutBytes(out, text);
+    if (doubled && text.find_first_of(quote) != std::string::npos) {
+        for (char c : text) {
+            *out++ = c;
+            if (IsOneOf(c, quote))
+                *out++ = c;
+        }
+    } else {
+        out = PutBytes(out, text);
+    }
     out = PutBytes(out, quote);
     if (!delimited) {
         std::size_t target = static_cast<std::size_t>(ClampWidth(width));
-        std::size_t length = text.size() + 2 * quote.size();
+        std::size_t length = static_cast<std::size_t>(out - begin);
         if (length < target)
             out = PutSpaces(out, target - length);
     }
@@ -651,7 +663,7 @@ std::size_t PointLineBound(const SurveyPoint& point, const CrdFileFormat& format
     // Every field as the widest any letter can make it: a delimiter, the
     // widest column, the longest number, either text in its delimiters.
     const std::size_t field = format.DataDelim.size() + 255 + FixedTextMax + format.NullElevStrg.size() +
-                              2 * format.StringDelim.size() + point.pointId.size() + point.description.size();
+                              2 * format.StringDelim.size() + 2 * (point.pointId.size() + point.description.size());
     return format.Order.size() * field;
 }
 
@@ -659,15 +671,16 @@ char* WritePoint(char* out, const SurveyPoint& point, const CrdFileFormat& forma
 {
     const bool delimited = !format.DataDelim.empty();
     const bool keepZeros = format.KeepZeros;
+    const bool doubled = format.OptionalQuotes && delimited;
     for (std::size_t i = 0; i < format.Order.size(); ++i) {
         if (delimited && i > 0)
             out = PutBytes(out, format.DataDelim);
         switch (format.Order[i]) {
         case 'P':
-            out = PutText(out, point.pointId, format.StringDelim, format.Pwidth, delimited);
+            out = PutText(out, point.pointId, format.StringDelim, format.Pwidth, delimited, doubled);
             break;
         case 'D':
-            out = PutText(out, point.description, format.StringDelim, format.Dwidth, delimited);
+            out = PutText(out, point.description, format.StringDelim, format.Dwidth, delimited, doubled);
             break;
         case 'N':
             out = PutNumber(out, point.northing, format.NEprec, format.Nwidth, delimited, keepZeros);

@@ -32,7 +32,9 @@ struct CrdFileFormat {
     // Not stored with the layout; their defaults are the program's own form.
     // With a StringDelim: a field that does not begin with one is read as it
     // stands, as in files that quote only some fields (ids, descriptions and
-    // numbers alike). Without this, an id or description must be quoted.
+    // numbers alike), and a doubled delimiter inside a quoted text is one, on
+    // reading and on writing. Without this, an id or description must be
+    // quoted, and nothing is doubled.
     bool OptionalQuotes = false;
     // Points take the ids NumberFrom, NumberFrom + 1, ... in the order they
     // are read; only for an Order without P.

@@ -482,6 +482,20 @@ TEST(FormatPoint, KeepsZerosAndLineEndsWhenAsked)
     }
 }
 
+TEST(FormatPoint, OptionalQuotesAreDoubledInsideAndReadBack)
+{
+    CrdFileFormat optional = Layout("PNEZD", ",", "\"");
+    optional.OptionalQuotes = true;
+    const SurveyPoint inches = PointWithoutElevation("P\"1", 1, 2, "12\" OAK, LEANING");
+    const std::string line = FormatPoint(inches, optional);
+    EXPECT_EQ(line, "\"P\"\"1\",1,2,,\"12\"\" OAK, LEANING\"");
+    SurveyPoint back;
+    ASSERT_TRUE(ParsePoint(back, line, optional));
+    ExpectSamePoint(back, inches);
+    // Without optional quotes nothing is doubled, as before.
+    EXPECT_EQ(FormatPoint(inches, Layout("PNEZD", ",", "\"")), "\"P\"1\",1,2,,\"12\" OAK, LEANING\"");
+}
+
 // Large coordinates at nine decimals printed the binary value's own digits
 // (9102352.781 as 9102352.780999999); the shortest exact text is written now.
 TEST(FormatPoint, NumbersCarryNoBinaryNoise)
