@@ -41,26 +41,38 @@ void AdviseLargeBuffer(const void* data, std::size_t bytes)
 #endif
 }
 
-// Opens a file for reading; a folder is refused with the system's own text
-// for it. `size` is the file's size when the system knows it, else 0.
+// Opens a file for reading. Only a regular file of at most MaxInputBytes is
+// opened; a folder is refused with the system's own text for it. `size` is
+// the file's size.
 int OpenForReading(const std::string& path, std::uint64_t& size, std::string& error)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting: opening a pipe for reading would block until something
+    // writes to it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);
         return -1;
     }
     struct stat st {};
-    size = 0;
-    if (::fstat(fd, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            error = std::strerror(EISDIR);
-            return -1;
-        }
-        if (S_ISREG(st.st_mode) && st.st_size > 0)
-            size = static_cast<std::uint64_t>(st.st_size);
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
     }
+    const char* refused = nullptr;
+    if (S_ISDIR(st.st_mode))
+        refused = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        refused = NotRegularFileText;
+    else if (static_cast<std::uint64_t>(st.st_size) > MaxInputBytes)
+        refused = InputTooLargeText;
+    if (refused) {
+        error = refused;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return fd;
 }
 
@@ -168,6 +180,12 @@ bool ReadFileBytes(const std::string& path, std::string& contents, std::string& 
             }
             if (n == 0)
                 break;
+            // A file that goes on growing is not read without end.
+            if (data.size() + static_cast<std::size_t>(n) > MaxInputBytes) {
+                error = InputTooLargeText;
+                ::close(fd);
+                return false;
+            }
             data.append(probe, static_cast<std::size_t>(n));
             used = data.size();
             continue;
@@ -237,6 +255,7 @@ bool TextLineReader::Open(const std::string& path, std::string& error)
     begin_ = end_ = 0;
     eof_ = false;
     consumed_ = 0;
+    received_ = 0;
     error_.clear();
     if (fd_ < 0)
         return false;
@@ -264,6 +283,12 @@ bool TextLineReader::Fill()
     if (n == 0)
         eof_ = true;
     end_ += static_cast<std::size_t>(n);
+    received_ += static_cast<std::uint64_t>(n);
+    // A file that goes on growing is not read without end.
+    if (received_ > MaxInputBytes) {
+        error_ = InputTooLargeText;
+        return false;
+    }
     return true;
 }
 

@@ -21,8 +21,20 @@ TextLineViews SplitLineViews(std::string_view text);
 // Joins with carriage return and line feed after every line.
 std::string JoinLines(const TextLines& lines);
 
+// The most a file or standard input may hold for the program to read it:
+// 2 GiB, far beyond any survey file, short of what a machine runs out of.
+inline constexpr std::uint64_t MaxInputBytes = std::uint64_t{2} << 30;
+inline constexpr const char* MaxInputSizeText = "2 GiB";
+
+// Every reader below refuses, with one of these as its reason, anything but
+// a regular file (a device such as /dev/zero, a pipe, a socket: none of them
+// need ever end) and a file larger than MaxInputBytes.
+inline constexpr const char* NotRegularFileText = "Not a regular file (a device, a pipe or a socket)";
+inline constexpr const char* InputTooLargeText = "Larger than 2 GiB, the most the program reads";
+
 // Reads a whole file. On failure returns false and puts the reason
-// (the system's error text) into `error`; `contents` is then unchanged.
+// (the system's error text, or one of the two above) into `error`;
+// `contents` is then unchanged.
 bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error);
 bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error);
 // The whole file into `contents` and its lines, as SplitLines makes them, as
@@ -39,8 +51,9 @@ public:
     TextLineReader(const TextLineReader&) = delete;
     TextLineReader& operator=(const TextLineReader&) = delete;
 
-    // False, with the system's reason in `error`, when the file cannot be
-    // opened or is a folder.
+    // False, with the reason in `error`, when the file cannot be opened, is
+    // not a regular file or is too large. A file that grows beyond
+    // MaxInputBytes while it is read fails then, with InputTooLargeText.
     bool Open(const std::string& path, std::string& error);
 
     // The next line, valid until the next call. False at the end of the file
@@ -65,6 +78,7 @@ private:
     bool eof_ = false;
     std::uint64_t fileSize_ = 0;
     std::uint64_t consumed_ = 0;
+    std::uint64_t received_ = 0; // from the file, handed out or not
     std::string error_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -285,6 +286,60 @@ TEST_F(TextFileOnDisk, ReadingAMissingFileOrAFolderFailsWithTheReason)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(ReadTextLines(dir_, lines, error));
     EXPECT_EQ(lines, TextLines{"untouched"});
+}
+
+TEST_F(TextFileOnDisk, EveryReaderRefusesWhatIsNotARegularFileOfAtMostTheLimit)
+{
+    // A device and a pipe need never end (/dev/zero, a FIFO nobody writes
+    // to: opening one must not even wait); a file beyond the limit would
+    // take that much memory. A sparse file costs no disk space.
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const std::string big = Path("big.FLD");
+    {
+        int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(MaxInputBytes + 1)), 0);
+        ::close(fd);
+    }
+    const struct {
+        std::string path;
+        std::string reason;
+    } rows[] = {
+        {"/dev/null", NotRegularFileText},
+        {Path("fifo"), NotRegularFileText},
+        {"/dev/zero", NotRegularFileText},
+        {big, InputTooLargeText},
+    };
+    for (const auto& row : rows) {
+        // A reader that takes a row would hang on the rows after it.
+        if (HasFailure())
+            break;
+        SCOPED_TRACE(row.path);
+        std::string error;
+        std::string bytes = "untouched";
+        EXPECT_FALSE(ReadFileBytes(row.path, bytes, error));
+        EXPECT_EQ(error, row.reason);
+        EXPECT_EQ(bytes, "untouched");
+        TextLines lines;
+        error.clear();
+        EXPECT_FALSE(ReadTextLines(row.path, lines, error));
+        EXPECT_EQ(error, row.reason);
+        TextLineViews views;
+        error.clear();
+        EXPECT_FALSE(ReadTextLineViews(row.path, bytes, views, error));
+        EXPECT_EQ(error, row.reason);
+        TextLineReader reader;
+        error.clear();
+        EXPECT_FALSE(reader.Open(row.path, error));
+        EXPECT_EQ(error, row.reason);
+    }
+
+    // Exactly the limit is still read (its size alone decides; reading it is
+    // left to the command-line tests, which need not hold it).
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(MaxInputBytes)), 0);
+    TextLineReader reader;
+    std::string error;
+    EXPECT_TRUE(reader.Open(big, error)) << error;
 }
 
 } // namespace
