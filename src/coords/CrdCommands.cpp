@@ -40,23 +40,26 @@ private:
 
 class TextLinesOf {
 public:
-    explicit TextLinesOf(std::string_view text) : text_(text) {}
+    explicit TextLinesOf(std::string_view text)
+        : text_(text), lineEnd_(HasCarriageReturnLineEnds(text) ? '\r' : '\n')
+    {
+    }
     // Lines as SplitLines makes them: a final line break adds no empty line.
     std::size_t Room(std::size_t points) const
     {
-        std::size_t breaks = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
-        return std::max(breaks + (!text_.empty() && text_.back() != '\n'), points + 1);
+        std::size_t breaks = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), lineEnd_));
+        return std::max(breaks + (!text_.empty() && text_.back() != lineEnd_), points + 1);
     }
     bool Next(std::string_view& line)
     {
         if (start_ >= text_.size())
             return false;
-        std::size_t end = text_.find('\n', start_);
+        std::size_t end = text_.find(lineEnd_, start_);
         std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
         if (end == std::string_view::npos)
             end = text_.size();
         std::size_t length = end - start_;
-        if (length > 0 && text_[start_ + length - 1] == '\r')
+        if (lineEnd_ == '\n' && length > 0 && text_[start_ + length - 1] == '\r')
             --length;
         line = text_.substr(start_, length);
         start_ = next;
@@ -67,6 +70,7 @@ public:
 
 private:
     std::string_view text_;
+    char lineEnd_;
     std::size_t start_ = 0;
 };
 

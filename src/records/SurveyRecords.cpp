@@ -200,6 +200,39 @@ std::string ExtensionOf(const std::string& name)
 
 bool IsObservation(std::string_view type) { return type == "S" || type == "B" || type == "FS" || type == "BS"; }
 
+// The message for the first control character of a line (a byte below 32,
+// or 127), empty when there is none. None of them is typed into a survey
+// file; a carriage return or a line feed would split the record on the
+// calculator's side, and the others turn up only from a damaged file.
+std::string ControlCharacterMessage(std::string_view line)
+{
+    for (char c : line) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte != 127)
+            continue;
+        std::string name;
+        switch (byte) {
+        case 0: name = "NUL"; break;
+        case 9: name = "tab"; break;
+        case 10: name = "line feed"; break;
+        case 13: name = "carriage return"; break;
+        case 27: name = "ESC"; break;
+        default: name = "byte " + std::to_string(byte); break;
+        }
+        return "Control character (" + name + ") not allowed!";
+    }
+    return std::string();
+}
+
+bool RefusedForControlCharacter(std::string_view line, int fieldLineNumber)
+{
+    const std::string message = ControlCharacterMessage(line);
+    if (message.empty())
+        return false;
+    ShowError("Error at line " + std::to_string(fieldLineNumber) + LineBreak + message);
+    return true;
+}
+
 // The line without its surrounding spaces.
 std::string_view Trimmed(std::string_view line)
 {
@@ -224,7 +257,7 @@ bool CheckFieldLines(const Lines& lines, Visit&& visit)
         const std::string_view line = Trimmed(lines[i]);
         if (line.empty())
             continue;
-        if (!ParseFldLine(line, n, carriedBsLabel, record))
+        if (!ParseFldLine(line, n, carriedBsLabel, record) || RefusedForControlCharacter(line, n))
             return false;
         visit(i, record);
         if (record.DataType != "OCC")
@@ -251,7 +284,21 @@ bool CheckCoordinateLines(const Lines& lines)
             continue;
         if (!ParseCrdLine(line, static_cast<int>(i), record))
             return false;
+        if (const std::string message = ControlCharacterMessage(line); !message.empty()) {
+            ShowError(message + LineBreak + std::to_string(i));
+            return false;
+        }
     }
+    return true;
+}
+
+// A project's lines from the third on go to the calculator as they are.
+template <typename Lines>
+bool CheckProjectLines(const Lines& lines)
+{
+    for (std::size_t i = 2; i < lines.size(); ++i)
+        if (RefusedForControlCharacter(lines[i], static_cast<int>(i + 1)))
+            return false;
     return true;
 }
 
@@ -410,7 +457,7 @@ bool CheckLines(const std::string& fileName, const Lines& lines, Visit&& visit, 
         return CheckFieldLines(lines, visit);
     }
     if (extension == ".PRJ")
-        return true;
+        return CheckProjectLines(lines);
     if (extension == ".CRD")
         return CheckCoordinateLines(lines);
     ShowError("Unrecognized File Extension!");

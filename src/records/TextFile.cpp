@@ -97,47 +97,45 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// The line at text[start, end), without one carriage return at its end.
-std::string_view LineAt(const char* start, const char* end)
+// The line at text[start, end) that ends at `lineEnd`: without one carriage
+// return at its end when lines end at line feeds.
+std::string_view LineAt(const char* start, const char* end, char lineEnd = '\n')
 {
     std::size_t length = static_cast<std::size_t>(end - start);
-    if (length > 0 && start[length - 1] == '\r')
+    if (lineEnd == '\n' && length > 0 && start[length - 1] == '\r')
         --length;
     return std::string_view(start, length);
 }
 
+char LineEndOf(std::string_view text) { return HasCarriageReturnLineEnds(text) ? '\r' : '\n'; }
+
 } // namespace
+
+bool HasCarriageReturnLineEnds(std::string_view text)
+{
+    return text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos;
+}
 
 TextLines SplitLines(const std::string& text)
 {
     TextLines lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos)
-            end = text.size();
-        std::size_t len = end - start;
-        if (len > 0 && text[start + len - 1] == '\r')
-            --len;
-        lines.emplace_back(text, start, len);
-        start = next;
-    }
+    for (std::string_view line : SplitLineViews(text))
+        lines.emplace_back(line);
     return lines;
 }
 
 TextLineViews SplitLineViews(std::string_view text)
 {
+    const char lineEnd = LineEndOf(text);
     TextLineViews lines;
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)) + 1);
     AdviseLargeBuffer(lines.data(), lines.capacity() * sizeof(std::string_view));
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* lineEnd = lf ? lf : end;
-        lines.push_back(LineAt(p, lineEnd));
-        p = lf ? lf + 1 : end;
+        const char* found = static_cast<const char*>(std::memchr(p, lineEnd, static_cast<std::size_t>(end - p)));
+        lines.push_back(LineAt(p, found ? found : end, lineEnd));
+        p = found ? found + 1 : end;
     }
     return lines;
 }
@@ -254,6 +252,8 @@ bool TextLineReader::Open(const std::string& path, std::string& error)
     fd_ = OpenForReading(path, fileSize_, error);
     begin_ = end_ = 0;
     eof_ = false;
+    lineFeedSeen_ = false;
+    lineEnd_ = '\n';
     consumed_ = 0;
     received_ = 0;
     error_.clear();
@@ -299,10 +299,11 @@ bool TextLineReader::Next(std::string_view& line)
     std::size_t searched = begin_;
     for (;;) {
         const char* base = buffer_.data();
-        const char* lf = static_cast<const char*>(std::memchr(base + searched, '\n', end_ - searched));
-        if (lf) {
-            line = LineAt(base + begin_, lf);
-            std::size_t next = static_cast<std::size_t>(lf - base) + 1;
+        const char* found = static_cast<const char*>(std::memchr(base + searched, lineEnd_, end_ - searched));
+        if (found) {
+            lineFeedSeen_ = true;
+            line = LineAt(base + begin_, found, lineEnd_);
+            std::size_t next = static_cast<std::size_t>(found - base) + 1;
             consumed_ += next - begin_;
             begin_ = next;
             return true;
@@ -310,7 +311,14 @@ bool TextLineReader::Next(std::string_view& line)
         if (eof_) {
             if (begin_ == end_)
                 return false;
-            line = LineAt(base + begin_, base + end_);
+            // No line feed in the whole file, which is now in the buffer:
+            // its lines end at carriage returns, if it has any.
+            if (!lineFeedSeen_ && lineEnd_ == '\n' && HasCarriageReturnLineEnds({base + begin_, end_ - begin_})) {
+                lineEnd_ = '\r';
+                searched = begin_;
+                continue;
+            }
+            line = LineAt(base + begin_, base + end_, lineEnd_);
             consumed_ += end_ - begin_;
             begin_ = end_;
             return true;

@@ -12,8 +12,13 @@ using TextLines = std::vector<std::string>;
 // Lines as views into a text that the caller keeps alive.
 using TextLineViews = std::vector<std::string_view>;
 
-// Splits at line feeds and drops one carriage return at the end of each line;
-// a final line break adds no empty last line, and empty text has no lines.
+// The line rule of every reader here: lines end at line feeds, each
+// dropping one carriage return at its end; a final line break adds no empty
+// last line, and empty text has no lines. A text that holds carriage returns
+// but no line feed at all (a file from an old Mac) has its lines end at the
+// carriage returns instead, by the same rule.
+bool HasCarriageReturnLineEnds(std::string_view text);
+
 TextLines SplitLines(const std::string& text);
 // The same lines as views into `text`.
 TextLineViews SplitLineViews(std::string_view text);
@@ -43,7 +48,9 @@ bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error
 bool ReadTextLineViews(const std::string& path, std::string& contents, TextLineViews& lines, std::string& error);
 
 // Reads a file's lines one after another through a buffer of its own, so that
-// a large file is never held whole. Lines are split as SplitLines splits.
+// a large file is never held whole. Lines are split as SplitLines splits (a
+// file with carriage-return line ends, having no line feed, is one line for
+// the buffer until its end, and is then split).
 class TextLineReader {
 public:
     TextLineReader() = default;
@@ -76,6 +83,8 @@ private:
     std::size_t begin_ = 0; // the unread bytes are buffer_[begin_, end_)
     std::size_t end_ = 0;
     bool eof_ = false;
+    bool lineFeedSeen_ = false;
+    char lineEnd_ = '\n';
     std::uint64_t fileSize_ = 0;
     std::uint64_t consumed_ = 0;
     std::uint64_t received_ = 0; // from the file, handed out or not

@@ -135,6 +135,26 @@ TEST(TransferCommands, SendAllStopsAtTheFirstFailingFile)
     EXPECT_FALSE(std::filesystem::exists(kept / "C.CRD"));
 }
 
+// An old Mac file ends its lines with a carriage return alone: read as one
+// line, its points would reach the calculator as one point whose
+// description held the others.
+TEST(TransferCommands, SendOfAFileWithCarriageReturnLineEndsSendsEveryPoint)
+{
+    TempDir dir;
+    std::string crOnly;
+    for (const std::string& line : Fixture("xfer_points.CRD"))
+        crOnly += line + "\r";
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(dir / "A.CRD", crOnly, error)) << error;
+    TempDir kept;
+    Simulator calculator(kept, {"--receive", kept.Path()});
+    Tessal tessal(dir);
+    Outcome run = tessal({"send", "--port", calculator.Device(), "A.CRD"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
+    EXPECT_EQ(Bytes(kept / "A.CRD"), JoinLines(Fixture("xfer_points_back.CRD")));
+}
+
 TEST(TransferCommands, SendShowsTheStatusTextsAndTakesTheConfiguredPort)
 {
     TempDir dir;

@@ -142,4 +142,33 @@ TEST(CheckDocument, CoordinateLinesAreNumberedFromZero)
     });
 }
 
+TEST(CheckDocument, RefusesControlCharactersInWhatGoesToTheCalculator)
+{
+    // A carriage return inside a line (a file with lone CR line ends read
+    // as one line) would reach the calculator inside a text.
+    RunRows({
+        {"S.FLD", {Header, "FS,101,45,,,,,,CURB\rFS,102,46"}, false,
+         {"Error at line 2\n\rControl character (carriage return) not allowed!"}, "carriage return in a shot"},
+        {"S.FLD", {Header, "NTE,SET\x1b[2J"}, false, {"Error at line 2\n\rControl character (ESC) not allowed!"},
+         "escape in a note"},
+        {"S.FLD", {Header, "OC,P1,,P2", std::string("FS,1,2,,,,,,A\0B", 16)}, false,
+         {"Error at line 3\n\rControl character (NUL) not allowed!"}, "NUL in a description"},
+        {"S.FLD", {Header, "OCC,P1,\tPIN,P2", "FS,1,2"}, false,
+         {"Error at line 2\n\rControl character (tab) not allowed!"}, "tab in a setup, before its follower"},
+        {"S.FLD", {Header, "FS,1,2,,,,,,A\x7f"}, false, {"Error at line 2\n\rControl character (byte 127) not allowed!"},
+         "delete"},
+        {"S.FLD", {"Tessal 1.05\r", "FS,1,2,,,,,,\xe9t\xe9"}, true, {}, "the header is not read; 8-bit letters pass"},
+        {"S.FLD", {Header, "FS,1,2\x1a"}, false, {"Error at line 2\n\rInvalid horiz. angle reading!"},
+         "the parser's own message comes first"},
+        {"P.CRD", {"1,100,200", "2,100,200,5,PIN\rX"}, false,
+         {"Control character (carriage return) not allowed!\n\r1"}, "coordinate line, numbered from 0"},
+        {"P.CRD", {"1,100,200,,\x1a"}, false, {"Control character (byte 26) not allowed!\n\r0"},
+         "end-of-file mark"},
+        {"J.PRJ", {"Tessal 1.05", "[Files]\x1b", "FLDFILE=A.FLD", "CRDFILE=A.CRD", "[end]", "[Point Index]", "P1,1\n",
+                   "[end]"},
+         false, {"Error at line 7\n\rControl character (line feed) not allowed!"},
+         "project lines from the third on are sent as they are"},
+    });
+}
+
 } // namespace

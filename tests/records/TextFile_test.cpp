@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -33,6 +34,9 @@ TEST(TextFileTest, SplitLinesFollowsTheEditorsLineRules)
         {"A\rB\r\n", {"A\rB"}, "a lone carriage return inside a line is an ordinary byte"},
         {std::string("A\0B\n", 4), {std::string("A\0B", 3)}, "NUL bytes pass"},
         {"\n", {""}, "a single line break is one empty line"},
+        {"A\rB\r\rC", {"A", "B", "", "C"}, "no line feed at all: carriage returns end the lines"},
+        {"A\rB\r", {"A", "B"}, "a final carriage return adds no empty line"},
+        {"\r", {""}, "a single carriage return is one empty line"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -104,6 +108,31 @@ TEST_F(TextFileOnDisk, EveryReaderSplitsLikeSplitLinesAcrossReadPieces)
     EXPECT_FALSE(reader.Failed());
     EXPECT_EQ(reader.BytesRead(), text.size());
     EXPECT_EQ(read, expected);
+}
+
+TEST_F(TextFileOnDisk, EveryReaderTakesCarriageReturnLineEndsFromAFileWithoutLineFeeds)
+{
+    // Longer than one read piece, so that the piece reader decides only at
+    // the end of the file; and one line feed at the very end makes the
+    // carriage returns ordinary bytes again.
+    std::string crOnly;
+    for (int i = 0; crOnly.size() < (std::size_t{3} << 18); ++i)
+        crOnly += "P" + std::to_string(i) + ",100,200,,DESC\r";
+    const std::string oneLineFeed = crOnly + "\n";
+    for (const std::string* text : {static_cast<const std::string*>(&crOnly), &oneLineFeed}) {
+        SCOPED_TRACE(text == &crOnly ? "carriage returns only" : "one line feed at the end");
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(Path("old.crd"), *text, error)) << error;
+        const TextLines expected = SplitLines(*text);
+        EXPECT_EQ(expected.size(), text == &crOnly ? static_cast<std::size_t>(std::count(crOnly.begin(), crOnly.end(), '\r')) : 1u);
+        TextLines lines;
+        ASSERT_TRUE(ReadTextLines(Path("old.crd"), lines, error)) << error;
+        EXPECT_EQ(lines, expected);
+        std::string contents;
+        TextLineViews views;
+        ASSERT_TRUE(ReadTextLineViews(Path("old.crd"), contents, views, error)) << error;
+        EXPECT_EQ(TextLines(views.begin(), views.end()), expected);
+    }
 }
 
 TEST_F(TextFileOnDisk, ShortTextsReadAsViewsOfTheirOwnCopy)
