@@ -41,7 +41,7 @@ private:
 class TextLinesOf {
 public:
     explicit TextLinesOf(std::string_view text)
-        : text_(text), lineEnd_(HasCarriageReturnLineEnds(text) ? '\r' : '\n')
+        : text_(WithoutByteOrderMark(text)), lineEnd_(HasCarriageReturnLineEnds(text) ? '\r' : '\n')
     {
     }
     // Lines as SplitLines makes them: a final line break adds no empty line.

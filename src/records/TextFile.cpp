@@ -116,6 +116,12 @@ bool HasCarriageReturnLineEnds(std::string_view text)
     return text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view Mark = "\xEF\xBB\xBF";
+    return text.substr(0, Mark.size()) == Mark ? text.substr(Mark.size()) : text;
+}
+
 TextLines SplitLines(const std::string& text)
 {
     TextLines lines;
@@ -126,6 +132,7 @@ TextLines SplitLines(const std::string& text)
 
 TextLineViews SplitLineViews(std::string_view text)
 {
+    text = WithoutByteOrderMark(text);
     const char lineEnd = LineEndOf(text);
     TextLineViews lines;
     lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)) + 1);
@@ -252,6 +259,7 @@ bool TextLineReader::Open(const std::string& path, std::string& error)
     fd_ = OpenForReading(path, fileSize_, error);
     begin_ = end_ = 0;
     eof_ = false;
+    startRead_ = false;
     lineFeedSeen_ = false;
     lineEnd_ = '\n';
     consumed_ = 0;
@@ -296,6 +304,15 @@ bool TextLineReader::Next(std::string_view& line)
 {
     if (fd_ < 0 || !error_.empty())
         return false;
+    if (!startRead_) {
+        while (end_ - begin_ < 3 && !eof_)
+            if (!Fill())
+                return false;
+        const std::size_t mark = end_ - begin_ - WithoutByteOrderMark({buffer_.data() + begin_, end_ - begin_}).size();
+        begin_ += mark;
+        consumed_ += mark;
+        startRead_ = true;
+    }
     std::size_t searched = begin_;
     for (;;) {
         const char* base = buffer_.data();

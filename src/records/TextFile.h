@@ -19,6 +19,11 @@ using TextLineViews = std::vector<std::string_view>;
 // carriage returns instead, by the same rule.
 bool HasCarriageReturnLineEnds(std::string_view text);
 
+// A text that begins with the UTF-8 byte-order mark (EF BB BF), as some
+// editors save a file, is read without it: otherwise it would become part of
+// the first point's id. Every reader here drops it.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
 TextLines SplitLines(const std::string& text);
 // The same lines as views into `text`.
 TextLineViews SplitLineViews(std::string_view text);
@@ -83,6 +88,7 @@ private:
     std::size_t begin_ = 0; // the unread bytes are buffer_[begin_, end_)
     std::size_t end_ = 0;
     bool eof_ = false;
+    bool startRead_ = false; // the byte-order mark has been looked for
     bool lineFeedSeen_ = false;
     char lineEnd_ = '\n';
     std::uint64_t fileSize_ = 0;

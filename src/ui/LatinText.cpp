@@ -37,8 +37,11 @@ bool ByteOf(char16_t u, char& byte)
 
 EditorLines EditorLinesFromBytes(const char* bytes, std::size_t size)
 {
+    const std::string_view text = WithoutByteOrderMark(std::string_view(bytes, size));
+    bytes = text.data();
+    size = text.size();
     // A file from an old Mac ends its lines with carriage returns alone.
-    const char lineEnd = HasCarriageReturnLineEnds(std::string_view(bytes, size)) ? '\r' : '\n';
+    const char lineEnd = HasCarriageReturnLineEnds(text) ? '\r' : '\n';
     // Counted first so that a file of a million lines fills the list
     // without it growing.
     const char* const end = bytes + size;

@@ -157,6 +157,22 @@ TEST(CoordCommands, Inverse)
     });
 }
 
+// Some editors begin a UTF-8 file with a byte-order mark; it must not become
+// part of the first id.
+TEST(CoordCommands, AByteOrderMarkIsNotPartOfTheFirstId)
+{
+    char folder[] = "/tmp/tessal-bom-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    WriteFile(std::string(folder) + "/BOM.CRD", "\xEF\xBB\xBF" "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n");
+    RunRows({
+        {{"inverse", std::string(folder) + "/BOM.CRD", "1", "2"}, 0,
+         "Azimuth (d.mmss): 45.0000\nHoriz. Distance: 141.4214\nVert. Distance: -5.000\n", "", "inverse"},
+        {{"sort", "alpha", std::string(folder) + "/BOM.CRD"}, 0, "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n", "",
+         "rewritten without it"},
+    });
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+}
+
 TEST(CoordCommands, Transform)
 {
     const std::vector<std::string> cogo = {"transform", "crd_cogo.CRD", "--base"};

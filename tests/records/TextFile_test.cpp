@@ -37,6 +37,11 @@ TEST(TextFileTest, SplitLinesFollowsTheEditorsLineRules)
         {"A\rB\r\rC", {"A", "B", "", "C"}, "no line feed at all: carriage returns end the lines"},
         {"A\rB\r", {"A", "B"}, "a final carriage return adds no empty line"},
         {"\r", {""}, "a single carriage return is one empty line"},
+        {"\xEF\xBB\xBF" "1,2,3\r\n", {"1,2,3"}, "a leading UTF-8 byte-order mark is dropped"},
+        {"\xEF\xBB\xBF" "A\rB", {"A", "B"}, "also before carriage-return line ends"},
+        {"\xEF\xBB\xBF", {}, "a mark alone is no text"},
+        {"A\r\n\xEF\xBB\xBF" "B", {"A", "\xEF\xBB\xBF" "B"}, "only at the very start"},
+        {"\xEF\xBB" "A", {"\xEF\xBB" "A"}, "part of a mark is text"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -132,6 +137,30 @@ TEST_F(TextFileOnDisk, EveryReaderTakesCarriageReturnLineEndsFromAFileWithoutLin
         TextLineViews views;
         ASSERT_TRUE(ReadTextLineViews(Path("old.crd"), contents, views, error)) << error;
         EXPECT_EQ(TextLines(views.begin(), views.end()), expected);
+    }
+}
+
+TEST_F(TextFileOnDisk, EveryReaderDropsALeadingByteOrderMark)
+{
+    for (const std::string text : {"\xEF\xBB\xBF" "1,100,200\r\n2,5,6\r\n", "\xEF\xBB\xBF", "\xEF\xBB", "\xEF"}) {
+        SCOPED_TRACE(text.size());
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(Path("bom.crd"), text, error)) << error;
+        const TextLines expected = SplitLines(text);
+        TextLines lines;
+        ASSERT_TRUE(ReadTextLines(Path("bom.crd"), lines, error)) << error;
+        EXPECT_EQ(lines, expected);
+        std::string contents;
+        TextLineViews views;
+        ASSERT_TRUE(ReadTextLineViews(Path("bom.crd"), contents, views, error)) << error;
+        EXPECT_EQ(TextLines(views.begin(), views.end()), expected);
+        EXPECT_EQ(contents, text) << "the bytes themselves are read as they are";
+        TextLineReader reader;
+        ASSERT_TRUE(reader.Open(Path("bom.crd"), error)) << error;
+        std::string_view line;
+        while (reader.Next(line)) {
+        }
+        EXPECT_EQ(reader.BytesRead(), text.size());
     }
 }
 
