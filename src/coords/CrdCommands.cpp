@@ -213,6 +213,11 @@ int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::s
         engine.Clear();
         return Unreadable;
     }
+    return RebuildPointListFromReader(engine, reader, error);
+}
+
+int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error)
+{
     FileLines source(reader);
     int result = RebuildFrom(engine, source);
     if (result == Unreadable)

@@ -31,6 +31,8 @@ int RebuildPointListFromText(CCrdEngine& engine, std::string_view text);
 // file cannot be read (a read failure wins over a bad line before it); the
 // list is then empty.
 int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::string& error);
+// The same from a reader already opened (on standard input, say).
+int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error);
 
 // One line per point, in list order, under the engine's format (or `layout`).
 void PointsToLines(const CCrdEngine& engine, TextLines& lines);

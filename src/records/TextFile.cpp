@@ -109,6 +109,46 @@ std::string_view LineAt(const char* start, const char* end, char lineEnd = '\n')
 
 char LineEndOf(std::string_view text) { return HasCarriageReturnLineEnds(text) ? '\r' : '\n'; }
 
+// The file that writing to `path` is to replace: a symbolic link is written
+// through, the file it points to (which need not exist yet) replaced and the
+// link kept. Only a regular file, or nothing yet, may be replaced: renaming
+// over a device, a pipe or a socket would put a plain file in its place (over
+// /dev/null, for one), and over a folder fails.
+bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& error)
+{
+    constexpr int MaxLinks = 40; // as the system allows in one path
+    std::string current = path;
+    for (int links = 0; links <= MaxLinks; ++links) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                error = std::strerror(errno);
+                return false;
+            }
+            target = current;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (S_ISREG(st.st_mode)) {
+                target = current;
+                return true;
+            }
+            error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotRegularFileText;
+            return false;
+        }
+        std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
+            error = std::strerror(n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        const std::string points(link.data(), static_cast<std::size_t>(n));
+        current = !points.empty() && points[0] == '/' ? points : FolderOf(current) + "/" + points;
+    }
+    error = std::strerror(ELOOP);
+    return false;
+}
+
 } // namespace
 
 bool HasCarriageReturnLineEnds(std::string_view text)
@@ -161,12 +201,13 @@ std::string JoinLines(const TextLines& lines)
     return out;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error)
+namespace {
+
+// Reads everything from `fd`, which it closes, beginning with a buffer of
+// `size` bytes (what the system says the file holds). Beyond `limit` bytes
+// the read fails with InputTooLargeText.
+bool ReadAllFrom(int fd, std::uint64_t size, std::uint64_t limit, std::string& contents, std::string& error)
 {
-    std::uint64_t size = 0;
-    int fd = OpenForReading(path, size, error);
-    if (fd < 0)
-        return false;
     // Straight into a buffer of the file's size; a file that grows while it
     // is read, or whose size the system does not know, is read on to its end.
     std::string data;
@@ -186,7 +227,7 @@ bool ReadFileBytes(const std::string& path, std::string& contents, std::string& 
             if (n == 0)
                 break;
             // A file that goes on growing is not read without end.
-            if (data.size() + static_cast<std::size_t>(n) > MaxInputBytes) {
+            if (data.size() + static_cast<std::size_t>(n) > limit) {
                 error = InputTooLargeText;
                 ::close(fd);
                 return false;
@@ -209,6 +250,49 @@ bool ReadFileBytes(const std::string& path, std::string& contents, std::string& 
     data.resize(used);
     contents.swap(data);
     return true;
+}
+
+// A descriptor of its own for standard input, which may be a pipe or a
+// terminal as well as a file; a file on it is held to `limit` at once.
+int OpenStandardInputFd(std::uint64_t limit, std::uint64_t& size, std::string& error)
+{
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) != 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = std::strerror(EISDIR);
+        return -1;
+    }
+    size = 0;
+    if (S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > limit) {
+            error = InputTooLargeText;
+            return -1;
+        }
+        size = static_cast<std::uint64_t>(st.st_size);
+    }
+    int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        error = std::strerror(errno);
+    return fd;
+}
+
+} // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error)
+{
+    std::uint64_t size = 0;
+    int fd = OpenForReading(path, size, error);
+    return fd >= 0 && ReadAllFrom(fd, size, MaxInputBytes, contents, error);
+}
+
+bool ReadStandardInput(std::string& contents, std::string& error, std::uint64_t limit)
+{
+    std::uint64_t size = 0;
+    int fd = OpenStandardInputFd(limit, size, error);
+    return fd >= 0 && ReadAllFrom(fd, size, limit, contents, error);
 }
 
 bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error)
@@ -257,6 +341,20 @@ bool TextLineReader::Open(const std::string& path, std::string& error)
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = OpenForReading(path, fileSize_, error);
+    return Start(MaxInputBytes);
+}
+
+bool TextLineReader::OpenStandardInput(std::string& error, std::uint64_t limit)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = OpenStandardInputFd(limit, fileSize_, error);
+    return Start(limit);
+}
+
+bool TextLineReader::Start(std::uint64_t limit)
+{
+    limit_ = limit;
     begin_ = end_ = 0;
     eof_ = false;
     startRead_ = false;
@@ -293,7 +391,7 @@ bool TextLineReader::Fill()
     end_ += static_cast<std::size_t>(n);
     received_ += static_cast<std::uint64_t>(n);
     // A file that goes on growing is not read without end.
-    if (received_ > MaxInputBytes) {
+    if (received_ > limit_) {
         error_ = InputTooLargeText;
         return false;
     }
@@ -357,13 +455,16 @@ void AtomicFileWriter::Discard()
     fd_ = -1;
 }
 
-bool AtomicFileWriter::Open(const std::string& path, std::string& error)
+bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error)
 {
     Discard();
     failure_ = 0;
     used_ = 0;
     written_ = 0;
     flushedTo_ = 0;
+    std::string path;
+    if (!ResolveWriteTarget(requestedPath, path, error))
+        return false;
     std::string pattern = FolderOf(path) + "/.tessal-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -46,6 +46,9 @@ inline constexpr const char* InputTooLargeText = "Larger than 2 GiB, the most th
 // (the system's error text, or one of the two above) into `error`;
 // `contents` is then unchanged.
 bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error);
+// The same for standard input (a pipe, a terminal or a file), whose end may
+// never come: more than `limit` bytes fail with InputTooLargeText.
+bool ReadStandardInput(std::string& contents, std::string& error, std::uint64_t limit = MaxInputBytes);
 bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error);
 // The whole file into `contents` and its lines, as SplitLines makes them, as
 // views into it: a large file is held once, without a string per line. Both
@@ -67,6 +70,10 @@ public:
     // not a regular file or is too large. A file that grows beyond
     // MaxInputBytes while it is read fails then, with InputTooLargeText.
     bool Open(const std::string& path, std::string& error);
+    // Reads standard input instead (a pipe, a terminal or a file), up to
+    // `limit` bytes; more fail with InputTooLargeText. Standard input itself
+    // stays open.
+    bool OpenStandardInput(std::string& error, std::uint64_t limit = MaxInputBytes);
 
     // The next line, valid until the next call. False at the end of the file
     // and after a read error; Failed() tells them apart.
@@ -81,9 +88,11 @@ public:
     std::uint64_t BytesRead() const { return consumed_; }
 
 private:
+    bool Start(std::uint64_t limit);
     bool Fill();
 
     int fd_ = -1;
+    std::uint64_t limit_ = MaxInputBytes;
     std::vector<char> buffer_;
     std::size_t begin_ = 0; // the unread bytes are buffer_[begin_, end_)
     std::size_t end_ = 0;
@@ -121,8 +130,16 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Creates the temporary for `path`. False, with the reason in `error`,
-    // when it cannot be created; nothing is left behind then.
+    // when it cannot be created; nothing is left behind then. Only a regular
+    // file is replaced: any other target (a device, a pipe, a socket) is
+    // refused with NotRegularFileText, a folder with the system's text for
+    // one. A symbolic link is written through: the file it points to is
+    // replaced, and the link stays.
     bool Open(const std::string& path, std::string& error);
+    // Reads standard input instead (a pipe, a terminal or a file), up to
+    // `limit` bytes; more fail with InputTooLargeText. Standard input itself
+    // stays open.
+    bool OpenStandardInput(std::string& error, std::uint64_t limit = MaxInputBytes);
 
     // Ignored before a successful Open and after a failure.
     void Append(const char* data, std::size_t size) override;

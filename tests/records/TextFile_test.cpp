@@ -282,6 +282,53 @@ TEST_F(TextFileOnDisk, WriterWithoutCommitLeavesEverythingAsItWas)
     EXPECT_EQ(EntriesInDir(), 1);
 }
 
+TEST_F(TextFileOnDisk, WritingReplacesOnlyRegularFilesAndWritesThroughLinks)
+{
+    std::string error;
+    ASSERT_EQ(::mkdir(Path("real").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFileAtomically(Path("real/a.crd"), "old", error)) << error;
+    ASSERT_EQ(::chmod(Path("real/a.crd").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real/a.crd", Path("link.crd").c_str()), 0);      // relative to the link's folder
+    ASSERT_EQ(::symlink(Path("link.crd").c_str(), Path("chain.crd").c_str()), 0); // a link to a link
+    ASSERT_EQ(::symlink("real/new.crd", Path("dangling.crd").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("fifo", Path("to-fifo").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", Path("loop").c_str()), 0);
+
+    ASSERT_TRUE(WriteFileAtomically(Path("chain.crd"), "through two links", error)) << error;
+    EXPECT_EQ(Contents(Path("real/a.crd")), "through two links");
+    struct stat st {};
+    ASSERT_EQ(::lstat(Path("link.crd").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    ASSERT_EQ(::lstat(Path("chain.crd").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(Path("real/a.crd").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the permissions of the file replaced are kept";
+
+    ASSERT_TRUE(WriteFileAtomically(Path("dangling.crd"), "made", error)) << error;
+    EXPECT_EQ(Contents(Path("real/new.crd")), "made") << "a link to no file yet makes that file";
+
+    const struct {
+        std::string path;
+        std::string reason;
+    } refused[] = {
+        {Path("fifo"), NotRegularFileText},
+        {Path("to-fifo"), NotRegularFileText},
+        {Path("real"), std::strerror(EISDIR)},
+        {Path("loop"), std::strerror(ELOOP)},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.path);
+        AtomicFileWriter writer;
+        error.clear();
+        EXPECT_FALSE(writer.Open(row.path, error));
+        EXPECT_EQ(error, row.reason);
+    }
+    ASSERT_EQ(::lstat(Path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is still a pipe";
+    EXPECT_EQ(EntriesInDir(), 7) << "no temporary is left behind";
+}
+
 // Lowers the limit on the size of files this process may write, so that a
 // write fails part way as on a full disk; restored on leaving.
 class FileSizeLimit {
@@ -398,6 +445,70 @@ TEST_F(TextFileOnDisk, EveryReaderRefusesWhatIsNotARegularFileOfAtMostTheLimit)
     TextLineReader reader;
     std::string error;
     EXPECT_TRUE(reader.Open(big, error)) << error;
+}
+
+// Standard input on a pipe has no size to check beforehand: it is counted
+// as it is read.
+class PipedStandardInput {
+public:
+    explicit PipedStandardInput(const std::string& bytes)
+    {
+        saved_ = ::dup(STDIN_FILENO);
+        int fds[2];
+        ok_ = saved_ >= 0 && ::pipe(fds) == 0;
+        if (!ok_)
+            return;
+        ok_ = ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(fds[1]);
+        ::dup2(fds[0], STDIN_FILENO);
+        ::close(fds[0]);
+    }
+    ~PipedStandardInput()
+    {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDIN_FILENO);
+            ::close(saved_);
+        }
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    int saved_ = -1;
+    bool ok_ = false;
+};
+
+TEST(StandardInput, IsReadLikeAFileUpToItsLimit)
+{
+    const std::string text = "\xEF\xBB\xBF" "1,2,3\r4,5,6\r"; // 15 bytes
+    for (std::uint64_t limit : {std::uint64_t{15}, std::uint64_t{14}}) {
+        SCOPED_TRACE(limit);
+        const bool fits = limit >= text.size();
+        {
+            PipedStandardInput input(text);
+            ASSERT_TRUE(input.Ok());
+            std::string contents = "untouched";
+            std::string error;
+            EXPECT_EQ(ReadStandardInput(contents, error, limit), fits);
+            EXPECT_EQ(contents, fits ? text : "untouched");
+            EXPECT_EQ(error, fits ? "" : InputTooLargeText);
+        }
+        {
+            PipedStandardInput input(text);
+            ASSERT_TRUE(input.Ok());
+            TextLineReader reader;
+            std::string error;
+            ASSERT_TRUE(reader.OpenStandardInput(error, limit)) << error;
+            TextLines lines;
+            std::string_view line;
+            while (reader.Next(line))
+                lines.emplace_back(line);
+            EXPECT_EQ(reader.Failed(), !fits);
+            EXPECT_EQ(reader.Error(), fits ? "" : InputTooLargeText);
+            if (fits) {
+                EXPECT_EQ(lines, (TextLines{"1,2,3", "4,5,6"}));
+            }
+        }
+    }
 }
 
 } // namespace
