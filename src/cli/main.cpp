@@ -1,9 +1,11 @@
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
+#include "records/TextFile.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <cstdio>
+#include <csignal>
 #include <new>
 #include <stdexcept>
 
@@ -13,12 +15,34 @@ const char* const OutOfMemoryText
     = "Not enough memory to finish: nothing was written. Close other programs, or split the file, and try again.";
 constexpr int OutOfMemoryExit = 2;
 
+// Ctrl+C, a kill or a closed terminal while an output is being written: the
+// temporary goes, then the signal ends the program as it would have.
+extern "C" void RemoveTemporariesAndEnd(int signalNumber)
+{
+    RemoveTemporaryFiles();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void RemoveTemporariesOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, signalNumber);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Files are read and written the C way whatever the user's locale.
     std::setlocale(LC_ALL, "C");
+
+    RemoveTemporariesOnSignals();
 
     CliMessages messages;
     SetUserMessages(&messages);

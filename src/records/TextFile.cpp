@@ -1,10 +1,15 @@
 #include "records/TextFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,7 +154,91 @@ bool ResolveWriteTarget(const std::string& path, std::string& target, std::strin
     return false;
 }
 
+// --- the temporaries of unfinished writes ---------------------------------
+
+// Every temporary an AtomicFileWriter holds, so that RemoveTemporaryFiles can
+// remove them from a signal handler: a list whose links are atomic, so that
+// a handler that interrupts a change still walks whole nodes.
+std::atomic<TemporaryFileEntry*> liveTemporaries{nullptr};
+std::mutex liveTemporariesMutex;
+
+void RegisterTemporary(TemporaryFileEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(liveTemporariesMutex);
+    entry.next.store(liveTemporaries.load());
+    liveTemporaries.store(&entry);
+}
+
+void UnregisterTemporary(TemporaryFileEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(liveTemporariesMutex);
+    for (std::atomic<TemporaryFileEntry*>* link = &liveTemporaries; TemporaryFileEntry* at = link->load();
+         link = &at->next) {
+        if (at == &entry) {
+            link->store(entry.next.load());
+            return;
+        }
+    }
+}
+
+constexpr const char* TemporaryPrefix = ".tessal-";
+// A temporary nobody has written to for this long, whose process has ended,
+// is left over from a write that was killed.
+constexpr std::time_t StaleAfterSeconds = 60;
+
+// The process that made a temporary named by TemporaryName, 0 for a name of
+// the older form without one, -1 for a name that is not ours.
+long TemporaryOwner(const char* name)
+{
+    const std::size_t prefix = std::strlen(TemporaryPrefix);
+    if (std::strncmp(name, TemporaryPrefix, prefix) != 0)
+        return -1;
+    const char* rest = name + prefix;
+    const std::size_t length = std::strlen(rest);
+    if (length == 6)
+        return 0; // ".tessal-XXXXXX", from before the name carried its process
+    long pid = 0;
+    const char* p = rest;
+    for (; *p >= '0' && *p <= '9' && pid < 100000000; ++p)
+        pid = pid * 10 + (*p - '0');
+    if (p == rest || *p != '-' || std::strlen(p + 1) != 6)
+        return -1;
+    return pid > 0 ? pid : -1;
+}
+
+// Removes from `folder` the temporaries of writes that were killed (a kill
+// that no handler sees leaves one behind, up to the size of a whole export):
+// regular files of this user named as ours, untouched for a minute, whose
+// process has ended.
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::time_t now = std::time(nullptr);
+    while (dirent* entry = ::readdir(dir)) {
+        const long owner = TemporaryOwner(entry->d_name);
+        if (owner < 0 || owner == static_cast<long>(::getpid()))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::getuid() || now - st.st_mtime < StaleAfterSeconds)
+            continue;
+        if (owner > 0 && (::kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM))
+            continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
+
+void RemoveTemporaryFiles()
+{
+    // Only calls a signal handler may make: atomic loads and unlink.
+    for (TemporaryFileEntry* at = liveTemporaries.load(); at; at = at->next.load())
+        ::unlink(at->path);
+}
 
 bool HasCarriageReturnLineEnds(std::string_view text)
 {
@@ -452,6 +541,7 @@ void AtomicFileWriter::Discard()
         return;
     ::close(fd_);
     ::unlink(tempPath_.c_str());
+    UnregisterTemporary(entry_);
     fd_ = -1;
 }
 
@@ -465,7 +555,10 @@ bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error
     std::string path;
     if (!ResolveWriteTarget(requestedPath, path, error))
         return false;
-    std::string pattern = FolderOf(path) + "/.tessal-XXXXXX";
+    RemoveStaleTemporaries(FolderOf(path));
+    // The name says whose it is: ".tessal-" with the process and six
+    // random characters.
+    std::string pattern = FolderOf(path) + "/" + TemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -476,6 +569,8 @@ bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error
     fd_ = fd;
     tempPath_ = name.data();
     path_ = path;
+    entry_.path = tempPath_.c_str();
+    RegisterTemporary(entry_);
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones for the user's umask rather than mkstemp's 0600.
     struct stat st {};
@@ -571,12 +666,13 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    const bool renamed = ::close(fd) == 0 && ::rename(tempPath_.c_str(), path_.c_str()) == 0;
+    if (!renamed) {
         error = std::strerror(errno);
         ::unlink(tempPath_.c_str());
-        return false;
     }
-    return true;
+    UnregisterTemporary(entry_);
+    return renamed;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error)

@@ -2,6 +2,7 @@
 // replacing a file so that a failure never leaves it half written.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -114,12 +115,29 @@ public:
     void Append(std::string_view text) { Append(text.data(), text.size()); }
 };
 
+// One temporary of an unfinished write, as RemoveTemporaryFiles finds it.
+struct TemporaryFileEntry {
+    const char* path = nullptr;
+    std::atomic<TemporaryFileEntry*> next{nullptr};
+};
+
+// Removes the temporary of every write not yet committed, for a handler of
+// a signal that ends the program (Ctrl+C, a kill): otherwise each would stay
+// behind. Safe in a signal handler; the writers are not to be used after.
+void RemoveTemporaryFiles();
+
 // Replaces a file with text written to it piece by piece: the pieces go to a
 // temporary file in the target's folder, and only Commit puts it in the
 // target's place, flushed to disk. Until then the old file stays as it was,
 // and a writer destroyed without a successful Commit removes its temporary.
 // A failed write is remembered: later appends are ignored and Commit fails
 // with the first error.
+//
+// The temporary is named ".tessal-" followed by the writing process's number,
+// a '-' and six random characters. Opening a writer also removes, from the
+// target's folder, temporaries of that form (or of the older ".tessal-XXXXXX")
+// that belong to this user, have not been written for a minute and whose
+// process has ended: what a killed write left behind.
 class AtomicFileWriter final : public TextSink {
 public:
     using TextSink::Append;
@@ -167,6 +185,7 @@ private:
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t flushedTo_ = 0; // written back to disk in the background up to here
+    TemporaryFileEntry entry_;
 };
 
 // Writes `contents` to a temporary file in the target's folder, flushes it to

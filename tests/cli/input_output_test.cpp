@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -256,6 +260,58 @@ TEST(OutputTargets, OnlyARegularFileIsReplacedAndALinkIsWrittenThrough)
     struct stat st {};
     ASSERT_EQ(::lstat((folder / "link.CRD").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+}
+
+// Ctrl+C or a kill while an output is written: the temporary must go too
+// (it can hold a whole export). The signal is sent the moment the temporary
+// appears.
+TEST(Interrupted, AnInterruptedWriteLeavesNoTemporary)
+{
+    TempFolder in;
+    TempFolder out;
+    std::string points;
+    for (int i = 0; i < 400000; ++i)
+        points += "P" + std::to_string(i) + "," + std::to_string(i) + ".125,-" + std::to_string(i) + ".5,12.25,DESC\r\n";
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(in / "BIG.CRD", points, error)) << error;
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, out.Path().c_str(), IN_CREATE), 0);
+        const std::string program = TESSAL_BINARY_DIR "/src/cli/tessal";
+        const std::string input = in / "BIG.CRD";
+        const std::string output = out / "OUT.TXT";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+            ::execl(program.c_str(), program.c_str(), "export", "--type", "fixed", input.c_str(), "-o", output.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        bool seen = false;
+        alignas(inotify_event) char buffer[4096];
+        pollfd ready{watch, POLLIN, 0};
+        while (!seen && ::poll(&ready, 1, 60000) == 1) {
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                seen = seen || (event->len > 0 && std::string(event->name).rfind(".tessal-", 0) == 0);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::kill(pid, signalNumber);
+        ::close(watch);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "ended by the signal, as before";
+        EXPECT_EQ(std::system(("test -z \"$(ls -A '" + out.Path() + "')\"").c_str()), 0)
+            << "nothing is left in the output folder";
+    }
 }
 
 } // namespace

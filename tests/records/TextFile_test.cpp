@@ -7,11 +7,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -327,6 +329,65 @@ TEST_F(TextFileOnDisk, WritingReplacesOnlyRegularFilesAndWritesThroughLinks)
     ASSERT_EQ(::lstat(Path("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is still a pipe";
     EXPECT_EQ(EntriesInDir(), 7) << "no temporary is left behind";
+}
+
+TEST_F(TextFileOnDisk, TemporariesOfUnfinishedWritesCanBeRemovedAtOnce)
+{
+    std::string error;
+    AtomicFileWriter first;
+    AtomicFileWriter second;
+    ASSERT_TRUE(first.Open(Path("a.crd"), error)) << error;
+    ASSERT_TRUE(second.Open(Path("b.crd"), error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(Path("done.crd"), "kept", error)) << error;
+    first.Append("unfinished");
+    EXPECT_EQ(EntriesInDir(), 3);
+    RemoveTemporaryFiles(); // as the handler of Ctrl+C does
+    EXPECT_EQ(EntriesInDir(), 1) << "both temporaries are gone, the finished file stays";
+    EXPECT_EQ(Contents(Path("done.crd")), "kept");
+}
+
+TEST_F(TextFileOnDisk, AWriteRemovesWhatAKilledWriteLeftInItsFolder)
+{
+    // A process that has ended, its number not reused yet.
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string deadTemp = ".tessal-" + std::to_string(dead) + "-";
+    const std::string liveTemp = ".tessal-" + std::to_string(::getpid()) + "-";
+    struct Entry {
+        std::string name;
+        bool folder;
+        bool old; // untouched for two minutes
+        bool removed;
+        const char* why;
+    };
+    const Entry entries[] = {
+        {deadTemp + "aB3xYz", false, true, true, "a killed write's temporary"},
+        {".tessal-Qw12eR", false, true, true, "the older form of the name"},
+        {deadTemp + "fresh1", false, false, false, "written to within the minute"},
+        {liveTemp + "mine01", false, true, false, "its process still runs"},
+        {".tessal-notes.txt", false, true, false, "not a name of ours"},
+        {deadTemp + "folder", true, true, false, "not a file"},
+    };
+    for (const Entry& e : entries) {
+        if (e.folder)
+            ASSERT_EQ(::mkdir(Path(e.name).c_str(), 0755), 0);
+        else
+            ASSERT_EQ(::close(::open(Path(e.name).c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+        if (e.old) {
+            const timespec twoMinutesAgo[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, Path(e.name).c_str(), twoMinutesAgo, 0), 0);
+        }
+    }
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(Path("new.crd"), "data", error)) << error;
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.why);
+        struct stat st {};
+        EXPECT_EQ(::lstat(Path(e.name).c_str(), &st) != 0, e.removed);
+    }
 }
 
 // Lowers the limit on the size of files this process may write, so that a
