@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,12 +329,41 @@ bool WriteNewFile(const std::string& dir, const std::string& name, const TextLin
     return false;
 }
 
+// A received file that could not be written where it was to go is kept in
+// the desktop program's data folder, under "received", so that what the
+// calculator sent is never lost; as a last resort its text goes to standard
+// output. Says where it went.
+void KeepReceivedFile(const std::string& name, const TextLines& lines)
+{
+    const std::string data = DesktopDataFolder();
+    std::string kept;
+    std::string error = "no data folder (HOME is not set)";
+    if (!data.empty()) {
+        const std::string folder = data + "/received";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        if (WriteNewFile(folder, name, lines, kept, error)) {
+            ShowError("The received file is kept as " + kept + ".");
+            return;
+        }
+    }
+    ShowError("It cannot be kept in the data folder either (" + error + "): here it is on standard output.");
+    const std::string text = JoinLines(lines);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
 {
     std::string dir = dirOption.empty() ? std::string(".") : dirOption;
     struct stat info {};
     if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         ShowError(dir + ": no such folder.");
+        return Usage;
+    }
+    // Found out now, not once the calculator has sent a file for nowhere.
+    if (std::string error; !CanCreateFilesIn(dir, error)) {
+        ShowError(dir + ": cannot write into this folder (" + error + "); choose another with --dir.");
         return Usage;
     }
     CommPort port;
@@ -355,6 +385,7 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
         std::string error;
         if (!WriteNewFile(dir, receive.FileName(), receive.Lines(), written, error)) {
             ShowError(dir + "/" + receive.FileName() + ": cannot write the received file: " + error);
+            KeepReceivedFile(receive.FileName(), receive.Lines());
             return Failed;
         }
         ++received;

@@ -231,6 +231,23 @@ void RemoveStaleTemporaries(const std::string& folder)
     ::closedir(dir);
 }
 
+// Makes a new temporary in `folder`, named to say whose it is: ".tessal-",
+// the process, '-' and six random characters. Its descriptor, or -1 with
+// the reason.
+int MakeTemporary(const std::string& folder, std::string& path, std::string& error)
+{
+    std::string pattern = folder + "/" + TemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    path = name.data();
+    return fd;
+}
+
 } // namespace
 
 void RemoveTemporaryFiles()
@@ -556,18 +573,10 @@ bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error
     if (!ResolveWriteTarget(requestedPath, path, error))
         return false;
     RemoveStaleTemporaries(FolderOf(path));
-    // The name says whose it is: ".tessal-" with the process and six
-    // random characters.
-    std::string pattern = FolderOf(path) + "/" + TemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
+    int fd = MakeTemporary(FolderOf(path), tempPath_, error);
+    if (fd < 0)
         return false;
-    }
     fd_ = fd;
-    tempPath_ = name.data();
     path_ = path;
     entry_.path = tempPath_.c_str();
     RegisterTemporary(entry_);
@@ -673,6 +682,17 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     UnregisterTemporary(entry_);
     return renamed;
+}
+
+bool CanCreateFilesIn(const std::string& folder, std::string& error)
+{
+    std::string path;
+    int fd = MakeTemporary(folder, path, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error)

@@ -188,6 +188,11 @@ private:
     TemporaryFileEntry entry_;
 };
 
+// Whether files can be made in `folder`, found by making one (a temporary of
+// the writers' form, removed at once), since permissions alone do not tell
+// (a read-only file system, a folder that is gone). False with the reason.
+bool CanCreateFilesIn(const std::string& folder, std::string& error);
+
 // Writes `contents` to a temporary file in the target's folder, flushes it to
 // disk and renames it over `path`. On failure the old file is untouched, no
 // temporary is left behind, and `error` says why.
