@@ -172,8 +172,19 @@ bool CommPort::OpenPort(int inQueueSize, int outQueueSize, int baudRate, double 
     if (!ok) {
         ClosePort();
         ReleaseLock();
+        return false;
     }
-    return ok;
+    // Whatever came in before this program took the port (the rest of a
+    // packet of a transfer that was broken off) is no answer to it.
+    DiscardInput();
+    return true;
+}
+
+void CommPort::DiscardInput()
+{
+    if (fd_ >= 0)
+        tcflush(fd_, TCIFLUSH);
+    readAheadPos_ = readAheadEnd_ = 0;
 }
 
 bool CommPort::SetPortState(int baudRate)

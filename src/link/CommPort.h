@@ -35,6 +35,9 @@ public:
     virtual bool WriteText(const std::string& text) = 0;
     // Harmless when nothing is open, or twice.
     virtual void ClosePort() = 0;
+    // Drops every byte received and not yet read: what is left of a packet
+    // of a transfer that was broken off must not be read as the next one's.
+    virtual void DiscardInput() = 0;
 
     // Callable from any thread: a read that is waiting returns false at once,
     // and so does every later read until the port is opened again. Writes are
@@ -79,6 +82,7 @@ public:
 
     // Unlike a bare handle slot, a failed open releases at once whatever it
     // had taken (descriptor, lock file), so a failed probe holds nothing.
+    // A port that opens starts with no input pending (DiscardInput).
     bool OpenPort(int inQueueSize, int outQueueSize, int baudRate, double timeoutSeconds) override;
     // False when no port is open or the value is negative or not a number.
     bool SetPortTimeouts(double seconds) override;
@@ -90,6 +94,7 @@ public:
     // releases the exclusive mode and the lock file and closes. Bytes
     // received and not yet read are dropped, as the driver drops them.
     void ClosePort() override;
+    void DiscardInput() override;
     void CancelWait() override;
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -122,7 +127,9 @@ private:
 // unusable (a flood of start bytes would otherwise never end the call).
 inline constexpr int MaxRefusedPackets = 20;
 
-// Handshake: reads one byte; on ACK answers ACK and returns true.
+// Handshake: drops any input pending, then reads one byte; on ACK answers
+// ACK and returns true. The calculator offers its ACK again until it is
+// answered, so nothing of its own is lost.
 bool Handshake(SerialLink& port);
 // Sends one text (at most 251 bytes, else false without writing) as a packet,
 // checksum high byte first, with up to five transmissions on NAK.

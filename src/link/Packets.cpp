@@ -21,6 +21,7 @@ std::uint16_t DataSum(const std::string& text)
 
 bool Handshake(SerialLink& port)
 {
+    port.DiscardInput();
     std::uint8_t byte = 0;
     if (!port.ReadByte(byte) || byte != ACK)
         return false;

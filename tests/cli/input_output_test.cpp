@@ -264,30 +264,31 @@ TEST(OutputTargets, OnlyARegularFileIsReplacedAndALinkIsWrittenThrough)
 
 // Ctrl+C or a kill while an output is written: the temporary must go too
 // (it can hold a whole export). The signal is sent the moment the temporary
-// appears.
+// appears; the least-squares export makes it before it converts the first
+// of many lines.
 TEST(Interrupted, AnInterruptedWriteLeavesNoTemporary)
 {
     TempFolder in;
     TempFolder out;
-    std::string points;
-    for (int i = 0; i < 400000; ++i)
-        points += "P" + std::to_string(i) + "," + std::to_string(i) + ".125,-" + std::to_string(i) + ".5,12.25,DESC\r\n";
+    std::string field = "Tessal 1.05\r\nOC,A,,B,,,1.5\r\n";
+    for (int i = 0; i < 1500000; ++i)
+        field += "FS,P" + std::to_string(i) + ",123.4530,250.125,90.0000,1.5\r\n";
     std::string error;
-    ASSERT_TRUE(WriteFileAtomically(in / "BIG.CRD", points, error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(in / "BIG.FLD", field, error)) << error;
     for (int signalNumber : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signalNumber);
         const int watch = ::inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);
         ASSERT_GE(::inotify_add_watch(watch, out.Path().c_str(), IN_CREATE), 0);
         const std::string program = TESSAL_BINARY_DIR "/src/cli/tessal";
-        const std::string input = in / "BIG.CRD";
-        const std::string output = out / "OUT.TXT";
+        const std::string input = in / "BIG.FLD";
+        const std::string output = out / "OUT.LS3";
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int devNull = ::open("/dev/null", O_WRONLY);
             ::dup2(devNull, 1);
             ::dup2(devNull, 2);
-            ::execl(program.c_str(), program.c_str(), "export", "--type", "fixed", input.c_str(), "-o", output.c_str(),
+            ::execl(program.c_str(), program.c_str(), "lsa", "3d", input.c_str(), "-o", output.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }

@@ -59,6 +59,7 @@ public:
     }
     bool WriteText(const std::string& text) override { return text.size() <= MaxWriteText; }
     void ClosePort() override {}
+    void DiscardInput() override {}
     void CancelWait() override {}
 
 private:

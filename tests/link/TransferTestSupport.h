@@ -98,6 +98,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         open_ = false;
     }
+    void DiscardInput() override {}
     void CancelWait() override
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -217,6 +217,28 @@ TEST_F(CommPortOverPty, EveryBytePassesUnchangedBothWays)
     EXPECT_EQ(got, all);
 }
 
+TEST_F(CommPortOverPty, InputFromBeforeTheOpenOrDiscardedIsNeverRead)
+{
+    // What the other end sent while nobody held the port: the rest of a
+    // broken-off transfer.
+    ASSERT_TRUE(pty.WriteMaster("old packet"));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(port.OpenPort(256, 256, 9600, 0.01));
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(port.ReadByte(byte)) << "read " << int(byte);
+
+    ASSERT_TRUE(pty.WriteMaster("ab"));
+    ASSERT_TRUE(port.ReadByte(byte)); // the whole pair is taken from the driver at once
+    EXPECT_EQ(byte, 'a');
+    ASSERT_TRUE(pty.WriteMaster("cd"));
+    std::this_thread::sleep_for(50ms);
+    port.DiscardInput();
+    EXPECT_FALSE(port.ReadByte(byte)) << "read " << int(byte) << ": neither the byte read ahead nor the new ones";
+    ASSERT_TRUE(pty.WriteMaster("e"));
+    ASSERT_TRUE(port.ReadByte(byte));
+    EXPECT_EQ(byte, 'e');
+}
+
 TEST_F(CommPortOverPty, WriteTextRefusesMoreThan255Bytes)
 {
     ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
@@ -429,10 +451,11 @@ TEST_F(CommPortOverPty, CancelWaitWakesAWaitingReadAtOnce)
     EXPECT_TRUE(port.WriteByte(CAN));
     EXPECT_EQ(pty.ReadMaster(1, 1000ms), std::string(1, static_cast<char>(CAN)));
 
-    // A new open listens again.
+    // A new open listens again, to what comes after it.
     ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
+    ASSERT_TRUE(pty.WriteMaster("Y"));
     ASSERT_TRUE(port.ReadByte(byte));
-    EXPECT_EQ(byte, 'Z');
+    EXPECT_EQ(byte, 'Y');
 }
 
 TEST_F(CommPortOverPty, AHungUpLineFailsAtOnce)

@@ -77,6 +77,17 @@ TEST(Handshake, AnswersAckAndConsumesOneByteOtherwise)
     }
 }
 
+TEST(Handshake, DropsWhatIsLeftOnTheLineBeforeReading)
+{
+    // The rest of a packet of a transfer that was broken off.
+    FakeSerialLink link;
+    link.stale.assign({'{', '"', '1', '"', 0x1C, 0x02, NAK});
+    link.Deliver({ACK});
+    EXPECT_TRUE(Handshake(link));
+    EXPECT_EQ(link.discards, 1u);
+    EXPECT_EQ(link.written, Bytes({6}));
+}
+
 TEST(Handshake, SucceedsEvenWhenTheAnswerCannotBeWritten)
 {
     FakeSerialLink link;
@@ -505,6 +516,7 @@ public:
         return port_.WriteText(text);
     }
     void ClosePort() override { port_.ClosePort(); }
+    void DiscardInput() override { port_.DiscardInput(); }
     void CancelWait() override { port_.CancelWait(); }
 
     std::string written;

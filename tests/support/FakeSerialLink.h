@@ -28,6 +28,7 @@ public:
     };
 
     // --- the script -------------------------------------------------------
+    std::deque<std::uint8_t> stale;      // bytes already on the line: read first, dropped by DiscardInput
     std::deque<std::uint8_t> incoming;   // bytes still to be read, in order
     std::set<std::size_t> timeoutOnRead; // ReadByte calls (0-based) that time out though bytes wait
     std::set<std::size_t> failOnWrite;   // write calls (0-based, WriteByte and WriteText) that fail, writing nothing
@@ -45,6 +46,7 @@ public:
     std::vector<OpenArgs> opens;        // arguments of every OpenPort
     std::vector<double> timeoutsSet;    // every SetPortTimeouts argument
     std::size_t readCalls = 0;
+    std::size_t discards = 0;           // DiscardInput calls
     std::size_t writeCalls = 0;
     std::size_t timeouts = 0;
     int closeCalls = 0;
@@ -79,6 +81,11 @@ public:
     bool ReadByte(std::uint8_t& byte) override
     {
         std::size_t call = readCalls++;
+        if (!stale.empty() && !cancelled && (!requireOpen || isOpen) && timeoutOnRead.count(call) == 0) {
+            byte = stale.front();
+            stale.pop_front();
+            return true;
+        }
         if ((requireOpen && !isOpen) || cancelled || incoming.empty() || timeoutOnRead.count(call) != 0) {
             ++timeouts;
             if (onTimeout)
@@ -101,6 +108,11 @@ public:
     {
         ++closeCalls;
         isOpen = false;
+    }
+    void DiscardInput() override
+    {
+        ++discards;
+        stale.clear();
     }
     void CancelWait() override { cancelled = true; }
 
