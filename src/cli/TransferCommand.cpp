@@ -83,7 +83,7 @@ int ChoosePort(const std::string& option, CommPort& port)
     // The same probe as the desktop program's start-up: a port that does not
     // open is named at once instead of after fourteen silent handshakes.
     if (!port.OpenPort(256, 256, 9600, 0.01)) {
-        ShowError("Cannot open the serial port " + port.DevicePath() + ": it does not exist or another program uses it.");
+        ShowError("Cannot open the serial port " + port.DevicePath() + ": " + port.OpenError() + ".");
         return Failed;
     }
     port.ClosePort();

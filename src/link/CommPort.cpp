@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -82,6 +86,26 @@ long ReadLockPid(const std::string& path)
     if (result.ec != std::errc() || pid <= 0)
         return 0;
     return pid;
+}
+
+// Why an open failed, for the user.
+const char* const InUseText = "another program uses it";
+const char* const ExclusiveText = "it is held in exclusive mode, by another program or left so by one that has ended; "
+                                  "on a pseudo-terminal, restart the program at its other end";
+const char* const NotATerminalText = "it is not a serial port";
+
+// A pseudo-terminal's other end: its device numbers are those of the
+// terminals the system makes on demand.
+bool IsPseudoTerminal(int fd)
+{
+#if defined(__linux__)
+    struct stat st {};
+    // UNIX98_PTY_SLAVE_MAJOR and the seven majors after it.
+    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 bool ProcessAlive(long pid)
@@ -164,12 +188,15 @@ bool CommPort::OpenPort(int inQueueSize, int outQueueSize, int baudRate, double 
         return false;
     // The lock comes before the open: merely opening a port that another
     // program is using can disturb its line.
+    openError_.clear();
     if (!TakeLock())
         return false;
     fd_ = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    bool ok = fd_ >= 0 && isatty(fd_) && ioctl(fd_, TIOCEXCL) == 0 && SetPortState(baudRate)
-        && SetPortTimeouts(timeoutSeconds) && SetPortQueues(inQueueSize, outQueueSize);
+    bool ok = fd_ >= 0 && TakeDevice() && SetPortState(baudRate) && SetPortTimeouts(timeoutSeconds)
+        && SetPortQueues(inQueueSize, outQueueSize);
     if (!ok) {
+        if (openError_.empty())
+            openError_ = fd_ < 0 && errno == EBUSY ? ExclusiveText : std::strerror(errno);
         ClosePort();
         ReleaseLock();
         return false;
@@ -185,6 +212,34 @@ void CommPort::DiscardInput()
     if (fd_ >= 0)
         tcflush(fd_, TCIFLUSH);
     readAheadPos_ = readAheadEnd_ = 0;
+}
+
+bool CommPort::TakeDevice()
+{
+    if (!isatty(fd_)) {
+        openError_ = NotATerminalText;
+        return false;
+    }
+    // Held against every program that asks, for as long as this program
+    // lives: the kernel drops the lock with the process, however it ends.
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        openError_ = errno == EWOULDBLOCK ? InUseText : std::strerror(errno);
+        return false;
+    }
+    // A pseudo-terminal keeps its exclusive mode after its holder is killed,
+    // for as long as its other end is open (the simulator's), and then no
+    // one without administrator's rights can open or clear it: the lock
+    // alone guards it.
+    if (IsPseudoTerminal(fd_))
+        return true;
+    // The exclusive mode of a device whose lock file a program that ended
+    // left behind is that program's too.
+    if (staleLock_)
+        ioctl(fd_, TIOCNXCL);
+    if (ioctl(fd_, TIOCEXCL) != 0)
+        return false;
+    exclusive_ = true;
+    return true;
 }
 
 bool CommPort::SetPortState(int baudRate)
@@ -326,9 +381,11 @@ void CommPort::ClosePort()
             if (pending > 0)
                 tcflush(fd_, TCOFLUSH);
         }
-        // A pseudo-terminal keeps its exclusive flag while the other end is
-        // open; without this the next transfer could not reopen it.
-        ioctl(fd_, TIOCNXCL);
+        // A terminal that another program also holds open keeps its
+        // exclusive flag; without this the next transfer could not reopen it.
+        if (exclusive_)
+            ioctl(fd_, TIOCNXCL);
+        exclusive_ = false;
         close(fd_);
         fd_ = -1;
     }
@@ -349,6 +406,7 @@ void CommPort::CancelWait()
 bool CommPort::TakeLock()
 {
     lockPath_.clear();
+    staleLock_ = false;
     if (lockDirectory_.empty() || access(lockDirectory_.c_str(), W_OK) != 0)
         return true;  // no lock directory we may use: the exclusive mode alone guards the port
 
@@ -391,10 +449,13 @@ bool CommPort::TakeLock()
             break;
         }
         long holder = ReadLockPid(lockFile);
-        if (holder > 0 && ProcessAlive(holder))
+        if (holder > 0 && ProcessAlive(holder)) {
+            openError_ = InUseText + std::string(" (process ") + DecimalText(holder) + ")";
             break;  // held by a running program (this one included)
+        }
         // A lock left behind by a program that has ended.
         unlink(lockFile.c_str());
+        staleLock_ = true;
     }
     unlink(temp.c_str());
     if (locked)

@@ -51,10 +51,17 @@ public:
 // pseudo-terminal); whichever was set last is used by the next OpenPort.
 //
 // The port is held exclusively: a device that another program holds (its
-// lock file in the lock directory names a live process, or the terminal is
-// in exclusive mode) fails to open, and while it is open this program holds
-// both. The device is opened without waiting for a modem line and ignores
-// modem control; reads wait at most for the time-out set by SetPortTimeouts.
+// lock file in the lock directory names a live process, another program has
+// it locked, or the terminal is in exclusive mode) fails to open, and while
+// it is open this program holds all three: the lock file, a lock on the
+// device that the system drops with the process however it ends, and the
+// terminal's exclusive mode. A pseudo-terminal is not put in exclusive mode:
+// the system keeps that mode after its holder is killed while the other end
+// stays open, and nobody without administrator's rights can clear it then.
+// A lock file left by a program that has ended means the same of a device's
+// exclusive mode: it is cleared before it is taken. The device is opened
+// without waiting for a modem line and ignores modem control; reads wait at
+// most for the time-out set by SetPortTimeouts.
 //
 // Line settings on open: the current settings are kept except for the speed,
 // 8 data bits, no parity, one stop bit and raw mode (no echo, no line
@@ -98,8 +105,12 @@ public:
     void CancelWait() override;
 
     bool IsOpen() const { return fd_ >= 0; }
+    // Why the last OpenPort failed, for a message ("another program uses
+    // it", the system's reason, ...); empty after one that succeeded.
+    const std::string& OpenError() const { return openError_; }
 
 private:
+    bool TakeDevice();
     bool SetPortState(int baudRate);
     bool SetPortQueues(int inQueueSize, int outQueueSize);
     bool WriteAll(const std::uint8_t* data, std::size_t size);
@@ -109,6 +120,9 @@ private:
     std::string devicePath_;
     std::string lockDirectory_ = "/var/lock";
     std::string lockPath_;  // the lock file this port created; empty if none
+    bool staleLock_ = false;  // the open found a lock file of a program that had ended
+    bool exclusive_ = false;  // the terminal was put in exclusive mode
+    std::string openError_;
     int fd_ = -1;
     int wakeRead_ = -1;     // self-pipe: CancelWait writes, a waiting poll wakes
     int wakeWrite_ = -1;

@@ -121,7 +121,8 @@ TEST(TransferCommands, PortThatDoesNotOpenIsNamedAtOnce)
     Tessal tessal(dir);
     Outcome run = tessal({"send", "--port", dir / "no-such-tty", "A.CRD"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Mentions(run.errors, "Cannot open the serial port " + (dir / "no-such-tty"))) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "Cannot open the serial port " + (dir / "no-such-tty") + ": No such file or directory.\n"))
+        << run.errors;
 }
 
 // A batch stops at the first file that fails, before anything of that file

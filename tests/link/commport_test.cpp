@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -304,23 +305,11 @@ TEST_F(CommPortOverPty, WorksWithoutAUsableLockDirectory)
     EXPECT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
 }
 
-TEST_F(CommPortOverPty, ExclusiveModeIsSetWhileOpenAndClearedOnClose)
-{
-    // The pair keeps the slave open, so the terminal outlives the port's
-    // close: exactly where a flag left behind would block the next open.
-    int exclusive = -1;
-    ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
-    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 1);
-    port.ClosePort();
-    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 0);
-}
-
-// Opens `path` in a child process without privileges (an administrator may
-// open exclusive terminals) and returns the child's errno, 0 on success,
-// or -1 when privileges could not be dropped.
-int UnprivilegedOpenErrno(const std::string& path)
+// Runs `work` in a child process without privileges (an administrator may
+// open exclusive terminals) and returns what it returns (0..254), or -1 when
+// privileges could not be dropped.
+template <typename Work>
+int Unprivileged(Work work)
 {
     pid_t child = fork();
     if (child == 0) {
@@ -328,8 +317,7 @@ int UnprivilegedOpenErrno(const std::string& path)
         __user_cap_data_struct data[2] = {};
         if (syscall(SYS_capset, &header, data) != 0)
             _exit(255);
-        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        _exit(fd >= 0 ? 0 : errno);
+        _exit(work());
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -337,17 +325,81 @@ int UnprivilegedOpenErrno(const std::string& path)
     return code == 255 ? -1 : code;
 }
 
-TEST_F(CommPortOverPty, AnotherProgramCannotOpenTheTerminalWhileHeld)
+// Opens `path` without privileges: the errno of open(), 0 on success.
+int UnprivilegedOpenErrno(const std::string& path)
 {
-    port.SetLockDirectory("");  // the terminal's own exclusive mode alone
+    return Unprivileged([&] {
+        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        return fd >= 0 ? 0 : errno;
+    });
+}
+
+bool LockedByAnother(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0)
+        close(fd);
+    return locked;
+}
+
+TEST_F(CommPortOverPty, APseudoTerminalIsLockedWhileOpenButNeverLeftExclusive)
+{
+    // The pair keeps the slave open, so the terminal outlives the port's
+    // close: exactly where a flag left behind would block the next open.
+    int exclusive = -1;
     ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
-    int whileHeld = UnprivilegedOpenErrno(pty.SlavePath());
-    if (whileHeld == -1)
-        GTEST_SKIP() << "cannot drop privileges here";
-    EXPECT_EQ(whileHeld, EBUSY);
+    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_TRUE(LockedByAnother(pty.SlavePath()));
     port.ClosePort();
-    EXPECT_EQ(UnprivilegedOpenErrno(pty.SlavePath()), 0);
+    EXPECT_FALSE(LockedByAnother(pty.SlavePath()));
+}
+
+TEST_F(CommPortOverPty, AnotherPortCannotOpenTheTerminalWhileHeld)
+{
+    port.SetLockDirectory("");  // the lock on the device alone
+    ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
+    CommPort other;
+    other.SetLockDirectory("");
+    other.SetDevice(pty.SlavePath());
+    EXPECT_FALSE(other.OpenPort(256, 256, 9600, 1.0));
+    EXPECT_EQ(other.OpenError(), "another program uses it");
+    port.ClosePort();
+    EXPECT_TRUE(other.OpenPort(256, 256, 9600, 1.0)) << other.OpenError();
+    other.ClosePort();
     EXPECT_TRUE(port.OpenPort(256, 256, 9600, 1.0)) << "reopening for the next file of a batch";
+}
+
+// A transfer killed while it held the port (kill -9: nothing is cleaned up)
+// must not leave the pseudo-terminal unusable for the next run of a user
+// without administrator's rights.
+TEST_F(CommPortOverPty, AKilledHolderLeavesThePseudoTerminalFreeForTheNextRun)
+{
+    pid_t killed = fork();
+    if (killed == 0) {
+        CommPort held;
+        held.SetLockDirectory(lockDir.string());
+        held.SetDevice(pty.SlavePath());
+        _exit(held.OpenPort(256, 256, 9600, 1.0) ? 0 : 1);  // ends without closing
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(LockFile())) << "its lock file is left behind";
+
+    const std::string device = pty.SlavePath();
+    const std::string locks = lockDir.string();
+    int next = Unprivileged([&] {
+        CommPort port;
+        port.SetLockDirectory(locks);
+        port.SetDevice(device);
+        return port.OpenPort(256, 256, 9600, 1.0) ? 0 : 1;
+    });
+    if (next == -1)
+        GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(next, 0);
+    EXPECT_EQ(UnprivilegedOpenErrno(device), 0);
 }
 
 TEST_F(CommPortOverPty, ASecondOpenReleasesTheFirstDevice)
