@@ -207,6 +207,15 @@ bool CommPort::OpenPort(int inQueueSize, int outQueueSize, int baudRate, double 
     return true;
 }
 
+void CommPort::SetReadDeadline(double seconds)
+{
+    hasReadDeadline_ = true;
+    readDeadline_ = Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+}
+
+void CommPort::ClearReadDeadline() { hasReadDeadline_ = false; }
+
 void CommPort::DiscardInput()
 {
     if (fd_ >= 0)
@@ -290,6 +299,8 @@ bool CommPort::ReadByte(std::uint8_t& byte)
     if (fd_ < 0 || cancelled_)
         return false;
     auto deadline = Clock::now() + std::chrono::milliseconds(PerByteTimeoutMs + readTotalConstantMs_);
+    if (hasReadDeadline_)
+        deadline = std::min(deadline, readDeadline_);
     for (;;) {
         if (readAheadPos_ < readAheadEnd_) {
             byte = readAhead_[readAheadPos_++];

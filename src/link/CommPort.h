@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,11 @@ public:
     // Drops every byte received and not yet read: what is left of a packet
     // of a transfer that was broken off must not be read as the next one's.
     virtual void DiscardInput() = 0;
+    // From now on every read gives up `seconds` from now at the latest,
+    // whatever its own time-out, until ClearReadDeadline: the limit of one
+    // whole packet.
+    virtual void SetReadDeadline(double seconds) = 0;
+    virtual void ClearReadDeadline() = 0;
 
     // Callable from any thread: a read that is waiting returns false at once,
     // and so does every later read until the port is opened again. Writes are
@@ -102,6 +108,8 @@ public:
     // received and not yet read are dropped, as the driver drops them.
     void ClosePort() override;
     void DiscardInput() override;
+    void SetReadDeadline(double seconds) override;
+    void ClearReadDeadline() override;
     void CancelWait() override;
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -128,6 +136,8 @@ private:
     int wakeWrite_ = -1;
     std::atomic<bool> cancelled_{false};
     int readTotalConstantMs_ = 0;
+    bool hasReadDeadline_ = false;
+    std::chrono::steady_clock::time_point readDeadline_;
     int writeTotalConstantMs_ = 0;
     // Bytes already taken from the driver and not yet handed out: one system
     // call fetches a whole packet instead of one per byte.
@@ -135,6 +145,12 @@ private:
     std::size_t readAheadPos_ = 0;
     std::size_t readAheadEnd_ = 0;
 };
+
+// The most one received packet may take once its start byte has come: what
+// 256 bytes take at 9600 baud (ten bits a byte), and three seconds more. A
+// calculator that sends slower than that (a byte every half second would
+// keep a receive going for minutes) fails as a silent one does.
+inline constexpr double PacketSecondsLimit = 3.0 + 256.0 * 10.0 / 9600.0;
 
 // A received packet with a wrong checksum is refused with NAK and received
 // again; after this many refusals in one call the line is taken to be
@@ -150,7 +166,8 @@ bool Handshake(SerialLink& port);
 bool SendPacket(SerialLink& port, const std::string& text);
 // Receives one packet (checksum low byte first), answering NAK to a bad one
 // and receiving it again. True for a good packet or for EOT (text is then
-// "\x04"). A time-out, or one more bad packet after MaxRefusedPackets NAKs,
+// "\x04"). A time-out, a packet not complete within PacketSecondsLimit of
+// its start byte, or one more bad packet after MaxRefusedPackets NAKs,
 // writes CAN and returns false with an empty text; a first byte other than
 // SOH or EOT returns false with that byte as the text, writing nothing.
 bool ReceivePacket(SerialLink& port, std::string& text);

@@ -99,6 +99,8 @@ public:
         open_ = false;
     }
     void DiscardInput() override {}
+    void SetReadDeadline(double) override {}
+    void ClearReadDeadline() override {}
     void CancelWait() override
     {
         std::lock_guard<std::mutex> lock(mutex_);

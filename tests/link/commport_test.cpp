@@ -436,6 +436,19 @@ TEST_F(CommPortOverPty, ReadTimeOutIs100MsPlusTheSetting)
     EXPECT_LT(ms, 2500.0);
 }
 
+TEST_F(CommPortOverPty, AReadDeadlineCutsEveryWaitShortUntilCleared)
+{
+    ASSERT_TRUE(port.OpenPort(256, 256, 9600, 15.0));
+    port.SetReadDeadline(0.2);
+    EXPECT_LT(TimedSilentRead(port), 1000.0) << "the read would otherwise wait 15.1 s";
+    EXPECT_LT(TimedSilentRead(port), 100.0) << "the deadline has passed";
+    port.ClearReadDeadline();
+    ASSERT_TRUE(pty.WriteMaster("A"));
+    std::uint8_t byte = 0;
+    EXPECT_TRUE(port.ReadByte(byte));
+    EXPECT_EQ(byte, 'A');
+}
+
 TEST_F(CommPortOverPty, SetPortTimeoutsRefusesNonsense)
 {
     EXPECT_FALSE(port.SetPortTimeouts(1.0)) << "no port open";

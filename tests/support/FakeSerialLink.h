@@ -39,6 +39,9 @@ public:
     std::function<void(FakeSerialLink&, const std::string&)> onWrite;
     // Called on each read that times out.
     std::function<void(FakeSerialLink&)> onTimeout;
+    // A line that dribbles: each byte read takes this long to arrive, on the
+    // fake's own clock `now`, against which a read deadline is kept.
+    double secondsPerByte = 0.0;
 
     // --- what happened ----------------------------------------------------
     std::string written;                // every byte written, in order
@@ -47,6 +50,10 @@ public:
     std::vector<double> timeoutsSet;    // every SetPortTimeouts argument
     std::size_t readCalls = 0;
     std::size_t discards = 0;           // DiscardInput calls
+    double now = 0.0;                   // seconds on the fake's clock
+    bool hasDeadline = false;           // a read deadline is set, at `deadline`
+    double deadline = 0.0;
+    std::size_t deadlinesSet = 0;
     std::size_t writeCalls = 0;
     std::size_t timeouts = 0;
     int closeCalls = 0;
@@ -81,6 +88,11 @@ public:
     bool ReadByte(std::uint8_t& byte) override
     {
         std::size_t call = readCalls++;
+        now += secondsPerByte;
+        if (hasDeadline && now > deadline) {
+            ++timeouts;
+            return false;
+        }
         if (!stale.empty() && !cancelled && (!requireOpen || isOpen) && timeoutOnRead.count(call) == 0) {
             byte = stale.front();
             stale.pop_front();
@@ -114,6 +126,13 @@ public:
         ++discards;
         stale.clear();
     }
+    void SetReadDeadline(double seconds) override
+    {
+        ++deadlinesSet;
+        hasDeadline = true;
+        deadline = now + seconds;
+    }
+    void ClearReadDeadline() override { hasDeadline = false; }
     void CancelWait() override { cancelled = true; }
 
 private:
