@@ -24,12 +24,13 @@ constexpr int Unreadable = 2;
 // Reads `file` (standard input for "-") into the point list under `layout`:
 // Done, Failed after a bad line, or Unreadable. The file is read piece by
 // piece, never held whole.
-int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine& engine)
+int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine& engine,
+               PointLines* pointLines = nullptr)
 {
     std::string error;
     ScopedCrdFormat scoped(engine, layout);
     TextLineReader reader;
-    int result = OpenInput(file, reader, error) ? RebuildPointListFromReader(engine, reader, error) : -1;
+    int result = OpenInput(file, reader, error) ? RebuildPointListFromReader(engine, reader, error, pointLines) : -1;
     if (result < 0) {
         ShowError("cannot read the file: " + error);
         return Unreadable;
@@ -137,7 +138,8 @@ int RunInverse(const InverseArgs& args)
     {
         FilePrefix prefix(args.file);
         CCrdEngine engine;
-        if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
+        PointLines pointLines;
+        if (int status = LoadPoints(args.file, engine.format, engine, &pointLines); status != Done)
             return status;
         auto start = engine.FindPoint(args.start);
         auto end = engine.FindPoint(args.end);
@@ -146,6 +148,13 @@ int RunInverse(const InverseArgs& args)
                 ShowError("Invalid Point ID: " + *id);
                 return Failed;
             }
+        }
+        // Points far enough apart give no number to show; the end point's
+        // line is named.
+        if (!InverseIsFinite(*start, *end)) {
+            ShowError("Error at line " + std::to_string(pointLines.LineOf(static_cast<std::size_t>(end - engine.begin())))
+                      + "\n\rValue out of range!");
+            return Failed;
         }
         InverseTexts texts = Inverse(*start, *end);
         text = "Azimuth (d.mmss): " + texts.azimuth + "\nHoriz. Distance: " + texts.horizontalDistance
@@ -167,7 +176,8 @@ int Transform(TransformArgs args)
     CCrdEngine engine;
     {
         FilePrefix prefix(args.file);
-        if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
+        PointLines pointLines;
+        if (int status = LoadPoints(args.file, engine.format, engine, &pointLines); status != Done)
             return status;
         args.entries.rotation = args.byAngle     ? RotationKind::ByAngle
                                 : args.byAzimuth ? RotationKind::ByAzimuth
@@ -184,6 +194,9 @@ int Transform(TransformArgs args)
                                                                               : "Invalid to Point ID");
             return Failed;
         }
+        // A scale of 1e308 gives "inf", which no file may hold.
+        if (CheckPointsFinite(engine, pointLines) != 0)
+            return Failed;
     }
     return WriteOutput(args.outFile, engine, engine.format);
 }

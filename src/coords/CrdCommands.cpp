@@ -5,6 +5,7 @@
 #include "records/UserMessages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -115,17 +116,22 @@ private:
 constexpr int Unreadable = -1;
 
 template <typename Source>
-int RebuildFrom(CCrdEngine& engine, Source& lines)
+int RebuildFrom(CCrdEngine& engine, Source& lines, PointLines* pointLines = nullptr)
 {
     engine.Clear();
+    if (pointLines)
+        pointLines->Clear();
     std::vector<SurveyPoint>& points = engine.points;
     // The ids are taken for the duplicate check while each point is at hand.
     IdHashes ids;
     std::string_view line;
     int failed = 0;
     for (std::size_t i = 0; lines.Next(line); ++i) {
-        if (line.empty())
+        if (line.empty()) {
+            if (pointLines)
+                pointLines->NoteEmptyLine(i + 1);
             continue;
+        }
         if (points.size() == points.capacity()) {
             points.reserve(lines.Room(points.size()));
             AdviseLargeBuffer(points.data() + points.size(), (points.capacity() - points.size()) * sizeof(SurveyPoint));
@@ -188,10 +194,21 @@ bool IsExactEntry(const TextLines& ids, const std::string& text)
 
 } // namespace
 
-int RebuildPointList(CCrdEngine& engine, const TextLines& lines)
+std::size_t PointLines::LineOf(std::size_t pointIndex) const
+{
+    std::size_t line = pointIndex + 1;
+    for (std::size_t empty : emptyLines_) {
+        if (empty > line)
+            break;
+        ++line;
+    }
+    return line;
+}
+
+int RebuildPointList(CCrdEngine& engine, const TextLines& lines, PointLines* pointLines)
 {
     ListLines<TextLines> source(lines);
-    return RebuildFrom(engine, source);
+    return RebuildFrom(engine, source, pointLines);
 }
 
 int RebuildPointList(CCrdEngine& engine, const LineViews& lines)
@@ -216,13 +233,26 @@ int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::s
     return RebuildPointListFromReader(engine, reader, error);
 }
 
-int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error)
+int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error, PointLines* pointLines)
 {
     FileLines source(reader);
-    int result = RebuildFrom(engine, source);
+    int result = RebuildFrom(engine, source, pointLines);
     if (result == Unreadable)
         error = reader.Error();
     return result;
+}
+
+int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines)
+{
+    for (std::size_t i = 0; i < engine.size(); ++i) {
+        const SurveyPoint& p = engine.points[i];
+        if (std::isfinite(p.northing) && std::isfinite(p.easting) && (!p.hasElevation || std::isfinite(p.elevation)))
+            continue;
+        const std::size_t line = pointLines.LineOf(i);
+        ShowError("Error at line " + std::to_string(line) + "\n\rValue out of range!");
+        return static_cast<int>(line);
+    }
+    return 0;
 }
 
 void PointsToLines(const CCrdEngine& engine, TextLines& lines) { PointsToLines(engine, engine.format, lines); }

@@ -203,6 +203,32 @@ TEST(CoordCommands, Transform)
     });
 }
 
+// A result beyond the range of a double would be written as "inf", which
+// the program's own check then refuses.
+TEST(CoordCommands, AResultThatIsNotFiniteFailsWithItsLineAndWritesNothing)
+{
+    char folder[] = "/tmp/tessal-inf-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string far = std::string(folder) + "/FAR.CRD";
+    WriteFile(far, "1,0,0,0,BASE\r\n\r\n2,1e308,1e308,-1e308\r\n3,-1e308,-1e308,1e308\r\n");
+    const std::string out = std::string(folder) + "/OUT.CRD";
+    RunRows({
+        {{"transform", "crd_cogo.CRD", "--base", "1", "--scale", "1e308"}, 1, "",
+         "crd_cogo.CRD: Error at line 2\nValue out of range!\n", "scaled beyond the range"},
+        {{"transform", far, "--base", "1", "--north", "1e308"}, 1, "", far + ": Error at line 3\nValue out of range!\n",
+         "shifted beyond it, the empty line counted"},
+        {{"transform", far, "--base", "1", "--scale", "2", "-o", out}, 1, "",
+         far + ": Error at line 3\nValue out of range!\n", "nor is a file written"},
+        {{"inverse", far, "2", "3"}, 1, "", far + ": Error at line 4\nValue out of range!\n",
+         "an inverse too far to tell"},
+        {{"inverse", far, "1", "2"}, 1, "", far + ": Error at line 3\nValue out of range!\n",
+         "a distance whose square is beyond the range"},
+    });
+    struct stat st {};
+    EXPECT_NE(::stat(out.c_str(), &st), 0);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+}
+
 TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
 {
     char folder[] = "/tmp/tessal-crd-out-XXXXXX";
