@@ -248,6 +248,16 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
         }
         documents.push_back(std::move(lines));
     }
+    // Every file of a batch is checked before the first goes on the line:
+    // a batch that cannot be sent whole is not begun. Each failing file is
+    // named with its messages.
+    bool allChecked = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FilePrefix prefix(files[i]);
+        allChecked = CheckDocumentForSend(files[i], documents[i]) && allChecked;
+    }
+    if (!allChecked)
+        return Failed;
     CommPort port;
     if (int status = ChoosePort(portOption, port); status != 0)
         return status;
@@ -257,16 +267,6 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (interrupted)
             return Failed;
-        {
-            CliMessages* sink = CliSink();
-            if (sink)
-                sink->SetPrefix(files[i]);
-            bool checked = CheckDocumentForSend(files[i], documents[i]);
-            if (sink)
-                sink->SetPrefix(std::string());
-            if (!checked)
-                return Failed;
-        }
         // Send All: "1" tells the calculator that another file follows.
         SendTransfer send(port, BaseName(files[i]), documents[i], i + 1 < files.size());
         if (RunTransfer(send, SendTransfer::TickInterval, display) || !send.Succeeded())
@@ -461,7 +461,8 @@ void AddTransferCommands(CLI::App& app, int& exitCode)
     auto sendPort = std::make_shared<std::string>();
     send->add_option("--port", *sendPort, portHelp);
     send->add_option("FILE", *sendFiles, "Files to send; several are sent as one batch, in the order given")->required();
-    send->footer("Each file is checked first; a batch stops at the first file that fails. " + cancelNote +
+    send->footer("Every file is checked before the first is sent; a batch with a file that fails its check is "
+                 "not sent at all, and a batch stops at the first transfer that fails. " + cancelNote +
                  "\nExit status: 0 every file sent, 1 a check or a transfer failed, 2 usage error or unreadable file.");
     send->callback([sendFiles, sendPort, &exitCode]() { exitCode = SendFiles(*sendFiles, *sendPort); });
 

@@ -125,24 +125,23 @@ TEST(TransferCommands, PortThatDoesNotOpenIsNamedAtOnce)
         << run.errors;
 }
 
-// A batch stops at the first file that fails, before anything of that file
-// goes on the line; the files before it were sent, the ones after it not.
-TEST(TransferCommands, SendAllStopsAtTheFirstFailingFile)
+// Every file of a batch is checked before the first handshake: a batch with
+// a file that fails its check is not begun, and every failing file is named.
+TEST(TransferCommands, SendAllChecksEveryFileBeforeSendingAny)
 {
     TempDir dir;
     Keep(dir / "A.CRD", Fixture("xfer_points.CRD"));
     Keep(dir / "B.FLD", {"Tessal 1.05", "OCC,P1,,P2,,,5.0"}); // a setup with nothing after it
-    Keep(dir / "C.CRD", Fixture("xfer_points.CRD"));
+    Keep(dir / "C.CRD", {"1,100,200", "2,100"});
     TempDir kept;
-    // The calculator waits for the file announced next until its time limit.
+    // The calculator waits for a PC until its time limit.
     Simulator calculator(kept, {"--receive", kept.Path(), "--timeout", "3"});
     Tessal tessal(dir);
     Outcome run = tessal({"send", "--port", calculator.Device(), "A.CRD", "B.FLD", "C.CRD"});
     EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_TRUE(Mentions(run.errors, "B.FLD: Error at line 2")) << run.errors;
+    EXPECT_EQ(run.errors, "B.FLD: Error at line 2\nC.CRD: Error at line 2\n");
     EXPECT_EQ(calculator.Wait(), 1) << calculator.Log();
-    EXPECT_EQ(Bytes(kept / "A.CRD"), JoinLines(Fixture("xfer_points_back.CRD")));
-    EXPECT_FALSE(std::filesystem::exists(kept / "C.CRD"));
+    EXPECT_FALSE(std::filesystem::exists(kept / "A.CRD")) << "not even the first file, which passed, is sent";
 }
 
 // An old Mac file ends its lines with a carriage return alone: read as one
