@@ -166,6 +166,29 @@ TEST_F(TextFileOnDisk, EveryReaderDropsALeadingByteOrderMark)
     }
 }
 
+// 0x1A ends a text file for some systems' text mode: here it is a byte like
+// any other, and what follows it is read and written back.
+TEST_F(TextFileOnDisk, AnEndOfFileMarkEndsNothing)
+{
+    const std::string text = "1,100,200\r\n\x1a\r\n2,5,6,\x1a\x1a\r\nlast\x1a";
+    const TextLines expected = {"1,100,200", "\x1a", "2,5,6,\x1a\x1a", "last\x1a"};
+    std::string error;
+    std::string bytes;
+    ASSERT_TRUE(WriteTextLines(Path("mark.crd"), expected, error)) << error;
+    ASSERT_TRUE(ReadFileBytes(Path("mark.crd"), bytes, error)) << error;
+    EXPECT_EQ(bytes, JoinLines(expected));
+    ASSERT_TRUE(WriteFileAtomically(Path("mark.crd"), text, error)) << error;
+    ASSERT_TRUE(ReadFileBytes(Path("mark.crd"), bytes, error)) << error;
+    EXPECT_EQ(bytes, text);
+    TextLines lines;
+    ASSERT_TRUE(ReadTextLines(Path("mark.crd"), lines, error)) << error;
+    EXPECT_EQ(lines, expected);
+    std::string contents;
+    TextLineViews views;
+    ASSERT_TRUE(ReadTextLineViews(Path("mark.crd"), contents, views, error)) << error;
+    EXPECT_EQ(TextLines(views.begin(), views.end()), expected);
+}
+
 TEST_F(TextFileOnDisk, ShortTextsReadAsViewsOfTheirOwnCopy)
 {
     // Short enough to live inside the string itself: the views must point
