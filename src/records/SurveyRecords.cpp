@@ -246,6 +246,18 @@ std::string_view Trimmed(std::string_view line)
 
 // Each line that parses is handed to `visit` (its index and record) before
 // the rule for what follows a setup is applied to it.
+// ParseFldLine and ParseCrdLine, which also name the first reading the line
+// gives as exactly NullValue (null when there is none): such a reading would
+// go to the calculator as absent.
+bool ParseFldRecord(std::string_view line, int lineNumber, std::string& carriedBsLabel, FldRecType& record,
+                    const char*& markerReading);
+bool ParseCrdRecord(std::string_view line, int lineNumber, CrdRecType& record, const char*& markerReading);
+
+std::string MarkerMessage(const char* reading)
+{
+    return std::string("Invalid ") + reading + ": -9999999999 marks an absent value!";
+}
+
 template <typename Lines, typename Visit>
 bool CheckFieldLines(const Lines& lines, Visit&& visit)
 {
@@ -257,8 +269,13 @@ bool CheckFieldLines(const Lines& lines, Visit&& visit)
         const std::string_view line = Trimmed(lines[i]);
         if (line.empty())
             continue;
-        if (!ParseFldLine(line, n, carriedBsLabel, record) || RefusedForControlCharacter(line, n))
+        const char* markerReading = nullptr;
+        if (!ParseFldRecord(line, n, carriedBsLabel, record, markerReading) || RefusedForControlCharacter(line, n))
             return false;
+        if (markerReading) {
+            ShowError("Error at line " + std::to_string(n) + LineBreak + MarkerMessage(markerReading));
+            return false;
+        }
         visit(i, record);
         if (record.DataType != "OCC")
             continue;
@@ -282,9 +299,13 @@ bool CheckCoordinateLines(const Lines& lines)
         const std::string_view line = Trimmed(lines[i]);
         if (line.empty())
             continue;
-        if (!ParseCrdLine(line, static_cast<int>(i), record))
+        const char* markerReading = nullptr;
+        if (!ParseCrdRecord(line, static_cast<int>(i), record, markerReading))
             return false;
-        if (const std::string message = ControlCharacterMessage(line); !message.empty()) {
+        std::string message = ControlCharacterMessage(line);
+        if (message.empty() && markerReading)
+            message = MarkerMessage(markerReading);
+        if (!message.empty()) {
             ShowError(message + LineBreak + std::to_string(i));
             return false;
         }
@@ -308,6 +329,26 @@ bool ConvertNumberText(const std::string& text, double& value) { return ConvertN
 
 bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsLabel, FldRecType& record)
 {
+    const char* markerReading = nullptr;
+    return ParseFldRecord(line, lineNumber, carriedBsLabel, record, markerReading);
+}
+
+bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record)
+{
+    const char* markerReading = nullptr;
+    return ParseCrdRecord(line, lineNumber, record, markerReading);
+}
+
+namespace {
+
+bool ParseFldRecord(std::string_view line, int lineNumber, std::string& carriedBsLabel, FldRecType& record,
+                    const char*& markerReading)
+{
+    // A reading given as text that reads exactly NullValue.
+    auto noteMarker = [&markerReading](std::string_view text, double value, const char* reading) {
+        if (!markerReading && !text.empty() && value == NullValue)
+            markerReading = reading;
+    };
     ResetFld(record);
     if (line.empty())
         return FailFld(lineNumber, "Error");
@@ -351,6 +392,7 @@ bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsL
             return FailFld(lineNumber, "Description greater than 80 characters!");
         if (!ConvertOptional(hi, record.HI))
             return FailFld(lineNumber, "Invalid HI!");
+        noteMarker(hi, record.HI, "HI");
         return true;
     }
 
@@ -381,6 +423,10 @@ bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsL
         return FailFld(lineNumber, "Invalid zenith angle!");
     if (!ConvertOptional(targetText, record.TargetHeight))
         return FailFld(lineNumber, "Invalid target height!");
+    noteMarker(horizText, record.HorizAngle, "horiz. angle reading");
+    noteMarker(slopeText, record.SlopeDist, "slope distance");
+    noteMarker(zenithText, record.ZenithAngle, "zenith angle");
+    noteMarker(targetText, record.TargetHeight, "target height");
     if ((record.SlopeDist == NullValue) != (record.ZenithAngle == NullValue))
         return FailFld(lineNumber, "Missing zenith or distance!");
     if (record.TargetHeight != NullValue && record.SlopeDist == NullValue)
@@ -396,6 +442,7 @@ bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsL
             return FailFld(lineNumber, "Invalid offset direction!");
         if (!ConvertNumberView(distText, record.OffsetDist))
             return FailFld(lineNumber, "Invalid offset distance!");
+        noteMarker(distText, record.OffsetDist, "offset distance");
         if (record.SlopeDist == NullValue)
             return FailFld(lineNumber, "Missing distance!");
         if (record.OffsetDist == 0.0) {
@@ -410,7 +457,7 @@ bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsL
     return true;
 }
 
-bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record)
+bool ParseCrdRecord(std::string_view line, int lineNumber, CrdRecType& record, const char*& markerReading)
 {
     record.PointId.clear();
     record.Description.clear();
@@ -438,10 +485,14 @@ bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record)
     ok = ConvertOptional(elevText, record.Elevation) && ok;
     if (!ok)
         return FailCrd(lineNumber, "Invalid Coordinate!\n\r");
+    if (record.Northing == NullValue)
+        markerReading = "northing";
+    else if (record.Easting == NullValue)
+        markerReading = "easting";
+    else if (!elevText.empty() && record.Elevation == NullValue)
+        markerReading = "elevation";
     return true;
 }
-
-namespace {
 
 template <typename Lines, typename Visit>
 bool CheckLines(const std::string& fileName, const Lines& lines, Visit&& visit, bool& fieldLines)
