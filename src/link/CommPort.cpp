@@ -22,7 +22,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -87,12 +86,6 @@ long ReadLockPid(const std::string& path)
         return 0;
     return pid;
 }
-
-// Why an open failed, for the user.
-const char* const InUseText = "another program uses it";
-const char* const ExclusiveText = "it is held in exclusive mode, by another program or left so by one that has ended; "
-                                  "on a pseudo-terminal, restart the program at its other end";
-const char* const NotATerminalText = "it is not a serial port";
 
 // A pseudo-terminal's other end: its device numbers are those of the
 // terminals the system makes on demand.
@@ -188,15 +181,12 @@ bool CommPort::OpenPort(int inQueueSize, int outQueueSize, int baudRate, double 
         return false;
     // The lock comes before the open: merely opening a port that another
     // program is using can disturb its line.
-    openError_.clear();
     if (!TakeLock())
         return false;
     fd_ = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     bool ok = fd_ >= 0 && TakeDevice() && SetPortState(baudRate) && SetPortTimeouts(timeoutSeconds)
         && SetPortQueues(inQueueSize, outQueueSize);
     if (!ok) {
-        if (openError_.empty())
-            openError_ = fd_ < 0 && errno == EBUSY ? ExclusiveText : std::strerror(errno);
         ClosePort();
         ReleaseLock();
         return false;
@@ -225,16 +215,10 @@ void CommPort::DiscardInput()
 
 bool CommPort::TakeDevice()
 {
-    if (!isatty(fd_)) {
-        openError_ = NotATerminalText;
-        return false;
-    }
     // Held against every program that asks, for as long as this program
     // lives: the kernel drops the lock with the process, however it ends.
-    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        openError_ = errno == EWOULDBLOCK ? InUseText : std::strerror(errno);
+    if (!isatty(fd_) || flock(fd_, LOCK_EX | LOCK_NB) != 0)
         return false;
-    }
     // A pseudo-terminal keeps its exclusive mode after its holder is killed,
     // for as long as its other end is open (the simulator's), and then no
     // one without administrator's rights can open or clear it: the lock
@@ -460,10 +444,8 @@ bool CommPort::TakeLock()
             break;
         }
         long holder = ReadLockPid(lockFile);
-        if (holder > 0 && ProcessAlive(holder)) {
-            openError_ = InUseText + std::string(" (process ") + DecimalText(holder) + ")";
+        if (holder > 0 && ProcessAlive(holder))
             break;  // held by a running program (this one included)
-        }
         // A lock left behind by a program that has ended.
         unlink(lockFile.c_str());
         staleLock_ = true;

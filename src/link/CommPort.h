@@ -113,9 +113,6 @@ public:
     void CancelWait() override;
 
     bool IsOpen() const { return fd_ >= 0; }
-    // Why the last OpenPort failed, for a message ("another program uses
-    // it", the system's reason, ...); empty after one that succeeded.
-    const std::string& OpenError() const { return openError_; }
 
 private:
     bool TakeDevice();
@@ -130,7 +127,6 @@ private:
     std::string lockPath_;  // the lock file this port created; empty if none
     bool staleLock_ = false;  // the open found a lock file of a program that had ended
     bool exclusive_ = false;  // the terminal was put in exclusive mode
-    std::string openError_;
     int fd_ = -1;
     int wakeRead_ = -1;     // self-pipe: CancelWait writes, a waiting poll wakes
     int wakeWrite_ = -1;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -170,7 +171,8 @@ TEST(CoordCommands, AByteOrderMarkIsNotPartOfTheFirstId)
         {{"sort", "alpha", std::string(folder) + "/BOM.CRD"}, 0, "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n", "",
          "rewritten without it"},
     });
-    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(CoordCommands, Transform)
@@ -226,7 +228,8 @@ TEST(CoordCommands, AResultThatIsNotFiniteFailsWithItsLineAndWritesNothing)
     });
     struct stat st {};
     EXPECT_NE(::stat(out.c_str(), &st), 0);
-    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
@@ -37,8 +38,9 @@ public:
     }
     ~TempFolder()
     {
+        std::error_code ignored;
         if (!path_.empty())
-            std::system(("rm -rf '" + path_ + "'").c_str());
+            std::filesystem::remove_all(path_, ignored);
     }
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
@@ -310,8 +312,7 @@ TEST(Interrupted, AnInterruptedWriteLeavesNoTemporary)
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(seen);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "ended by the signal, as before";
-        EXPECT_EQ(std::system(("test -z \"$(ls -A '" + out.Path() + "')\"").c_str()), 0)
-            << "nothing is left in the output folder";
+        EXPECT_TRUE(std::filesystem::is_empty(out.Path())) << "nothing is left in the output folder";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         folder_ = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+    void TearDown() override { std::error_code ignored; std::filesystem::remove_all(folder_, ignored); }
 
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
 

@@ -364,9 +364,8 @@ TEST_F(CommPortOverPty, AnotherPortCannotOpenTheTerminalWhileHeld)
     other.SetLockDirectory("");
     other.SetDevice(pty.SlavePath());
     EXPECT_FALSE(other.OpenPort(256, 256, 9600, 1.0));
-    EXPECT_EQ(other.OpenError(), "another program uses it");
     port.ClosePort();
-    EXPECT_TRUE(other.OpenPort(256, 256, 9600, 1.0)) << other.OpenError();
+    EXPECT_TRUE(other.OpenPort(256, 256, 9600, 1.0));
     other.ClosePort();
     EXPECT_TRUE(port.OpenPort(256, 256, 9600, 1.0)) << "reopening for the next file of a batch";
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -59,7 +60,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override { std::error_code ignored; std::filesystem::remove_all(dir_, ignored); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
