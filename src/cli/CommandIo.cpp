@@ -3,7 +3,6 @@
 #include "cli/CliMessages.h"
 #include "records/UserMessages.h"
 
-#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -23,18 +22,7 @@ bool ReadInputLines(const std::string& name, TextLines& lines, std::string& erro
     if (!IsStandardStream(name))
         return ReadTextLines(name, lines, error);
     TextLineReader reader;
-    if (!reader.OpenStandardInput(error))
-        return false;
-    TextLines result;
-    std::string_view line;
-    while (reader.Next(line))
-        result.emplace_back(line);
-    if (reader.Failed()) {
-        error = reader.Error();
-        return false;
-    }
-    lines.swap(result);
-    return true;
+    return reader.OpenStandardInput(error) && ReadAllLines(reader, lines, error);
 }
 
 bool ReadInputLineViews(const std::string& name, std::string& contents, TextLineViews& lines, std::string& error)
@@ -56,16 +44,8 @@ bool OpenInput(const std::string& name, TextLineReader& reader, std::string& err
 
 void StandardOutputSink::WriteOut(const char* data, std::size_t size)
 {
-    while (size > 0 && failure_ == 0) {
-        ssize_t n = ::write(STDOUT_FILENO, data, size);
-        if (n < 0) {
-            if (errno != EINTR)
-                failure_ = errno;
-            continue;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (failure_ == 0)
+        failure_ = WriteAllTo(STDOUT_FILENO, data, size);
 }
 
 void StandardOutputSink::Append(const char* data, std::size_t size)

@@ -406,8 +406,11 @@ bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error
     // Split while reading rather than after: holding the whole file and its
     // lines at once would double the memory a large file needs.
     TextLineReader reader;
-    if (!reader.Open(path, error))
-        return false;
+    return reader.Open(path, error) && ReadAllLines(reader, lines, error);
+}
+
+bool ReadAllLines(TextLineReader& reader, TextLines& lines, std::string& error)
+{
     TextLines result;
     std::string_view line;
     while (reader.Next(line))
@@ -601,19 +604,28 @@ bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error
     return true;
 }
 
-void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
+int WriteAllTo(int fd, const char* data, std::size_t size)
 {
-    while (size > 0 && failure_ == 0) {
-        ssize_t n = ::write(fd_, data, size);
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno != EINTR)
-                failure_ = errno;
+                return errno;
             continue;
         }
         data += n;
         size -= static_cast<std::size_t>(n);
-        written_ += static_cast<std::uint64_t>(n);
     }
+    return 0;
+}
+
+void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
+{
+    if (failure_ != 0)
+        return;
+    failure_ = WriteAllTo(fd_, data, size);
+    if (failure_ == 0)
+        written_ += static_cast<std::uint64_t>(size);
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     // Start writing the finished part back now; the flush in Commit still
     // waits for every byte, so this changes when the disk works, not what

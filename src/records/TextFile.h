@@ -107,6 +107,14 @@ private:
     std::string error_;
 };
 
+// Writes all `size` bytes to the open descriptor `fd`, as many writes as it
+// takes; 0, or the system's error number of the write that failed.
+int WriteAllTo(int fd, const char* data, std::size_t size);
+
+// Every line of an opened reader, into `lines`; false, with the reason in
+// `error` and `lines` unchanged, after a read error.
+bool ReadAllLines(TextLineReader& reader, TextLines& lines, std::string& error);
+
 // Somewhere text goes piece by piece: a file being written, a string.
 class TextSink {
 public:

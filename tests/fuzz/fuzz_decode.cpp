@@ -4,7 +4,7 @@
 // the high bit set are a field-file line instead: a line that passes the
 // checks a send runs must encode to a text that decodes and parses again.
 #include "link/CalcRecords.h"
-#include "link/SndDlg.h"
+#include "link/SendTransfer.h"
 #include "records/SurveyRecords.h"
 #include "records/UserMessages.h"
 

@@ -7,7 +7,7 @@
 // with its number, complement, filler and sum, and a refused block goes out
 // again unchanged; a completed upload had every block accepted once, then
 // EOT; a failed one ends with CAN.
-#include "link/Install.h"
+#include "link/InstallTransfer.h"
 
 #include "records/TextFile.h"
 

@@ -5,7 +5,7 @@
 // it sends, the send ends within a bounded number of ticks, every packet the
 // PC writes is well formed and no longer than a packet may be, the port is
 // closed at the end, a failure puts CAN on the line and a success does not.
-#include "link/SndDlg.h"
+#include "link/SendTransfer.h"
 
 #include "../support/FakeSerialLink.h"
 

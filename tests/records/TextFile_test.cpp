@@ -52,6 +52,14 @@ TEST(TextFileTest, SplitLinesFollowsTheEditorsLineRules)
     }
 }
 
+std::string Contents(const std::string& path)
+{
+    std::string bytes;
+    std::string error;
+    EXPECT_TRUE(ReadFileBytes(path, bytes, error)) << path << ": " << error;
+    return bytes;
+}
+
 class TextFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,76 +126,59 @@ TEST_F(TextFileOnDisk, EveryReaderSplitsLikeSplitLinesAcrossReadPieces)
     EXPECT_EQ(read, expected);
 }
 
-TEST_F(TextFileOnDisk, EveryReaderTakesCarriageReturnLineEndsFromAFileWithoutLineFeeds)
+// Every reader of a file, on the rules of SplitLines: a file without any line
+// feed has carriage-return line ends (decided only at the end of a file
+// longer than one read piece), a leading byte-order mark is not text, and
+// 0x1A, which ends a text file for some systems' text mode, is a byte like
+// any other.
+TEST_F(TextFileOnDisk, EveryReaderKeepsTheLineRulesOfAFile)
 {
-    // Longer than one read piece, so that the piece reader decides only at
-    // the end of the file; and one line feed at the very end makes the
-    // carriage returns ordinary bytes again.
     std::string crOnly;
     for (int i = 0; crOnly.size() < (std::size_t{3} << 18); ++i)
         crOnly += "P" + std::to_string(i) + ",100,200,,DESC\r";
-    const std::string oneLineFeed = crOnly + "\n";
-    for (const std::string* text : {static_cast<const std::string*>(&crOnly), &oneLineFeed}) {
-        SCOPED_TRACE(text == &crOnly ? "carriage returns only" : "one line feed at the end");
-        std::string error;
-        ASSERT_TRUE(WriteFileAtomically(Path("old.crd"), *text, error)) << error;
-        const TextLines expected = SplitLines(*text);
-        EXPECT_EQ(expected.size(), text == &crOnly ? static_cast<std::size_t>(std::count(crOnly.begin(), crOnly.end(), '\r')) : 1u);
+    TextLines crLines;
+    for (std::string_view line : SplitLineViews(std::string_view(crOnly)))
+        crLines.emplace_back(line);
+    const struct {
+        std::string text;
         TextLines lines;
-        ASSERT_TRUE(ReadTextLines(Path("old.crd"), lines, error)) << error;
-        EXPECT_EQ(lines, expected);
+        const char* why;
+    } rows[] = {
+        {crOnly, crLines, "carriage returns only, over several read pieces"},
+        {crOnly + "\n", {crOnly.substr(0, crOnly.size() - 1)},
+         "one line feed at the very end: the carriage returns are ordinary bytes, but for the one before it"},
+        {"\xEF\xBB\xBF" "1,100,200\r\n2,5,6\r\n", {"1,100,200", "2,5,6"}, "a byte-order mark"},
+        {"\xEF\xBB\xBF", {}, "a byte-order mark alone"},
+        {"\xEF\xBB", {"\xEF\xBB"}, "two bytes of one are text"},
+        {"1,100,200\r\n\x1a\r\n2,5,6,\x1a\x1a\r\nlast\x1a", {"1,100,200", "\x1a", "2,5,6,\x1a\x1a", "last\x1a"},
+         "the end-of-file mark ends nothing"},
+    };
+    ASSERT_EQ(crLines.size(), static_cast<std::size_t>(std::count(crOnly.begin(), crOnly.end(), '\r')));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(Path("rules.crd"), row.text, error)) << error;
+        EXPECT_EQ(Contents(Path("rules.crd")), row.text) << "written as bytes";
+        EXPECT_EQ(SplitLines(row.text), row.lines);
+        TextLines lines;
+        ASSERT_TRUE(ReadTextLines(Path("rules.crd"), lines, error)) << error;
+        EXPECT_EQ(lines, row.lines);
         std::string contents;
         TextLineViews views;
-        ASSERT_TRUE(ReadTextLineViews(Path("old.crd"), contents, views, error)) << error;
-        EXPECT_EQ(TextLines(views.begin(), views.end()), expected);
-    }
-}
-
-TEST_F(TextFileOnDisk, EveryReaderDropsALeadingByteOrderMark)
-{
-    for (const std::string text : {"\xEF\xBB\xBF" "1,100,200\r\n2,5,6\r\n", "\xEF\xBB\xBF", "\xEF\xBB", "\xEF"}) {
-        SCOPED_TRACE(text.size());
-        std::string error;
-        ASSERT_TRUE(WriteFileAtomically(Path("bom.crd"), text, error)) << error;
-        const TextLines expected = SplitLines(text);
-        TextLines lines;
-        ASSERT_TRUE(ReadTextLines(Path("bom.crd"), lines, error)) << error;
-        EXPECT_EQ(lines, expected);
-        std::string contents;
-        TextLineViews views;
-        ASSERT_TRUE(ReadTextLineViews(Path("bom.crd"), contents, views, error)) << error;
-        EXPECT_EQ(TextLines(views.begin(), views.end()), expected);
-        EXPECT_EQ(contents, text) << "the bytes themselves are read as they are";
+        ASSERT_TRUE(ReadTextLineViews(Path("rules.crd"), contents, views, error)) << error;
+        EXPECT_EQ(TextLines(views.begin(), views.end()), row.lines);
+        EXPECT_EQ(contents, row.text) << "the bytes themselves are read as they are";
         TextLineReader reader;
-        ASSERT_TRUE(reader.Open(Path("bom.crd"), error)) << error;
+        ASSERT_TRUE(reader.Open(Path("rules.crd"), error)) << error;
         std::string_view line;
         while (reader.Next(line)) {
         }
-        EXPECT_EQ(reader.BytesRead(), text.size());
+        EXPECT_EQ(reader.BytesRead(), row.text.size());
     }
-}
-
-// 0x1A ends a text file for some systems' text mode: here it is a byte like
-// any other, and what follows it is read and written back.
-TEST_F(TextFileOnDisk, AnEndOfFileMarkEndsNothing)
-{
-    const std::string text = "1,100,200\r\n\x1a\r\n2,5,6,\x1a\x1a\r\nlast\x1a";
-    const TextLines expected = {"1,100,200", "\x1a", "2,5,6,\x1a\x1a", "last\x1a"};
     std::string error;
-    std::string bytes;
-    ASSERT_TRUE(WriteTextLines(Path("mark.crd"), expected, error)) << error;
-    ASSERT_TRUE(ReadFileBytes(Path("mark.crd"), bytes, error)) << error;
-    EXPECT_EQ(bytes, JoinLines(expected));
-    ASSERT_TRUE(WriteFileAtomically(Path("mark.crd"), text, error)) << error;
-    ASSERT_TRUE(ReadFileBytes(Path("mark.crd"), bytes, error)) << error;
-    EXPECT_EQ(bytes, text);
-    TextLines lines;
-    ASSERT_TRUE(ReadTextLines(Path("mark.crd"), lines, error)) << error;
-    EXPECT_EQ(lines, expected);
-    std::string contents;
-    TextLineViews views;
-    ASSERT_TRUE(ReadTextLineViews(Path("mark.crd"), contents, views, error)) << error;
-    EXPECT_EQ(TextLines(views.begin(), views.end()), expected);
+    const TextLines marked = rows[5].lines;
+    ASSERT_TRUE(WriteTextLines(Path("rules.crd"), marked, error)) << error;
+    EXPECT_EQ(Contents(Path("rules.crd")), JoinLines(marked));
 }
 
 TEST_F(TextFileOnDisk, ShortTextsReadAsViewsOfTheirOwnCopy)
@@ -234,14 +225,6 @@ TEST_F(TextFileOnDisk, FailedWriteLeavesNoTemporaryAndSaysWhy)
 
     EXPECT_FALSE(WriteFileAtomically(Path("missing/x.crd"), "data", error));
     EXPECT_FALSE(error.empty());
-}
-
-std::string Contents(const std::string& path)
-{
-    std::string bytes;
-    std::string error;
-    EXPECT_TRUE(ReadFileBytes(path, bytes, error)) << path << ": " << error;
-    return bytes;
 }
 
 TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
