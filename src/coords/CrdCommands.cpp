@@ -5,6 +5,7 @@
 #include "records/UserMessages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -40,23 +41,26 @@ private:
 
 class TextLinesOf {
 public:
-    explicit TextLinesOf(std::string_view text) : text_(text) {}
+    explicit TextLinesOf(std::string_view text)
+        : text_(WithoutByteOrderMark(text)), lineEnd_(HasCarriageReturnLineEnds(text) ? '\r' : '\n')
+    {
+    }
     // Lines as SplitLines makes them: a final line break adds no empty line.
     std::size_t Room(std::size_t points) const
     {
-        std::size_t breaks = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
-        return std::max(breaks + (!text_.empty() && text_.back() != '\n'), points + 1);
+        std::size_t breaks = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), lineEnd_));
+        return std::max(breaks + (!text_.empty() && text_.back() != lineEnd_), points + 1);
     }
     bool Next(std::string_view& line)
     {
         if (start_ >= text_.size())
             return false;
-        std::size_t end = text_.find('\n', start_);
+        std::size_t end = text_.find(lineEnd_, start_);
         std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
         if (end == std::string_view::npos)
             end = text_.size();
         std::size_t length = end - start_;
-        if (length > 0 && text_[start_ + length - 1] == '\r')
+        if (lineEnd_ == '\n' && length > 0 && text_[start_ + length - 1] == '\r')
             --length;
         line = text_.substr(start_, length);
         start_ = next;
@@ -67,6 +71,7 @@ public:
 
 private:
     std::string_view text_;
+    char lineEnd_;
     std::size_t start_ = 0;
 };
 
@@ -114,36 +119,6 @@ constexpr int Unreadable = -1;
 // when there are a few of them.
 constexpr int MostHeaderLines = 20;
 
-// The file line of each point, kept as the places where the distance between
-// a point's position and its line changes (at an empty, skipped or bad line),
-// so that a file of plain lines costs nothing.
-class PointLines {
-public:
-    void Add(std::size_t point, std::size_t lineIndex)
-    {
-        const std::size_t offset = lineIndex - point;
-        if (offset != offset_) {
-            marks_.push_back({point, offset});
-            offset_ = offset;
-        }
-    }
-    int LineOf(std::size_t point) const
-    {
-        auto after = std::upper_bound(marks_.begin(), marks_.end(), point,
-                                      [](std::size_t p, const Mark& m) { return p < m.point; });
-        const std::size_t offset = after == marks_.begin() ? 0 : (after - 1)->offset;
-        return static_cast<int>(point + offset + 1);
-    }
-
-private:
-    struct Mark {
-        std::size_t point;
-        std::size_t offset;
-    };
-    std::vector<Mark> marks_;
-    std::size_t offset_ = 0;
-};
-
 // "Duplicate points!", then each of the first ten repeated ids with its line
 // numbers (ten at most of those too).
 std::string DuplicatesMessage(const CCrdEngine& engine, const IdHashes& ids, const PointLines& lines)
@@ -168,14 +143,18 @@ std::string DuplicatesMessage(const CCrdEngine& engine, const IdHashes& ids, con
 }
 
 template <typename Source>
-int ReadFrom(CCrdEngine& engine, Source& lines, const PointReadOptions& options, PointReadReport& report)
+int ReadFrom(CCrdEngine& engine, Source& lines, const PointReadOptions& options, PointReadReport& report,
+             PointLines* linesOfPoints = nullptr)
 {
     engine.Clear();
     report = PointReadReport();
     std::vector<SurveyPoint>& points = engine.points;
-    // The ids are taken for the duplicate check while each point is at hand.
+    // The ids are taken for the duplicate check while each point is at hand,
+    // and the line of each point for its message.
     IdHashes ids;
-    PointLines pointLines;
+    PointLines ownLines;
+    PointLines& pointLines = linesOfPoints ? *linesOfPoints : ownLines;
+    pointLines.Clear();
     PointReason reason;
     std::string_view line;
     const std::size_t skip = options.skipLines > 0 ? static_cast<std::size_t>(options.skipLines) : 0;
@@ -184,8 +163,10 @@ int ReadFrom(CCrdEngine& engine, Source& lines, const PointReadOptions& options,
     int firstRead = 0; // the line of the first point
     std::size_t i = 0;
     for (; lines.Next(line); ++i) {
-        if (line.empty() || i < skip)
+        if (line.empty() || i < skip) {
+            pointLines.NotePassedLine();
             continue;
+        }
         if (points.size() == points.capacity()) {
             points.reserve(lines.Room(points.size()));
             AdviseLargeBuffer(points.data() + points.size(), (points.capacity() - points.size()) * sizeof(SurveyPoint));
@@ -198,11 +179,12 @@ int ReadFrom(CCrdEngine& engine, Source& lines, const PointReadOptions& options,
                 break;
             }
             report.skipped.push_back({static_cast<int>(i + 1), PointReasonText(reason, engine.format)});
+            pointLines.NotePassedLine();
             continue;
         }
         if (firstRead == 0)
             firstRead = static_cast<int>(i + 1);
-        pointLines.Add(points.size() - 1, i);
+        pointLines.NotePoint(points.size() - 1);
         ids.Add(points.back().pointId);
     }
     if (options.hint != HeaderHint::None) {
@@ -240,10 +222,10 @@ int ReadFrom(CCrdEngine& engine, Source& lines, const PointReadOptions& options,
 }
 
 template <typename Source>
-int RebuildFrom(CCrdEngine& engine, Source& lines)
+int RebuildFrom(CCrdEngine& engine, Source& lines, PointLines* pointLines = nullptr)
 {
     PointReadReport report;
-    return ReadFrom(engine, lines, PointReadOptions(), report);
+    return ReadFrom(engine, lines, PointReadOptions(), report, pointLines);
 }
 
 std::string NamePart(const std::string& path)
@@ -283,10 +265,18 @@ bool IsExactEntry(const TextLines& ids, const std::string& text)
 
 } // namespace
 
-int RebuildPointList(CCrdEngine& engine, const TextLines& lines)
+std::size_t PointLines::LineOf(std::size_t pointIndex) const
+{
+    auto after = std::upper_bound(marks_.begin(), marks_.end(), pointIndex,
+                                  [](std::size_t p, const Mark& m) { return p < m.point; });
+    const std::size_t passed = after == marks_.begin() ? 0 : (after - 1)->passed;
+    return pointIndex + passed + 1;
+}
+
+int RebuildPointList(CCrdEngine& engine, const TextLines& lines, PointLines* pointLines)
 {
     ListLines<TextLines> source(lines);
-    return RebuildFrom(engine, source);
+    return RebuildFrom(engine, source, pointLines);
 }
 
 int RebuildPointList(CCrdEngine& engine, const LineViews& lines)
@@ -305,6 +295,12 @@ int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::s
 {
     PointReadReport report;
     return ReadPointListFromFile(engine, path, PointReadOptions(), report, error);
+}
+
+int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error, PointLines* pointLines)
+{
+    PointReadReport report;
+    return ReadPointListFromReader(engine, reader, PointReadOptions(), report, error, pointLines);
 }
 
 int ReadPointList(CCrdEngine& engine, const TextLines& lines, const PointReadOptions& options,
@@ -337,11 +333,30 @@ int ReadPointListFromFile(CCrdEngine& engine, const std::string& path, const Poi
         engine.Clear();
         return Unreadable;
     }
+    return ReadPointListFromReader(engine, reader, options, report, error);
+}
+
+int ReadPointListFromReader(CCrdEngine& engine, TextLineReader& reader, const PointReadOptions& options,
+                            PointReadReport& report, std::string& error, PointLines* pointLines)
+{
     FileLines source(reader);
-    int result = ReadFrom(engine, source, options, report);
+    int result = ReadFrom(engine, source, options, report, pointLines);
     if (result == Unreadable)
         error = reader.Error();
     return result;
+}
+
+int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines)
+{
+    for (std::size_t i = 0; i < engine.size(); ++i) {
+        const SurveyPoint& p = engine.points[i];
+        if (std::isfinite(p.northing) && std::isfinite(p.easting) && (!p.hasElevation || std::isfinite(p.elevation)))
+            continue;
+        const std::size_t line = pointLines.LineOf(i);
+        ShowError("Error at line " + std::to_string(line) + "\n\rValue out of range!");
+        return static_cast<int>(line);
+    }
+    return 0;
 }
 
 std::string BadLineMessage(int line, const std::string& reason)

@@ -18,13 +18,45 @@
 // The lines of a text as views into it (SplitLineViews makes them).
 using LineViews = TextLineViews;
 
+// The line each point of a list came from: a reading notes the lines it
+// passes over (empty, skipped as a header, or not read) and each point after
+// them, so that a point's line can be named again. Kept only where a point
+// stops following the line after the one before it.
+class PointLines {
+public:
+    void Clear()
+    {
+        marks_.clear();
+        passed_ = 0;
+    }
+    // A line that gave no point, before the next point.
+    void NotePassedLine() { ++passed_; }
+    // The point at `pointIndex` (the next one in the list) follows the lines
+    // noted so far.
+    void NotePoint(std::size_t pointIndex)
+    {
+        if (marks_.empty() ? passed_ != 0 : marks_.back().passed != passed_)
+            marks_.push_back({pointIndex, passed_});
+    }
+    // The 1-based number of the line of the point at `pointIndex`.
+    std::size_t LineOf(std::size_t pointIndex) const;
+
+private:
+    struct Mark {
+        std::size_t point;
+        std::size_t passed; // lines passed over before this point
+    };
+    std::vector<Mark> marks_;
+    std::size_t passed_ = 0;
+};
+
 // Clears the list and reads every non-empty line into it under the engine's
 // format (a line of blanks is not empty, and is read). Returns 0, or the
 // 1-based number of the first line that cannot be read, after showing
 // "Error at line N" and on the next line why; the list is then empty.
 // Repeated ids only warn "Duplicate points!", naming the first ten with the
 // line numbers of each; the list keeps them all.
-int RebuildPointList(CCrdEngine& engine, const TextLines& lines);
+int RebuildPointList(CCrdEngine& engine, const TextLines& lines, PointLines* pointLines = nullptr);
 int RebuildPointList(CCrdEngine& engine, const LineViews& lines);
 // The same for the whole text of a file, split into lines as SplitLines does.
 int RebuildPointListFromText(CCrdEngine& engine, std::string_view text);
@@ -33,6 +65,16 @@ int RebuildPointListFromText(CCrdEngine& engine, std::string_view text);
 // file cannot be read (a read failure wins over a bad line before it); the
 // list is then empty.
 int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::string& error);
+// The same from a reader already opened (on standard input, say).
+int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error,
+                               PointLines* pointLines = nullptr);
+
+// After a command has computed new coordinates: 0 when every point's
+// northing, easting and elevation is a finite number, otherwise the line
+// number of the first point that is not, after showing "Error at line N" and
+// "Value out of range!" (as the least-squares export does), so that no
+// "inf" or "nan" is ever written.
+int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines);
 
 // How an import offers to skip lines that look like a header, when the first
 // lines fail and a later one reads: in the words of the command line or of
@@ -72,6 +114,8 @@ int ReadPointListFromText(CCrdEngine& engine, std::string_view text, const Point
                           PointReadReport& report);
 int ReadPointListFromFile(CCrdEngine& engine, const std::string& path, const PointReadOptions& options,
                           PointReadReport& report, std::string& error);
+int ReadPointListFromReader(CCrdEngine& engine, TextLineReader& reader, const PointReadOptions& options,
+                            PointReadReport& report, std::string& error, PointLines* pointLines = nullptr);
 
 // "Error at line N" and, on the next line, why.
 std::string BadLineMessage(int line, const std::string& reason);
