@@ -1,0 +1,297 @@
+// The main window's document windows: creating, finding and arranging them,
+// and the File and Edit commands that act on them.
+#include "MainWindow.h"
+
+#include "CoordinateWindow.h"
+#include "FieldWindow.h"
+#include "LineEditor.h"
+#include "ProjectWindow.h"
+#include "TextWindow.h"
+#include "UiDialogs.h"
+#include "records/ProjectFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const char* const OpenFilter =
+    "Tessal file (*.crd *.fld *.prj *.CRD *.FLD *.PRJ);;Coordinate file (*.crd *.CRD);;"
+    "Field file (*.fld *.FLD);;Project file (*.prj *.PRJ);;Text file (*.txt *.TXT);;Any file (*)";
+
+DocumentKind kindOfExtension(const QString& path)
+{
+    const QString suffix = QFileInfo(DocumentWindow::namePart(path)).suffix().toUpper();
+    if (suffix == QLatin1String("CRD"))
+        return DocumentKind::Coordinate;
+    if (suffix == QLatin1String("FLD"))
+        return DocumentKind::Field;
+    if (suffix == QLatin1String("PRJ"))
+        return DocumentKind::Project;
+    return DocumentKind::Text;
+}
+
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+} // namespace
+
+DocumentWindow* MainWindow::openDocumentWindow(const QString& fileName, DocumentKind kind)
+{
+    DocumentWindow* child = nullptr;
+    switch (kind) {
+    case DocumentKind::Text: child = new TextWindow; break;
+    case DocumentKind::Coordinate: child = new CoordinateWindow; break;
+    case DocumentKind::Field: child = new FieldWindow; break;
+    case DocumentKind::Project: child = new ProjectWindow; break;
+    }
+    child->fileName = fileName;
+    child->initialDir = lastPath;
+    child->updateCaption();
+    child->applyFont(mainFont, fontColor);
+    child->editor()->installEventFilter(this);
+    child->editor()->viewport()->installEventFilter(this);
+    mdiArea_->addSubWindow(child);
+
+    const int clientHeight = mdiArea_->height();
+    const int height = clientHeight <= 250 ? 250 : static_cast<int>(clientHeight * 0.75);
+    const int width = std::max(400, static_cast<int>(mdiArea_->width() * 0.75));
+    child->resize(width, height);
+
+    connect(child, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { updateToolsMenu(); }); });
+    child->show();
+    mdiArea_->setActiveSubWindow(child);
+    updateToolsMenu();
+    return child;
+}
+
+DocumentWindow* MainWindow::activeDocumentWindow() const
+{
+    if (auto* current = qobject_cast<DocumentWindow*>(mdiArea_->currentSubWindow()))
+        return current;
+    const QList<QMdiSubWindow*> history = mdiArea_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (auto* child = qobject_cast<DocumentWindow*>(*it))
+            return child;
+    return nullptr;
+}
+
+QList<DocumentWindow*> MainWindow::documentWindows() const
+{
+    QList<DocumentWindow*> children;
+    DocumentWindow* active = activeDocumentWindow();
+    if (active)
+        children.append(active);
+    const QList<QMdiSubWindow*> stacking = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+        if (auto* child = qobject_cast<DocumentWindow*>(*it); child && child != active)
+            children.append(child);
+    return children;
+}
+
+void MainWindow::updateToolsMenu()
+{
+    QAction* wanted = nullptr;
+    if (auto* crd = qobject_cast<CoordinateWindow*>(activeDocumentWindow()))
+        wanted = crd->toolsMenu()->menuAction();
+    if (wanted == toolsMenuAction_)
+        return;
+    const QList<QAction*> barActions = menuBar()->actions();
+    if (toolsMenuAction_ && barActions.contains(toolsMenuAction_))
+        menuBar()->removeAction(toolsMenuAction_);
+    if (wanted)
+        menuBar()->addAction(wanted);
+    toolsMenuAction_ = wanted;
+}
+
+void MainWindow::rebuildWindowList()
+{
+    qDeleteAll(windowListItems_);
+    windowListItems_.clear();
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+    windowListSeparator_->setVisible(!windows.isEmpty());
+    DocumentWindow* active = activeDocumentWindow();
+    int number = 1;
+    for (QMdiSubWindow* window : windows) {
+        QString text = window->windowTitle();
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (number <= 9)
+            text = QLatin1Char('&') + QString::number(number) + QLatin1Char(' ') + text;
+        auto* item = new QAction(text, viewMenu_);
+        item->setCheckable(true);
+        item->setChecked(window == active);
+        connect(item, &QAction::triggered, this, [this, window] {
+            if (window->isMinimized())
+                window->showNormal();
+            mdiArea_->setActiveSubWindow(window);
+        });
+        viewMenu_->addAction(item);
+        windowListItems_.append(item);
+        ++number;
+    }
+}
+
+void MainWindow::tileWindows(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::CreationOrder))
+        if (!w->isMinimized())
+            windows.append(w);
+    if (windows.isEmpty())
+        return;
+    const QRect area = mdiArea_->viewport()->rect();
+    const int count = static_cast<int>(windows.size());
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized())
+            w->showNormal();
+        QRect r;
+        if (orientation == Qt::Horizontal) {
+            // One above the other, each the full width.
+            const int top = area.height() * i / count;
+            const int bottom = area.height() * (i + 1) / count;
+            r = QRect(0, top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * i / count;
+            const int right = area.width() * (i + 1) / count;
+            r = QRect(left, 0, right - left, area.height());
+        }
+        w->setGeometry(r);
+    }
+}
+
+bool MainWindow::closeActiveDocumentWindow(CloseAction& action)
+{
+    DocumentWindow* child = activeDocumentWindow();
+    if (!child)
+        return false;
+    child->initialDir = lastPath;
+    child->closeAction(action);
+    if (action != CloseAction::Free)
+        return false;
+    delete child;
+    updateToolsMenu();
+    return true;
+}
+
+void MainWindow::prepareSaveDialog(DocumentWindow& child) const { child.initialDir = lastPath; }
+
+// ---------------------------------------------------------------- commands
+
+void MainWindow::newDocument(DocumentKind kind, const char* extension)
+{
+    const QString name = QStringLiteral("NONAME") + QString::number(mdiArea_->subWindowList().size() + 1) +
+                         QLatin1String(extension);
+    DocumentWindow* child = openDocumentWindow(name, kind);
+    if (kind == DocumentKind::Project)
+        child->setText(QString::fromLatin1(NewProjectText().c_str()));
+}
+
+void MainWindow::newProjectFile() { newDocument(DocumentKind::Project, ".PRJ"); }
+void MainWindow::newFieldFile() { newDocument(DocumentKind::Field, ".FLD"); }
+void MainWindow::newCoordinateFile() { newDocument(DocumentKind::Coordinate, ".CRD"); }
+void MainWindow::newTextFile() { newDocument(DocumentKind::Text, ".TXT"); }
+
+void MainWindow::openFile()
+{
+    const QStringList paths =
+        dialogs().openFileNames(this, QStringLiteral("Open"), lastPath, QLatin1String(OpenFilter));
+    if (paths.isEmpty())
+        return;
+    openFiles(paths);
+}
+
+void MainWindow::openFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    for (const QString& path : paths) {
+        const bool exists = QFileInfo::exists(path);
+        DocumentWindow* child = openDocumentWindow(path, kindOfExtension(path));
+        if (!exists)
+            continue;
+        QString error;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool loaded = child->loadFromFile(path, error);
+        QApplication::restoreOverrideCursor();
+        if (!loaded) {
+            // An empty window under the name of a file that could not be
+            // read would overwrite that file on the next save.
+            delete child;
+            updateToolsMenu();
+            showErrorBox(this, QStringLiteral("Cannot open ") + path + QStringLiteral(":\n") + error);
+        }
+    }
+    lastPath = folderOf(paths.first());
+}
+
+void MainWindow::saveFile()
+{
+    DocumentWindow* child = activeDocumentWindow();
+    if (!child)
+        return;
+    prepareSaveDialog(*child);
+    if (child->save())
+        lastPath = folderOf(child->fileName);
+}
+
+void MainWindow::saveAllFiles()
+{
+    for (DocumentWindow* child : documentWindows()) {
+        prepareSaveDialog(*child);
+        child->save();
+    }
+}
+
+void MainWindow::saveFileAs()
+{
+    DocumentWindow* child = activeDocumentWindow();
+    if (!child)
+        return;
+    prepareSaveDialog(*child);
+    if (child->saveAs())
+        lastPath = folderOf(child->fileName);
+}
+
+void MainWindow::closeWindow()
+{
+    CloseAction action = CloseAction::Free;
+    closeActiveDocumentWindow(action);
+}
+
+void MainWindow::closeAllWindows()
+{
+    while (activeDocumentWindow()) {
+        CloseAction action = CloseAction::Free;
+        if (!closeActiveDocumentWindow(action))
+            break;
+    }
+}
+
+void MainWindow::printDocument()
+{
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->printDocument();
+}
+
+void MainWindow::undoEdit()
+{
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->undoEdit();
+}
+
+void MainWindow::applyToEditor(void (*action)(LineEditor*))
+{
+    auto* editor = qobject_cast<LineEditor*>(QApplication::focusWidget());
+    if (!editor)
+        if (DocumentWindow* child = activeDocumentWindow())
+            editor = child->editor();
+    if (editor)
+        action(editor);
+}
