@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <string>
 
 class QAction;
@@ -90,10 +91,8 @@ public:
     QAction* sendAllAction() const { return sendAllAction_; }
     QAction* receiveAction() const { return receiveAction_; }
     QAction* installAction() const { return installAction_; }
-    QAction* com1Action() const { return com1Action_; }
-    QAction* com2Action() const { return com2Action_; }
-    QAction* com3Action() const { return com3Action_; }
-    QAction* com4Action() const { return com4Action_; }
+    // The port menu's COMn item, n from 1 to 4; nullptr for any other n.
+    QAction* comAction(int n) const;
     QAction* otherDeviceAction() const { return otherDeviceAction_; }
     QAction* rescanPortsAction() const { return rescanPortsAction_; }
     QAction* simulatedCalculatorAction() const { return simulatedCalculatorAction_; }
@@ -126,10 +125,8 @@ public Q_SLOTS:
     void sendAllFiles();
     void receiveFiles();
     void installCalculatorProgram();
-    void selectCom1();
-    void selectCom2();
-    void selectCom3();
-    void selectCom4();
+    // Chooses COMn, n from 1 to 4, when its item is enabled.
+    void selectPort(int n);
     void chooseOtherDevice();
     void rescanPorts();
     void selectSimulatedCalculator();
@@ -167,7 +164,6 @@ private:
     void rebuildWindowList();
     void updateToolsMenu();
     void tileWindows(Qt::Orientation orientation);
-    QAction* comAction(int n) const;
     // The transfer dialogs and the simulated calculator's menu item.
     void createTransferDialogs();
     // The simulated calculator runs and is the chosen port.
@@ -234,10 +230,7 @@ private:
     QAction* sendAllAction_ = nullptr;
     QAction* receiveAction_ = nullptr;
     QAction* installAction_ = nullptr;
-    QAction* com1Action_ = nullptr;
-    QAction* com2Action_ = nullptr;
-    QAction* com3Action_ = nullptr;
-    QAction* com4Action_ = nullptr;
+    std::array<QAction*, 4> comActions_{}; // COM1 to COM4
     QAction* otherDeviceAction_ = nullptr;
     QAction* rescanPortsAction_ = nullptr;
     QAction* simulatedCalculatorAction_ = nullptr;

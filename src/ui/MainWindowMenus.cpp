@@ -119,13 +119,15 @@ void MainWindow::createActions()
          QStringLiteral("Install Tessal48 to HP48"), &MainWindow::installCalculatorProgram);
 
     const QString portHint = QStringLiteral("Set serial COM port for communication with HP48");
-    make(com1Action_, "com1Action", QStringLiteral("COM1"), portHint, &MainWindow::selectCom1);
-    make(com2Action_, "com2Action", QStringLiteral("COM2"), portHint, &MainWindow::selectCom2);
-    make(com3Action_, "com3Action", QStringLiteral("COM3"), portHint, &MainWindow::selectCom3);
-    make(com4Action_, "com4Action", QStringLiteral("COM4"), portHint, &MainWindow::selectCom4);
-    for (QAction* item : {com1Action_, com2Action_, com3Action_, com4Action_}) {
+    for (int n = 1; n <= static_cast<int>(comActions_.size()); ++n) {
+        const QString name = QStringLiteral("COM") + QString::number(n);
+        auto* item = new QAction(name, this);
+        item->setObjectName(QStringLiteral("com%1Action").arg(n));
+        item->setStatusTip(portHint);
         item->setCheckable(true);
         item->setEnabled(false);
+        connect(item, &QAction::triggered, this, [this, n] { selectPort(n); });
+        comActions_[static_cast<std::size_t>(n - 1)] = item;
     }
     make(otherDeviceAction_, "otherDeviceAction", QStringLiteral("Other device..."),
          QStringLiteral("Use a serial device by its path"), &MainWindow::chooseOtherDevice);
@@ -212,10 +214,8 @@ void MainWindow::createMenus()
     transferMenu_->addAction(installAction_);
     portMenu_ = menu(transferMenu_->addMenu(QStringLiteral("&COM Port")), "portMenu",
                     QStringLiteral("Set serial COM port for communication with HP48"));
-    portMenu_->addAction(com1Action_);
-    portMenu_->addAction(com2Action_);
-    portMenu_->addAction(com3Action_);
-    portMenu_->addAction(com4Action_);
+    for (QAction* item : comActions_)
+        portMenu_->addAction(item);
     portSeparator_ = portMenu_->addSeparator();
     portMenu_->addAction(otherDeviceAction_);
     portMenu_->addAction(rescanPortsAction_);

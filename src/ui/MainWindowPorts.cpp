@@ -11,13 +11,8 @@
 
 QAction* MainWindow::comAction(int n) const
 {
-    switch (n) {
-    case 1: return com1Action_;
-    case 2: return com2Action_;
-    case 3: return com3Action_;
-    case 4: return com4Action_;
-    default: return nullptr;
-    }
+    return n >= 1 && n <= static_cast<int>(comActions_.size()) ? comActions_[static_cast<std::size_t>(n - 1)]
+                                                                : nullptr;
 }
 
 void MainWindow::scanPorts()
@@ -100,10 +95,15 @@ std::string MainWindow::selectedPortDevice() const
     return std::string();
 }
 
-void MainWindow::selectCom1() { setPort(1, QString()); }
-void MainWindow::selectCom2() { setPort(2, QString()); }
-void MainWindow::selectCom3() { setPort(3, QString()); }
-void MainWindow::selectCom4() { setPort(4, QString()); }
+void MainWindow::selectPort(int n)
+{
+    QAction* item = comAction(n);
+    if (!item || !item->isEnabled()) {
+        checkSelectedPort();
+        return;
+    }
+    setPort(static_cast<quint16>(n), QString());
+}
 
 void MainWindow::chooseOtherDevice()
 {

@@ -267,14 +267,14 @@ private Q_SLOTS:
         QCOMPARE(form.installPath, QStringLiteral("/opt/tessal"));
         QCOMPARE(form.lastPath, QStringLiteral("/data/jobs"));
         QCOMPARE(form.portNumber, quint16(2));
-        QVERIFY(form.com2Action()->isChecked());
+        QVERIFY(form.comAction(2)->isChecked());
         QCOMPARE(form.mainFont.family(), QStringLiteral("DejaVu Sans Mono"));
         QCOMPARE(form.mainFont.pointSize(), 13);
         DocumentWindow* child = f->trigger(form.newTextFileAction());
         QCOMPARE(child->editor()->font().family(), QStringLiteral("DejaVu Sans Mono"));
         QCOMPARE(child->editor()->palette().color(QPalette::Text), QColor(255, 0, 0));
 
-        form.com1Action()->trigger();
+        form.comAction(1)->trigger();
         storedSettings().remove("InstallPath");
         QVERIFY(form.close());
         QSettings stored = storedSettings();
@@ -359,7 +359,7 @@ private Q_SLOTS:
 
         QCOMPARE(int(form.portNumber), portNumber);
         QCOMPARE(form.portDevice, device);
-        const QAction* items[] = {form.com1Action(), form.com2Action(), form.com3Action(), form.com4Action()};
+        const QAction* items[] = {form.comAction(1), form.comAction(2), form.comAction(3), form.comAction(4)};
         for (int n = 0; n < 4; ++n) {
             QCOMPARE(items[n]->isEnabled(), enabled[n] == QLatin1Char('1'));
             QCOMPARE(items[n]->isChecked(), device.isEmpty() && portNumber == n + 1);
@@ -386,16 +386,22 @@ private Q_SLOTS:
     {
         f->ports.present = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS2")};
         MainWindow& form = f->mainWindow();
-        form.com3Action()->trigger();
+        form.comAction(3)->trigger();
         QCOMPARE(form.portNumber, quint16(3));
-        QVERIFY(form.com3Action()->isChecked());
-        QVERIFY(!form.com1Action()->isChecked());
+        QVERIFY(form.comAction(3)->isChecked());
+        QVERIFY(!form.comAction(1)->isChecked());
         // A disabled item cannot be chosen.
-        form.com2Action()->trigger();
+        form.comAction(2)->trigger();
         QCOMPARE(form.portNumber, quint16(3));
+        // Nor by the slot, nor a port the menu does not have.
+        for (int n : {2, 0, 5}) {
+            form.selectPort(n);
+            QCOMPARE(form.portNumber, quint16(3));
+            QVERIFY(form.comAction(3)->isChecked());
+        }
         // Choosing the checked item again keeps it checked.
-        form.com3Action()->trigger();
-        QVERIFY(form.com3Action()->isChecked());
+        form.comAction(3)->trigger();
+        QVERIFY(form.comAction(3)->isChecked());
     }
 
     void rescanFollowsAdaptersComingAndGoing()
@@ -405,14 +411,14 @@ private Q_SLOTS:
         f->ports.present = {QStringLiteral("/dev/ttyS3")};
         f->ports.others = {"/dev/serial/by-id/usb-FTDI_cable-if00-port0"};
         form.rescanPortsAction()->trigger();
-        QVERIFY(!form.com1Action()->isEnabled());
-        QVERIFY(form.com4Action()->isEnabled());
+        QVERIFY(!form.comAction(1)->isEnabled());
+        QVERIFY(form.comAction(4)->isEnabled());
         QCOMPARE(form.portNumber, quint16(4));
         QCOMPARE(form.devicePortActions().size(), 1);
         form.devicePortActions()[0]->trigger();
         QCOMPARE(form.portNumber, quint16(0));
         QCOMPARE(form.portDevice, QStringLiteral("/dev/serial/by-id/usb-FTDI_cable-if00-port0"));
-        QVERIFY(!form.com4Action()->isChecked());
+        QVERIFY(!form.comAction(4)->isChecked());
         QVERIFY(form.devicePortActions()[0]->isChecked());
     }
 
@@ -424,7 +430,7 @@ private Q_SLOTS:
         form.otherDeviceAction()->trigger();
         QCOMPARE(form.portDevice, QStringLiteral("/dev/pts/7"));
         QCOMPARE(form.selectedPortDevice(), std::string("/dev/pts/7"));
-        QVERIFY(!form.com1Action()->isChecked());
+        QVERIFY(!form.comAction(1)->isChecked());
 
         // A path that does not open changes nothing and says why.
         form.otherDeviceAction()->trigger();
