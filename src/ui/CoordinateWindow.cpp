@@ -33,7 +33,7 @@ CoordinateWindow::CoordinateWindow(QWidget* parent)
     : DocumentWindow(DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
                      QStringLiteral("Coordinate files (*.crd *.CRD)"), parent)
 {
-    toolsMenu_ = new QMenu(QStringLiteral("&Tools"), this);
+    toolsMenu_ = new QMenu(QStringLiteral("T&ools"), this);
     toolsMenu_->setObjectName(QStringLiteral("toolsMenu"));
     auto item = [this](QMenu* menu, QAction*& member, const char* name, const QString& caption) {
         member = menu->addAction(caption);

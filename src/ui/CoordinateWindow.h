@@ -34,7 +34,7 @@ public:
     // The points read from the lines; rebuilt by every command.
     CCrdEngine pointList;
 
-    // "&Tools", owned by the window.
+    // "T&ools" (Alt+O: Alt+T is the Transfer menu), owned by the window.
     QMenu* toolsMenu() const { return toolsMenu_; }
     QAction* inverseAction() const { return inverseAction_; }
     QAction* transformAction() const { return transformAction_; }

@@ -43,7 +43,7 @@ private Q_SLOTS:
         for (QAction* action : window->sortMenu()->actions())
             sorts.append(action->text());
         QCOMPARE(sorts, (QStringList{"&Alphabetic", "&Closest to point...", "&Reverse"}));
-        QCOMPARE(f->mainWindow().menuBar()->actions().last()->text(), QStringLiteral("&Tools"));
+        QCOMPARE(f->mainWindow().menuBar()->actions().last()->text(), QStringLiteral("T&ools"));
     }
 
     void sorts_data()

@@ -23,6 +23,53 @@ public Q_SLOTS:
     void open(const QUrl& url) { urls.append(url); }
 };
 
+namespace {
+
+// Every menu a user can open: the menu bar and its menus down to the last
+// submenu, every other menu the program's windows hold (the Tools menus of
+// inactive windows included), and the editors' context menus.
+QList<QWidget*> everyMenu(MainWindow& form, std::vector<std::unique_ptr<QMenu>>& made)
+{
+    QList<QWidget*> menus{form.menuBar()};
+    for (QMenu* menu : form.findChildren<QMenu*>())
+        menus.append(menu);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(top))
+            menus.append(menu);
+    for (DocumentWindow* child : form.documentWindows()) {
+        made.emplace_back(child->editor()->createContextMenu());
+        menus.append(made.back().get());
+    }
+    for (qsizetype i = 0; i < menus.size(); ++i)
+        for (QAction* item : menus[i]->actions())
+            if (item->menu() && !menus.contains(item->menu()))
+                menus.append(item->menu());
+    return menus;
+}
+
+// "menu: Alt+X for A, B" for each accelerator that two visible items share.
+QStringList acceleratorClashes(QWidget* menu)
+{
+    QMap<QString, QStringList> byKey;
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator() || !item->isVisible())
+            continue;
+        const QKeySequence key = QKeySequence::mnemonic(item->text());
+        if (!key.isEmpty())
+            byKey[key.toString()].append(item->text());
+    }
+    QStringList clashes;
+    const QString where = menu->objectName().isEmpty() ? QString::fromLatin1(menu->metaObject()->className())
+                                                       : menu->objectName();
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        if (it.value().size() > 1)
+            clashes.append(where + QStringLiteral(": ") + it.key() + QStringLiteral(" for ") +
+                           it.value().join(QStringLiteral(", ")));
+    return clashes;
+}
+
+} // namespace
+
 class MainWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<UiFixture> f;
@@ -513,14 +560,34 @@ private Q_SLOTS:
         auto* crd = qobject_cast<CoordinateWindow*>(f->trigger(form.newCoordinateFileAction()));
         QVERIFY(crd);
         QCOMPARE(form.menuBar()->actions().last(), crd->toolsMenu()->menuAction());
-        QCOMPARE(lastMenuTitle(), QStringLiteral("&Tools"));
+        QCOMPARE(lastMenuTitle(), QStringLiteral("T&ools"));
         DocumentWindow* fld = f->trigger(form.newFieldFileAction());
         QCOMPARE(lastMenuTitle(), QStringLiteral("&Help"));
         f->activate(crd);
-        QCOMPARE(lastMenuTitle(), QStringLiteral("&Tools"));
+        QCOMPARE(lastMenuTitle(), QStringLiteral("T&ools"));
         f->trigger(form.closeWindowAction());
         QCOMPARE(f->activeWindow(), fld);
         QCOMPARE(lastMenuTitle(), QStringLiteral("&Help"));
+    }
+
+    void noTwoItemsOfAMenuShareAnAccelerator()
+    {
+        // Alt+T once opened Tools or Transfer by turns, and "Alt+T, S,
+        // Enter" sorted a file instead of sending it.
+        MainWindow& form = f->mainWindow();
+        f->trigger(form.newFieldFileAction());
+        f->trigger(form.newTextFileAction());
+        f->trigger(form.newCoordinateFileAction());
+        QMetaObject::invokeMethod(form.viewMenu(), "aboutToShow");
+        std::vector<std::unique_ptr<QMenu>> made;
+        const QList<QWidget*> menus = everyMenu(form, made);
+        QVERIFY(menus.contains(qobject_cast<CoordinateWindow*>(f->activeWindow())->toolsMenu()));
+        QStringList clashes;
+        for (QWidget* menu : menus)
+            clashes += acceleratorClashes(menu);
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+        QCOMPARE(QKeySequence::mnemonic(form.menuBar()->actions().last()->text()),
+                 QKeySequence(Qt::ALT | Qt::Key_O));
     }
 
     void menuTextsAndHints_data()
