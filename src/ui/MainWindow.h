@@ -17,6 +17,7 @@
 class QAction;
 class QActionGroup;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class AboutDialog;
@@ -163,6 +164,11 @@ private:
     void applyToEditor(void (*action)(class LineEditor*));
     void rebuildWindowList();
     void updateToolsMenu();
+    // Sizes and places a new document window wholly inside the area.
+    void placeNewWindow(QMdiSubWindow* child);
+    // The offset of one window of a cascade from the one before: a title bar.
+    int cascadeStep(const QWidget* window) const;
+    void cascadeWindows();
     void tileWindows(Qt::Orientation orientation);
     // The transfer dialogs and the simulated calculator's menu item.
     void createTransferDialogs();

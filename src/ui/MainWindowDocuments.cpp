@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,11 +59,7 @@ DocumentWindow* MainWindow::openDocumentWindow(const QString& fileName, Document
     child->editor()->installEventFilter(this);
     child->editor()->viewport()->installEventFilter(this);
     mdiArea_->addSubWindow(child);
-
-    const int clientHeight = mdiArea_->height();
-    const int height = clientHeight <= 250 ? 250 : static_cast<int>(clientHeight * 0.75);
-    const int width = std::max(400, static_cast<int>(mdiArea_->width() * 0.75));
-    child->resize(width, height);
+    placeNewWindow(child);
 
     connect(child, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { updateToolsMenu(); }); });
     child->show();
@@ -135,6 +132,68 @@ void MainWindow::rebuildWindowList()
         windowListItems_.append(item);
         ++number;
     }
+}
+
+int MainWindow::cascadeStep(const QWidget* window) const
+{
+    const QStyle* style = window->style();
+    return style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) +
+           style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+}
+
+void MainWindow::placeNewWindow(QMdiSubWindow* child)
+{
+    // Three quarters of the area's height (250 pixels in a small one) and
+    // width, never more than the area: the whole window is in view.
+    const QSize area = mdiArea_->viewport()->size();
+    const int wanted = area.height() <= 250 ? 250 : static_cast<int>(area.height() * 0.75);
+    const QSize size(std::min(std::max(400, static_cast<int>(area.width() * 0.75)), area.width()),
+                     std::min(wanted, area.height()));
+
+    // The first free place of a cascade from the top left, one title bar
+    // apart; when every place is taken, the places are used again in turn.
+    const int step = std::max(1, cascadeStep(child));
+    const int places = 1 + std::max(0, std::min((area.width() - size.width()) / step,
+                                                (area.height() - size.height()) / step));
+    QList<QPoint> taken;
+    for (QMdiSubWindow* other : mdiArea_->subWindowList())
+        if (other != child && !other->isMinimized() && !other->isMaximized())
+            taken.append(other->pos());
+    int place = 0;
+    while (place < places && taken.contains(QPoint(place * step, place * step)))
+        ++place;
+    if (place == places)
+        place = static_cast<int>(taken.size()) % places;
+    child->setGeometry(QRect(QPoint(place * step, place * step), size));
+}
+
+void MainWindow::cascadeWindows()
+{
+    // Back to front, so that the front window stays in front, at the end of
+    // the cascade.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::StackingOrder))
+        if (!w->isMinimized())
+            windows.append(w);
+    if (windows.isEmpty())
+        return;
+    QMdiSubWindow* active = mdiArea_->activeSubWindow();
+    // Two thirds of the area each: the text of every window stays readable.
+    const QSize area = mdiArea_->viewport()->size();
+    const QSize size(area.width() * 2 / 3, area.height() * 2 / 3);
+    const int step = std::max(1, cascadeStep(windows.first()));
+    const int places = 1 + std::max(0, std::min((area.width() - size.width()) / step,
+                                                (area.height() - size.height()) / step));
+    for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized())
+            w->showNormal();
+        const int place = i % places;
+        w->setGeometry(QRect(QPoint(place * step, place * step), size));
+        w->raise();
+    }
+    if (active)
+        mdiArea_->setActiveSubWindow(active);
 }
 
 void MainWindow::tileWindows(Qt::Orientation orientation)

@@ -140,7 +140,7 @@ void MainWindow::createActions()
     cascadeAction_ = new QAction(QStringLiteral("&Cascade"), this);
     cascadeAction_->setObjectName(QStringLiteral("cascadeAction"));
     setHint(cascadeAction_, QStringLiteral("Cascade"), QStringLiteral("Cascade"));
-    connect(cascadeAction_, &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
+    connect(cascadeAction_, &QAction::triggered, this, [this] { cascadeWindows(); });
     tileHorizontallyAction_ = new QAction(QStringLiteral("Tile &Horizontally"), this);
     tileHorizontallyAction_->setObjectName(QStringLiteral("tileHorizontallyAction"));
     setHint(tileHorizontallyAction_, QStringLiteral("Tile Horizontally"), QStringLiteral("Tile Horizontally"));

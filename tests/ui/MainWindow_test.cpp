@@ -235,14 +235,71 @@ private Q_SLOTS:
         MainWindow& form = f->mainWindow();
         form.resize(900, 900);
         QCoreApplication::processEvents();
-        const int tall = form.mdiArea()->height();
+        const int tall = form.mdiArea()->viewport()->height();
         QVERIFY(tall > 250);
         QCOMPARE(form.openDocumentWindow(QStringLiteral("A.TXT"), DocumentKind::Text)->height(),
                  static_cast<int>(tall * 0.75));
-        form.resize(900, 250);
+        // A small area: 250 pixels, but never more than the area holds.
+        form.resize(900, 280);
         QCoreApplication::processEvents();
-        QVERIFY(form.mdiArea()->height() <= 250);
-        QCOMPARE(form.openDocumentWindow(QStringLiteral("B.TXT"), DocumentKind::Text)->height(), 250);
+        const int low = form.mdiArea()->viewport()->height();
+        QVERIFY2(low < 250, qPrintable(QString::number(low)));
+        QCOMPARE(form.openDocumentWindow(QStringLiteral("B.TXT"), DocumentKind::Text)->height(), low);
+    }
+
+    void newWindowsCascadeInsideTheArea()
+    {
+        // A second window once opened at x=1030 of a 1400-pixel area.
+        MainWindow& form = f->mainWindow();
+        form.resize(1400, 900);
+        QCoreApplication::processEvents();
+        const QRect area = form.mdiArea()->viewport()->rect();
+        QList<QPoint> places;
+        for (int i = 0; i < 5; ++i)
+            places.append(f->trigger(form.newFieldFileAction())->pos());
+        // From the top left, one title bar apart, down and to the right.
+        const int step = places[1].x();
+        QVERIFY(step >= 15 && step <= 60);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(places[i], QPoint(i * step, i * step));
+        // A closed window's place is the next one taken.
+        f->activate(qobject_cast<DocumentWindow*>(form.mdiArea()->subWindowList(QMdiArea::CreationOrder)[2]));
+        f->trigger(form.closeWindowAction());
+        QCOMPARE(f->trigger(form.newTextFileAction())->pos(), QPoint(2 * step, 2 * step));
+        // However many there are, and received files alike.
+        for (int i = 0; i < 25; ++i) {
+            DocumentWindow* child = form.openDocumentWindow(QStringLiteral("R%1.CRD").arg(i), DocumentKind::Coordinate);
+            QVERIFY2(area.contains(child->geometry()), qPrintable(child->fileName));
+        }
+    }
+
+    void cascadeKeepsAUsefulSize()
+    {
+        // Cascade once shrank every window to about 260 by 270 pixels.
+        MainWindow& form = f->mainWindow();
+        for (int i = 0; i < 4; ++i)
+            f->trigger(form.newCoordinateFileAction());
+        QMdiSubWindow* front = form.mdiArea()->subWindowList(QMdiArea::CreationOrder)[1];
+        f->activate(qobject_cast<DocumentWindow*>(front));
+        form.mdiArea()->subWindowList().first()->showMaximized();
+        f->activate(qobject_cast<DocumentWindow*>(front));
+        form.findChild<QAction*>(QStringLiteral("cascadeAction"))->trigger();
+
+        const QRect area = form.mdiArea()->viewport()->rect();
+        const QList<QMdiSubWindow*> stacked = form.mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        QCOMPARE(stacked.size(), 4);
+        const int step = stacked[1]->x() - stacked[0]->x();
+        QVERIFY(step >= 15 && step <= 60);
+        for (int i = 0; i < 4; ++i) {
+            QMdiSubWindow* w = stacked[i];
+            QVERIFY(!w->isMaximized());
+            QCOMPARE(w->size(), QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+            QCOMPARE(w->pos(), QPoint(i * step, i * step));
+            QVERIFY(area.contains(w->geometry()));
+        }
+        // The window in front stays in front and active.
+        QCOMPARE(stacked.last(), front);
+        QCOMPARE(form.mdiArea()->activeSubWindow(), front);
     }
 
     void closeAllStopsAtCancel()

@@ -293,6 +293,11 @@ private Q_SLOTS:
             QVERIFY(child->isModified());
         }
         QCOMPARE(f->activeWindow(), windows.last());
+        // Received files open in view, the second below and right of the first.
+        const QRect area = f->mainWindow().mdiArea()->viewport()->rect();
+        for (DocumentWindow* child : windows)
+            QVERIFY(area.contains(child->geometry()));
+        QVERIFY(windows[1]->x() > windows[0]->x() && windows[1]->y() > windows[0]->y());
     }
 
     void cancelStopsAWaitingTransferAtOnce_data()
