@@ -30,7 +30,7 @@ public:
 } // namespace
 
 CoordinateWindow::CoordinateWindow(QWidget* parent)
-    : DocumentWindow(DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
+    : DocumentWindow(DocumentKind::Coordinate, QStringLiteral("Coordinate File"),
                      QStringLiteral("Coordinate files (*.crd *.CRD)"), parent)
 {
     toolsMenu_ = new QMenu(QStringLiteral("T&ools"), this);

@@ -7,13 +7,17 @@
 #include "records/SurveyRecords.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,9 +33,9 @@ void showNotAvailable(QWidget* parent, const QString& command)
     showInformationBox(parent, command + QStringLiteral(" is not available in this version yet."));
 }
 
-DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& captionSuffix, const QString& saveFilter,
+DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& kindName, const QString& saveFilter,
                                QWidget* parent)
-    : QMdiSubWindow(parent), kind(documentKind), captionSuffix_(captionSuffix), saveFilter_(saveFilter)
+    : QMdiSubWindow(parent), kind(documentKind), kindName_(kindName), saveFilter_(saveFilter)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(appIcon());
@@ -114,7 +118,43 @@ bool DocumentWindow::loadFromFile(const QString& path, QString& error)
 bool DocumentWindow::isModified() const { return editor_->isModified(); }
 void DocumentWindow::setModified(bool modified) { editor_->setModified(modified); }
 
-void DocumentWindow::updateCaption() { setWindowTitle(fileName + captionSuffix_); }
+void DocumentWindow::updateCaption()
+{
+    // The name first: with several windows tiled, a long folder would push
+    // the names out of their title bars.
+    setWindowTitle(namePart(fileName) + QStringLiteral(" (") + kindName_ + QLatin1Char(')'));
+    setWindowFilePath(hasFolder(fileName) ? QFileInfo(fileName).absoluteFilePath() : QString());
+}
+
+QString DocumentWindow::folderTip() const
+{
+    if (!hasFolder(fileName))
+        return QStringLiteral("Not saved yet");
+    return QDir::toNativeSeparators(QFileInfo(fileName).absolutePath());
+}
+
+bool DocumentWindow::event(QEvent* event)
+{
+    // Over the caption the tooltip names the folder; over the title bar's
+    // buttons they keep their own.
+    if (event->type() == QEvent::ToolTip && widget() && !isMaximized()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QStyleOptionTitleBar option;
+        option.initFrom(this);
+        option.rect = QRect(0, 0, width(), widget()->y());
+        option.text = windowTitle();
+        option.titleBarFlags = windowFlags();
+        option.titleBarState = windowState();
+        option.subControls = QStyle::SC_All;
+        if (option.rect.contains(help->pos()) &&
+            style()->hitTestComplexControl(QStyle::CC_TitleBar, &option, help->pos(), this) ==
+                QStyle::SC_TitleBarLabel) {
+            QToolTip::showText(help->globalPos(), folderTip(), this, option.rect);
+            return true;
+        }
+    }
+    return QMdiSubWindow::event(event);
+}
 
 void DocumentWindow::updateCaretPosition()
 {

@@ -53,7 +53,8 @@ public:
     LineEditor* editor() const { return editor_; }
     QLabel* caretPositionLabel() const { return caretPositionLabel_; }
 
-    const QString& captionSuffix() const { return captionSuffix_; }
+    // What the caption calls the window's kind: "Coordinate File".
+    const QString& kindName() const { return kindName_; }
     const QString& saveFilter() const { return saveFilter_; }
 
     // The text as the core's lines (8-bit, no line-break characters).
@@ -74,8 +75,12 @@ public:
     bool isModified() const;
     void setModified(bool modified);
 
-    // Caption := fileName followed by the suffix.
+    // Caption := the name part of fileName and the kind ("SITE1.CRD
+    // (Coordinate File)"); the folder goes to the title's tooltip and the
+    // window's file path.
     void updateCaption();
+    // The title bar's tooltip: the document's folder, or that it was never saved.
+    QString folderTip() const;
     // The status panel := caret line ":" column, both from 1.
     void updateCaretPosition();
     // The font of the editor; `colorValue` is a stored colour value (0xBBGGRR,
@@ -87,7 +92,7 @@ public:
     static bool hasFolder(const QString& path);
 
 protected:
-    DocumentWindow(DocumentKind documentKind, const QString& captionSuffix, const QString& saveFilter, QWidget* parent);
+    DocumentWindow(DocumentKind documentKind, const QString& kindName, const QString& saveFilter, QWidget* parent);
 
     // The shared work behind the window classes' operations.
     bool saveDocumentAs();
@@ -99,6 +104,7 @@ protected:
     bool sendCheckedDocument(bool moreFiles);
 
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // Writes the text with CR LF after every line through a temporary file
@@ -106,7 +112,7 @@ private:
     bool writeTo(const QString& path);
     QString saveDialogPreset() const;
 
-    QString captionSuffix_;
+    QString kindName_;
     QString saveFilter_;
 
     LineEditor* editor_ = nullptr;

@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTranslator>
 #include <QUrl>
 
 namespace {
@@ -36,6 +37,31 @@ QList<QUrl> localFileUrls(const QMimeData* data)
             urls.append(url);
     return urls;
 }
+
+// The main window's title while a document window is maximized: the
+// document first, then the program ("SITE1.CRD (Coordinate File) — Tessal
+// T&C"). The multiple-document area would otherwise make it "Tessal T&C -
+// [SITE1.CRD (Coordinate File)]", to which the desktop adds the program's
+// name a second time.
+class MaximizedTitleFormat final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        (void)disambiguation;
+        (void)n;
+        if (qstrcmp(context, "QMdiSubWindow") != 0)
+            return QString();
+        if (qstrcmp(sourceText, "%1 - [%2]") == 0)
+            return QStringLiteral("%2 \u2014 %1");
+        // The test whether the title already holds the document's name.
+        if (qstrcmp(sourceText, "- [%1]") == 0)
+            return QStringLiteral("%1 \u2014");
+        return QString();
+    }
+};
 
 } // namespace
 
@@ -55,6 +81,8 @@ MainWindow::MainWindow(PortScanner scanner, QWidget* parent) : QMainWindow(paren
     setObjectName(QStringLiteral("mainWindow"));
     setWindowIcon(appIcon());
     setAcceptDrops(true);
+    // Removed from the application again when the window goes.
+    QCoreApplication::installTranslator(new MaximizedTitleFormat(this));
 
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));

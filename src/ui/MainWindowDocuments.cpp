@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
@@ -121,6 +122,9 @@ void MainWindow::rebuildWindowList()
         if (number <= 9)
             text = QLatin1Char('&') + QString::number(number) + QLatin1Char(' ') + text;
         auto* item = new QAction(text, viewMenu_);
+        // Windows of two files of the same name tell apart by their paths.
+        if (auto* child = qobject_cast<DocumentWindow*>(window))
+            item->setStatusTip(QDir::toNativeSeparators(child->fileName));
         item->setCheckable(true);
         item->setChecked(window == active);
         connect(item, &QAction::triggered, this, [this, window] {

@@ -48,7 +48,7 @@ private Q_SLOTS:
         // No extension is added to the typed name.
         QCOMPARE(UiFixture::readFile(chosen), QByteArray("OC,P1,,P2,,,5.0\r\n"));
         QCOMPARE(child->fileName, chosen);
-        QCOMPARE(child->windowTitle(), chosen + QStringLiteral("   (Field File)"));
+        QCOMPARE(child->windowTitle(), QStringLiteral("JOB (Field File)"));
         QVERIFY(!child->isModified());
         QCOMPARE(f->mainWindow().lastPath, f->folder());
     }
@@ -77,7 +77,7 @@ private Q_SLOTS:
         f->mainWindow().saveAsAction()->trigger();
         QCOMPARE(f->dialogs().saveRequests[1].preset, f->filePath("A.PRJ"));
         QCOMPARE(f->dialogs().saveRequests[1].filter, QStringLiteral("Project files (*.prj *.PRJ)"));
-        QCOMPARE(child->windowTitle(), f->filePath("B.PRJ") + QStringLiteral("   (Project File)"));
+        QCOMPARE(child->windowTitle(), QStringLiteral("B.PRJ (Project File)"));
         QCOMPARE(UiFixture::readFile(f->filePath("B.PRJ")), QByteArray("x\r\n"));
         QCOMPARE(UiFixture::readFile(f->filePath("A.PRJ")), QByteArray("x\r\n"));
     }

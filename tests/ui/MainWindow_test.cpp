@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QToolBar>
+#include <QToolTip>
 #include <QUrl>
 
 Q_DECLARE_METATYPE(DocumentKind)
@@ -89,15 +90,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<DocumentKind>("kind");
         QTest::addColumn<QString>("className");
-        QTest::newRow("project") << "newProjectFileAction" << "NONAME3.PRJ   (Project File)" << DocumentKind::Project
+        QTest::newRow("project") << "newProjectFileAction" << "NONAME3.PRJ (Project File)" << DocumentKind::Project
                                  << "ProjectWindow";
-        QTest::newRow("field") << "newFieldFileAction" << "NONAME3.FLD   (Field File)" << DocumentKind::Field
+        QTest::newRow("field") << "newFieldFileAction" << "NONAME3.FLD (Field File)" << DocumentKind::Field
                                << "FieldWindow";
-        QTest::newRow("coordinate") << "newCoordinateFileAction" << "NONAME3.CRD   (Coordinate File)"
+        QTest::newRow("coordinate") << "newCoordinateFileAction" << "NONAME3.CRD (Coordinate File)"
                                     << DocumentKind::Coordinate << "CoordinateWindow";
-        QTest::newRow("text menu item") << "newTextFileAction" << "NONAME3.TXT   (Text File)" << DocumentKind::Text
+        QTest::newRow("text menu item") << "newTextFileAction" << "NONAME3.TXT (Text File)" << DocumentKind::Text
                                         << "TextWindow";
-        QTest::newRow("New action (Ctrl+N, tool bar)") << "newAction" << "NONAME3.TXT   (Text File)"
+        QTest::newRow("New action (Ctrl+N, tool bar)") << "newAction" << "NONAME3.TXT (Text File)"
                                                        << DocumentKind::Text << "TextWindow";
     }
     void newDocument()
@@ -166,18 +167,18 @@ private Q_SLOTS:
             TextLines lines;
         };
         const Expected expected[] = {
-            {DocumentKind::Coordinate, "   (Coordinate File)", {"1,100,200,,PIN"}},
-            {DocumentKind::Field, "   (Field File)", {"Tessal 1.05", "NTE,HELLO"}},
-            {DocumentKind::Text, "   (Text File)", {"plain"}},
+            {DocumentKind::Coordinate, " (Coordinate File)", {"1,100,200,,PIN"}},
+            {DocumentKind::Field, " (Field File)", {"Tessal 1.05", "NTE,HELLO"}},
+            {DocumentKind::Text, " (Text File)", {"plain"}},
             // A name that does not exist yet opens as an empty window.
-            {DocumentKind::Project, "   (Project File)", {}},
+            {DocumentKind::Project, " (Project File)", {}},
         };
         for (int i = 0; i < 4; ++i) {
             auto* child = qobject_cast<DocumentWindow*>(windows[i]);
             QVERIFY(child);
             QCOMPARE(child->kind, expected[i].kind);
             QCOMPARE(child->fileName, names[i]);
-            QCOMPARE(child->windowTitle(), names[i] + QLatin1String(expected[i].suffix));
+            QCOMPARE(child->windowTitle(), QFileInfo(names[i]).fileName() + QLatin1String(expected[i].suffix));
             QCOMPARE(child->fileLines(), expected[i].lines);
             QVERIFY(!child->isModified());
         }
@@ -300,6 +301,41 @@ private Q_SLOTS:
         // The window in front stays in front and active.
         QCOMPARE(stacked.last(), front);
         QCOMPARE(form.mdiArea()->activeSubWindow(), front);
+    }
+
+    void captionsNameTheFileAndItsKind()
+    {
+        // Captions that began with the whole folder were cut off in tiled
+        // windows before the file's name showed.
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessal T&C"));
+        f->writeFile(QStringLiteral("SITE1.CRD"), "1,2,3\r\n");
+        MainWindow& form = f->mainWindow();
+        form.openFiles({f->filePath("SITE1.CRD")});
+        DocumentWindow* saved = f->activeWindow();
+        QCOMPARE(saved->windowTitle(), QStringLiteral("SITE1.CRD (Coordinate File)"));
+        QCOMPARE(saved->windowFilePath(), f->filePath("SITE1.CRD"));
+        QCOMPARE(saved->folderTip(), QDir::toNativeSeparators(f->folder()));
+        DocumentWindow* fresh = f->trigger(form.newFieldFileAction());
+        QCOMPARE(fresh->windowTitle(), QStringLiteral("NONAME2.FLD (Field File)"));
+        QVERIFY(fresh->windowFilePath().isEmpty());
+        QCOMPARE(fresh->folderTip(), QStringLiteral("Not saved yet"));
+
+        // The tooltip over the caption names the folder.
+        f->activate(saved);
+        QCoreApplication::processEvents();
+        const QPoint onCaption(saved->width() / 3, saved->widget()->y() / 2);
+        QHelpEvent help(QEvent::ToolTip, onCaption, saved->mapToGlobal(onCaption));
+        QApplication::sendEvent(saved, &help);
+        QCOMPARE(QToolTip::text(), QDir::toNativeSeparators(f->folder()));
+        QToolTip::hideText();
+
+        // Maximized, the main title names the document, and the program once.
+        saved->showMaximized();
+        QCoreApplication::processEvents();
+        QCOMPARE(form.windowTitle(), QStringLiteral("SITE1.CRD (Coordinate File) \u2014 Tessal T&C"));
+        saved->showNormal();
+        QCoreApplication::processEvents();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tessal T&C"));
     }
 
     void closeAllStopsAtCancel()
@@ -693,7 +729,7 @@ private Q_SLOTS:
         for (QAction* a : form.viewMenu()->actions())
             if (a->text().startsWith(QLatin1Char('&')) && a->text().at(1).isDigit())
                 listed << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
-        QCOMPARE(listed, (QStringList{"&1 NONAME1.FLD   (Field File)", "&2 NONAME2.TXT   (Text File) *"}));
+        QCOMPARE(listed, (QStringList{"&1 NONAME1.FLD (Field File)", "&2 NONAME2.TXT (Text File) *"}));
     }
 
     void commandsWithoutAWindowDoNothing()

@@ -274,10 +274,10 @@ private Q_SLOTS:
         };
         // Numbers come back as the calculator writes them.
         const QList<Expected> expected = {
-            {QStringLiteral("A.FLD"), DocumentKind::Field, QStringLiteral("   (Field File)"),
+            {QStringLiteral("A.FLD"), DocumentKind::Field, QStringLiteral(" (Field File)"),
              {QStringLiteral("Tessal 1.05"), QString(), QStringLiteral("OC,P1,IRON PIN,P2,NAIL,,5.25"),
               QStringLiteral("FS,101,123.453,250.125,90.,1.5,R,2.,CURB")}},
-            {QStringLiteral("B.CRD"), DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
+            {QStringLiteral("B.CRD"), DocumentKind::Coordinate, QStringLiteral(" (Coordinate File)"),
              {QStringLiteral("101,5000.,10000.5,100.25,CURB")}},
         };
         const QList<DocumentWindow*> windows = Windows();
