@@ -216,9 +216,36 @@ bool DocumentWindow::writeTo(const QString& path)
     return true;
 }
 
+QString DocumentWindow::defaultExtension() const
+{
+    switch (kind) {
+    case DocumentKind::Coordinate: return QStringLiteral("CRD");
+    case DocumentKind::Field: return QStringLiteral("FLD");
+    case DocumentKind::Project: return QStringLiteral("PRJ");
+    case DocumentKind::Text: break;
+    }
+    return QStringLiteral("TXT");
+}
+
+QString DocumentWindow::withDefaultExtension(const QString& chosen)
+{
+    // A coordinate file saved as "JOB" would be refused by Send for its
+    // missing extension. Any extension typed ("JOB.OLD", "JOB.") is kept.
+    if (chosen.isEmpty() || namePart(chosen).contains(QLatin1Char('.')))
+        return chosen;
+    const QString completed = chosen + QLatin1Char('.') + defaultExtension();
+    if (QFileInfo::exists(completed) &&
+        dialogs().message(this, MessageKind::Warning,
+                          namePart(completed) + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                          DialogButtons::YesNo) != DialogAnswer::Yes)
+        return QString();
+    return completed;
+}
+
 bool DocumentWindow::saveDocumentAs()
 {
-    const QString chosen = dialogs().saveFileName(this, QStringLiteral("Save As"), saveDialogPreset(), saveFilter_);
+    const QString chosen = withDefaultExtension(
+        dialogs().saveFileName(this, QStringLiteral("Save As"), saveDialogPreset(), saveFilter_, defaultExtension()));
     if (chosen.isEmpty())
         return false;
     if (!writeTo(chosen))

@@ -56,6 +56,9 @@ public:
     // What the caption calls the window's kind: "Coordinate File".
     const QString& kindName() const { return kindName_; }
     const QString& saveFilter() const { return saveFilter_; }
+    // The extension of the kind, without its dot ("CRD"); the save dialog
+    // adds it to a name typed without one.
+    QString defaultExtension() const;
 
     // The text as the core's lines (8-bit, no line-break characters).
     TextLines fileLines() const;
@@ -111,6 +114,10 @@ private:
     // renamed into place; shows the error and returns false on failure.
     bool writeTo(const QString& path);
     QString saveDialogPreset() const;
+    // The name the save dialog chose, with the kind's extension when it has
+    // none (a dialog of the desktop may not add it). Empty when the user
+    // would rather not replace the file of that name.
+    QString withDefaultExtension(const QString& chosen);
 
     QString kindName_;
     QString saveFilter_;

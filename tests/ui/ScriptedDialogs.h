@@ -31,6 +31,7 @@ public:
     struct SaveRequest {
         QString preset;
         QString filter;
+        QString defaultSuffix;
     };
 
     ScriptedDialogs() { setDialogs(this); }
@@ -88,9 +89,10 @@ public:
         return names.isEmpty() ? QString() : names.first();
     }
 
-    QString saveFileName(QWidget*, const QString&, const QString& preset, const QString& filter) override
+    QString saveFileName(QWidget*, const QString&, const QString& preset, const QString& filter,
+                         const QString& defaultSuffix = QString()) override
     {
-        saveRequests.append({preset, filter});
+        saveRequests.append({preset, filter, defaultSuffix});
         if (saveAnswers.isEmpty()) {
             unexpected.append(QStringLiteral("save dialog for ") + preset);
             return {};
