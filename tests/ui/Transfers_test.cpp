@@ -40,6 +40,8 @@ struct DialogRun {
     int maximum = -1;
     // It stayed open with OK until OK was pressed.
     bool neededOk = false;
+    // Enter closed it (when the operator answers with Enter).
+    bool closedByEnter = false;
 };
 
 // Plays the user in front of every dialog the program shows modally: calls
@@ -53,6 +55,8 @@ public:
     }
 
     std::function<void(QDialog&)> during;
+    // Answers OK with the Enter key rather than a click.
+    bool pressEnter = false;
     QList<DialogRun> runs;
     QStringList stuck;
 
@@ -80,7 +84,15 @@ private:
             if (ok->isVisible() && !run.neededOk) {
                 run.neededOk = true;
                 note();
-                ok->click();
+                if (pressEnter) {
+                    QWidget* focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+                    QTest::keyClick(focus, Qt::Key_Return);
+                    run.closedByEnter = !dialog.isVisible();
+                    if (!run.closedByEnter)
+                        ok->click();
+                } else {
+                    ok->click();
+                }
             } else if (open.elapsed() > 40000) {
                 stuck.append(run.caption);
                 dialog.done(QDialog::Rejected);
@@ -243,6 +255,24 @@ private Q_SLOTS:
             QCOMPARE(sim.finish(5000), 1);
             QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
         }
+    }
+
+    void enterClosesAFailedTransfersMessage()
+    {
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}"), QStringLiteral("--wrong-byte"),
+                          QStringLiteral("6")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+        user->pressEnter = true;
+
+        f->mainWindow().sendAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 1);
+        QCOMPARE(user->runs[0].status, QStringLiteral("Unsuccessful transfer!"));
+        QVERIFY(user->runs[0].neededOk);
+        QVERIFY(user->runs[0].closedByEnter);
+        QCOMPARE(sim.finish(5000), 1);
     }
 
     void receiveOpensAWindowPerAnnouncedFile()
