@@ -70,6 +70,8 @@ DialogAnswer QtDialogs::message(QWidget* parent, MessageKind kind, const QString
         box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
     }
     switch (box.exec()) {
     case QMessageBox::Yes: return DialogAnswer::Yes;
