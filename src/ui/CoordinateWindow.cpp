@@ -138,3 +138,5 @@ void CoordinateWindow::sortClosestToPoint()
 }
 
 void CoordinateWindow::showPlot(bool show) { tabs_->setCurrentIndex(show ? 1 : 0); }
+
+void CoordinateWindow::showText() { showPlot(false); }

@@ -22,6 +22,8 @@ public:
     void undoEdit() override;
     bool save() override;
     void printDocument() override;
+    // The text tab, in front of the plot.
+    void showText() override;
 
     // The export command on this window: the points in a layout chosen in
     // the format dialog, to a file chosen in the save dialog.

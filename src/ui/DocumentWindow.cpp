@@ -1,6 +1,7 @@
 #include "DocumentWindow.h"
 
 #include "AppIcon.h"
+#include "FindBar.h"
 #include "LatinText.h"
 #include "LineEditor.h"
 #include "UiDialogs.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStatusBar>
@@ -19,6 +21,9 @@
 #include <QStyleOptionTitleBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -39,6 +44,12 @@ DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& kindNam
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(appIcon());
+    // File > Close carries the close keys (Ctrl+W, Ctrl+F4): two commands
+    // sharing them would leave both unused.
+    if (QMenu* menu = systemMenu())
+        for (QAction* item : menu->actions())
+            if (item->shortcuts().contains(QKeySequence(QKeySequence::Close)))
+                item->setShortcuts(QList<QKeySequence>());
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -51,6 +62,11 @@ DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& kindNam
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(editor_);
+
+    findBar_ = new FindBar(editor_, body);
+    findBar_->hide();
+    layout->addWidget(findBar_);
+    connect(findBar_, &FindBar::aboutToSearch, this, [this] { showText(); });
 
     statusBar_ = new QStatusBar(body);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
@@ -163,6 +179,25 @@ void DocumentWindow::updateCaretPosition()
                                  QString::number(caret.column + 1));
 }
 
+void DocumentWindow::showFindBar() { findBar_->open(); }
+void DocumentWindow::findNext() { findBar_->findNext(); }
+void DocumentWindow::findPrevious() { findBar_->findPrevious(); }
+void DocumentWindow::showText() {}
+
+void DocumentWindow::goToLine()
+{
+    const int lines = static_cast<int>(std::min<qsizetype>(editor_->lineCount(), std::numeric_limits<int>::max()));
+    int line = static_cast<int>(std::min<qsizetype>(editor_->caret().line + 1, lines));
+    if (!dialogs().askNumber(this, QStringLiteral("Go to Line"),
+                             QStringLiteral("Line number (1 to ") + QString::number(lines) + QStringLiteral("):"), line,
+                             1, lines))
+        return;
+    showText();
+    editor_->setCaret(LineEditor::Position{line - 1, 0});
+    editor_->ensureCaretVisible();
+    editor_->setFocus(Qt::OtherFocusReason);
+}
+
 void DocumentWindow::applyFont(const QFont& font, int colorValue)
 {
     editor_->setFont(font);
@@ -253,6 +288,7 @@ bool DocumentWindow::saveDocumentAs()
     fileName = chosen;
     updateCaption();
     setModified(false);
+    Q_EMIT savedUnderNewName(fileName);
     return true;
 }
 

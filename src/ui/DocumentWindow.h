@@ -13,6 +13,7 @@
 #include <functional>
 
 class QLabel;
+class FindBar;
 class LineEditor;
 class QStatusBar;
 
@@ -51,6 +52,8 @@ public:
     QString initialDir;
 
     LineEditor* editor() const { return editor_; }
+    // Below the text; hidden until Find.
+    FindBar* findBar() const { return findBar_; }
     QLabel* caretPositionLabel() const { return caretPositionLabel_; }
 
     // What the caption calls the window's kind: "Coordinate File".
@@ -90,9 +93,23 @@ public:
     // negative for a system colour, which keeps the desktop's text colour).
     void applyFont(const QFont& font, int colorValue);
 
+    // Edit > Find and its next and previous: through the find bar, which
+    // shows whenever it is used.
+    void showFindBar();
+    void findNext();
+    void findPrevious();
+    // Asks for a line number and puts the caret at the start of that line.
+    void goToLine();
+    // Brings the text to the front when something else of the window is.
+    virtual void showText();
+
     // The name part of a path (after the last folder separator).
     static QString namePart(const QString& path);
     static bool hasFolder(const QString& path);
+
+Q_SIGNALS:
+    // After a save under a name chosen in the save dialog.
+    void savedUnderNewName(const QString& path);
 
 protected:
     DocumentWindow(DocumentKind documentKind, const QString& kindName, const QString& saveFilter, QWidget* parent);
@@ -125,6 +142,7 @@ private:
     LineEditor* editor_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* caretPositionLabel_ = nullptr;
+    FindBar* findBar_ = nullptr;
 };
 
 // Runs the send dialog for a checked document; `moreFiles` as in

@@ -102,6 +102,7 @@ MainWindow::MainWindow(PortScanner scanner, QWidget* parent) : QMainWindow(paren
     lastPath.clear();
     portNumber = 0;
     readSettings();
+    rebuildRecentFilesMenu();
 
     setWindowTitle(QStringLiteral("Tessal T&C"));
 
@@ -138,6 +139,7 @@ void MainWindow::readSettings()
     portDevice = s.portDevice;
     fontCharset = s.fontCharset;
     fontColor = s.fontColor;
+    recentFiles = s.recentFiles;
     mainFont = QFont(s.fontName);
     // Courier New is rare off Windows: fall back to the desktop's fixed font.
     mainFont.setStyleHint(QFont::TypeWriter);
@@ -156,6 +158,7 @@ void MainWindow::writeSettings()
     storedPortChoice(s.portNumber, s.portDevice);
     s.fontCharset = fontCharset;
     s.fontColor = fontColor;
+    s.recentFiles = recentFiles;
     s.fontName = mainFont.family();
     s.fontSize = mainFont.pointSize() > 0 ? mainFont.pointSize() : qRound(mainFont.pixelSize() * 72.0 / 96.0);
     writeMainSettings(s);

@@ -28,6 +28,8 @@ class SimulatedCalculator;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr int MaxRecentFiles = 8;
+
     // Reads the settings and probes the ports with `scanner`.
     explicit MainWindow(PortScanner scanner = systemPortScanner(), QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -57,6 +59,8 @@ public:
     quint16 portNumber = 0;
     QString portDevice;
     QFont mainFont;
+    // The files opened or saved last, the latest first; kept between runs.
+    QStringList recentFiles;
     int fontCharset = 1;
     int fontColor = 0;
 
@@ -85,6 +89,14 @@ public:
     QAction* exportLs3dAction() const { return exportLs3dAction_; }
     QAction* printAction() const { return printAction_; }
     QAction* undoAction() const { return undoAction_; }
+    QAction* redoAction() const { return redoAction_; }
+    QAction* selectAllAction() const { return selectAllAction_; }
+    QAction* findAction() const { return findAction_; }
+    QAction* findNextAction() const { return findNextAction_; }
+    QAction* findPreviousAction() const { return findPreviousAction_; }
+    QAction* goToLineAction() const { return goToLineAction_; }
+    QMenu* recentFilesMenu() const { return recentFilesMenu_; }
+    QAction* clearRecentFilesAction() const { return clearRecentFilesAction_; }
     QAction* cutAction() const { return cutAction_; }
     QAction* copyAction() const { return copyAction_; }
     QAction* pasteAction() const { return pasteAction_; }
@@ -122,6 +134,13 @@ public Q_SLOTS:
     void printDocument();
     void exitProgram();
     void undoEdit();
+    void redoEdit();
+    void selectAllText();
+    void findText();
+    void findNextMatch();
+    void findPreviousMatch();
+    void goToLine();
+    void clearRecentFiles();
     void sendFile();
     void sendAllFiles();
     void receiveFiles();
@@ -162,6 +181,10 @@ private:
     void prepareSaveDialog(DocumentWindow& child) const;
     void openHelp(const QString& baseName);
     void applyToEditor(void (*action)(class LineEditor*));
+    // Puts the file first in the recent files (at most MaxRecentFiles).
+    void rememberRecentFile(const QString& path);
+    void rebuildRecentFilesMenu();
+    void openRecentFile(const QString& path);
     void rebuildWindowList();
     void updateToolsMenu();
     // Sizes and places a new document window wholly inside the area.
@@ -199,6 +222,7 @@ private:
 
     // Menus.
     QMenu* fileMenu_ = nullptr;
+    QMenu* recentFilesMenu_ = nullptr;
     QMenu* newFileMenu_ = nullptr;
     QMenu* importMenu_ = nullptr;
     QMenu* exportMenu_ = nullptr;
@@ -229,6 +253,13 @@ private:
     QAction* printAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    QAction* selectAllAction_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QAction* findNextAction_ = nullptr;
+    QAction* findPreviousAction_ = nullptr;
+    QAction* goToLineAction_ = nullptr;
+    QAction* clearRecentFilesAction_ = nullptr;
     QAction* cutAction_ = nullptr;
     QAction* copyAction_ = nullptr;
     QAction* pasteAction_ = nullptr;

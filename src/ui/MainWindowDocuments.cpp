@@ -63,6 +63,7 @@ DocumentWindow* MainWindow::openDocumentWindow(const QString& fileName, Document
     placeNewWindow(child);
 
     connect(child, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { updateToolsMenu(); }); });
+    connect(child, &DocumentWindow::savedUnderNewName, this, &MainWindow::rememberRecentFile);
     child->show();
     mdiArea_->setActiveSubWindow(child);
     updateToolsMenu();
@@ -289,7 +290,9 @@ void MainWindow::openFiles(const QStringList& paths)
             delete child;
             updateToolsMenu();
             showErrorBox(this, QStringLiteral("Cannot open ") + path + QStringLiteral(":\n") + error);
+            continue;
         }
+        rememberRecentFile(path);
     }
     lastPath = folderOf(paths.first());
 }
@@ -347,6 +350,94 @@ void MainWindow::undoEdit()
 {
     if (DocumentWindow* child = activeDocumentWindow())
         child->undoEdit();
+}
+
+void MainWindow::redoEdit() { applyToEditor([](LineEditor* e) { e->redo(); }); }
+void MainWindow::selectAllText() { applyToEditor([](LineEditor* e) { e->selectAll(); }); }
+
+void MainWindow::findText()
+{
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->showFindBar();
+}
+
+void MainWindow::findNextMatch()
+{
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->findNext();
+}
+
+void MainWindow::findPreviousMatch()
+{
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->findPrevious();
+}
+
+void MainWindow::goToLine()
+{
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->goToLine();
+}
+
+// ---------------------------------------------------------------- recent files
+
+void MainWindow::rememberRecentFile(const QString& path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+#if defined(Q_OS_WIN)
+    const Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+    recentFiles.erase(std::remove_if(recentFiles.begin(), recentFiles.end(),
+                                     [&](const QString& known) { return known.compare(full, sensitivity) == 0; }),
+                      recentFiles.end());
+    recentFiles.prepend(full);
+    while (recentFiles.size() > MaxRecentFiles)
+        recentFiles.removeLast();
+    rebuildRecentFilesMenu();
+}
+
+void MainWindow::rebuildRecentFilesMenu()
+{
+    while (recentFiles.size() > MaxRecentFiles)
+        recentFiles.removeLast();
+    recentFilesMenu_->clear();
+    const QFontMetrics metrics(recentFilesMenu_->font());
+    int number = 1;
+    for (const QString& path : recentFiles) {
+        QString shown = metrics.elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle, 30 * metrics.height());
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString text = QLatin1Char('&') + QString::number(number++) + QLatin1Char(' ') + shown;
+        auto* item = new QAction(text, recentFilesMenu_);
+        item->setObjectName(QStringLiteral("recentFileAction"));
+        item->setData(path);
+        item->setStatusTip(QDir::toNativeSeparators(path));
+        connect(item, &QAction::triggered, this, [this, path] { openRecentFile(path); });
+        recentFilesMenu_->addAction(item);
+    }
+    recentFilesMenu_->addSeparator();
+    recentFilesMenu_->addAction(clearRecentFilesAction_);
+    recentFilesMenu_->menuAction()->setEnabled(!recentFiles.isEmpty());
+}
+
+void MainWindow::openRecentFile(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        recentFiles.removeAll(path);
+        rebuildRecentFilesMenu();
+        showErrorBox(this, QStringLiteral("The file ") + QDir::toNativeSeparators(path) +
+                               QStringLiteral(" no longer exists; it may have been moved, renamed or deleted. "
+                                              "It is taken off the recent files: open it with File > Open."));
+        return;
+    }
+    openFiles({path});
+}
+
+void MainWindow::clearRecentFiles()
+{
+    recentFiles.clear();
+    rebuildRecentFilesMenu();
 }
 
 void MainWindow::applyToEditor(void (*action)(LineEditor*))

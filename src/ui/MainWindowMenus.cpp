@@ -22,6 +22,16 @@ void setHint(QAction* action, const QString& shortHint, const QString& longHint)
     action->setStatusTip(longHint);
 }
 
+// The desktop's own keys for a command; `fallback` where it has none (Save
+// As on Windows).
+void setStandardShortcut(QAction* action, QKeySequence::StandardKey key, const QKeySequence& fallback = {})
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty() && !fallback.isEmpty())
+        keys.append(fallback);
+    action->setShortcuts(keys);
+}
+
 } // namespace
 
 void MainWindow::createActions()
@@ -52,6 +62,7 @@ void MainWindow::createActions()
 
     make(openAction_, "openAction", QStringLiteral("&Open..."), QString(), &MainWindow::openFile);
     setHint(openAction_, QStringLiteral("Open"), QStringLiteral("Open a file"));
+    setStandardShortcut(openAction_, QKeySequence::Open);
     openAction_->setIcon(
         QIcon::fromTheme(QStringLiteral("document-open"), st->standardIcon(QStyle::SP_DialogOpenButton)));
 
@@ -60,10 +71,15 @@ void MainWindow::createActions()
          &MainWindow::saveAllFiles);
     make(saveAsAction_, "saveAsAction", QStringLiteral("Save As..."), QStringLiteral("Save active file as..."),
          &MainWindow::saveFileAs);
+    setStandardShortcut(saveAction_, QKeySequence::Save);
+    setStandardShortcut(saveAsAction_, QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     make(closeWindowAction_, "closeWindowAction", QStringLiteral("&Close"), QStringLiteral("Close active window"),
          &MainWindow::closeWindow);
+    setStandardShortcut(closeWindowAction_, QKeySequence::Close);
     make(closeAllAction_, "closeAllAction", QStringLiteral("Close All"), QStringLiteral("Close all windows"),
          &MainWindow::closeAllWindows);
+    make(clearRecentFilesAction_, "clearRecentFilesAction", QStringLiteral("&Clear List"),
+         QStringLiteral("Forget the recently used files"), &MainWindow::clearRecentFiles);
     make(importCoordinateFileAction_, "importCoordinateFileAction", QStringLiteral("&Coord File"),
          QStringLiteral("Import coodinate file"), &MainWindow::importCoordinateFile);
     make(exportCoordinateFileAction_, "exportCoordinateFileAction", QStringLiteral("&Coord File"),
@@ -74,8 +90,10 @@ void MainWindow::createActions()
          &MainWindow::exportLeastSquares3d);
     make(printAction_, "printAction", QStringLiteral("&Print..."), QStringLiteral("Print active window"),
          &MainWindow::printDocument);
+    setStandardShortcut(printAction_, QKeySequence::Print);
     make(exitAction_, "exitAction", QStringLiteral("E&xit"), QString(), &MainWindow::exitProgram);
     setHint(exitAction_, QStringLiteral("Exit"), QStringLiteral("Exit application"));
+    setStandardShortcut(exitAction_, QKeySequence::Quit);
 
     make(toolBarSaveAction_, "toolBarSaveAction", QStringLiteral("Save"), QString(), &MainWindow::saveFile);
     setHint(toolBarSaveAction_, QStringLiteral("Save"), QStringLiteral("Save current file"));
@@ -88,6 +106,25 @@ void MainWindow::createActions()
 
     make(undoAction_, "undoAction", QStringLiteral("&Undo"), QString(), &MainWindow::undoEdit);
     undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    make(redoAction_, "redoAction", QStringLiteral("&Redo"), QStringLiteral("Redo what was undone"),
+         &MainWindow::redoEdit);
+    setStandardShortcut(redoAction_, QKeySequence::Redo);
+    make(selectAllAction_, "selectAllAction", QStringLiteral("Select &All"), QStringLiteral("Select the whole text"),
+         &MainWindow::selectAllText);
+    setStandardShortcut(selectAllAction_, QKeySequence::SelectAll);
+    make(findAction_, "findAction", QStringLiteral("&Find..."), QStringLiteral("Find text in the active window"),
+         &MainWindow::findText);
+    setStandardShortcut(findAction_, QKeySequence::Find);
+    // F3 alone: some desktops also give Find Next Ctrl+G, which is Go to Line here.
+    make(findNextAction_, "findNextAction", QStringLiteral("Find &Next"), QStringLiteral("Find the next match"),
+         &MainWindow::findNextMatch);
+    findNextAction_->setShortcut(QKeySequence(Qt::Key_F3));
+    make(findPreviousAction_, "findPreviousAction", QStringLiteral("Find Pre&vious"),
+         QStringLiteral("Find the previous match"), &MainWindow::findPreviousMatch);
+    findPreviousAction_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    make(goToLineAction_, "goToLineAction", QStringLiteral("&Go to Line..."),
+         QStringLiteral("Put the caret on a line given by its number"), &MainWindow::goToLine);
+    goToLineAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
 
     cutAction_ = new QAction(QStringLiteral("Cu&t"), this);
     cutAction_->setObjectName(QStringLiteral("cutAction"));
@@ -182,6 +219,9 @@ void MainWindow::createMenus()
     newFileMenu_->addAction(newTextFileAction_);
     fileMenu_->addSeparator();
     fileMenu_->addAction(openAction_);
+    recentFilesMenu_ = menu(fileMenu_->addMenu(QStringLiteral("Open &Recent")), "recentFilesMenu",
+                            QStringLiteral("Open a file used recently"));
+    rebuildRecentFilesMenu();
     fileMenu_->addSeparator();
     fileMenu_->addAction(saveAction_);
     fileMenu_->addAction(saveAllAction_);
@@ -203,9 +243,17 @@ void MainWindow::createMenus()
 
     editMenu_ = menu(bar->addMenu(QStringLiteral("&Edit")), "editMenu", QStringLiteral("Edit commands"));
     editMenu_->addAction(undoAction_);
+    editMenu_->addAction(redoAction_);
+    editMenu_->addSeparator();
     editMenu_->addAction(cutAction_);
     editMenu_->addAction(copyAction_);
     editMenu_->addAction(pasteAction_);
+    editMenu_->addAction(selectAllAction_);
+    editMenu_->addSeparator();
+    editMenu_->addAction(findAction_);
+    editMenu_->addAction(findNextAction_);
+    editMenu_->addAction(findPreviousAction_);
+    editMenu_->addAction(goToLineAction_);
 
     transferMenu_ = menu(bar->addMenu(QStringLiteral("&Transfer")), "transferMenu", QString());
     transferMenu_->addAction(sendAction_);

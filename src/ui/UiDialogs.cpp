@@ -137,4 +137,14 @@ bool QtDialogs::askText(QWidget* parent, const QString& caption, const QString& 
     return ok;
 }
 
+bool QtDialogs::askNumber(QWidget* parent, const QString& caption, const QString& label, int& value, int minimum,
+                          int maximum)
+{
+    bool ok = false;
+    const int answer = QInputDialog::getInt(parent, caption, label, value, minimum, maximum, 1, &ok);
+    if (ok)
+        value = answer;
+    return ok;
+}
+
 int QtDialogs::showModal(QDialog& dialog) { return dialog.exec(); }

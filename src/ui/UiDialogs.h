@@ -45,6 +45,10 @@ public:
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     // One line of text; false when cancelled. `text` is the preset on entry.
     virtual bool askText(QWidget* parent, const QString& caption, const QString& label, QString& text) = 0;
+    // A whole number from `minimum` to `maximum`; false when cancelled.
+    // `value` is the preset on entry.
+    virtual bool askNumber(QWidget* parent, const QString& caption, const QString& label, int& value, int minimum,
+                           int maximum) = 0;
 
     // Runs one of the program's own modal dialogs and returns its result
     // (QDialog::Accepted or Rejected).
@@ -64,6 +68,8 @@ public:
     bool chooseFont(QWidget* parent, const QFont& initial, QFont& chosen) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     bool askText(QWidget* parent, const QString& caption, const QString& label, QString& text) override;
+    bool askNumber(QWidget* parent, const QString& caption, const QString& label, int& value, int minimum,
+                   int maximum) override;
     int showModal(QDialog& dialog) override;
 };
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QToolBar>
 #include <QToolTip>
 #include <QUrl>
@@ -683,6 +684,147 @@ private Q_SLOTS:
                  QKeySequence(Qt::ALT | Qt::Key_O));
     }
 
+    void standardKeysReachTheirCommands_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QKeySequence>("key");
+        // Each command's key on this desktop; the tests' platform follows
+        // the Windows bindings.
+        auto standard = [](QKeySequence::StandardKey key, QKeySequence fallback = {}) {
+            const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+            return keys.isEmpty() ? fallback : keys.first();
+        };
+        QTest::newRow("open") << "openAction" << standard(QKeySequence::Open);
+        QTest::newRow("save") << "saveAction" << standard(QKeySequence::Save);
+        QTest::newRow("save as") << "saveAsAction"
+                                 << standard(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        QTest::newRow("print") << "printAction" << standard(QKeySequence::Print);
+        QTest::newRow("close") << "closeWindowAction" << standard(QKeySequence::Close);
+        QTest::newRow("find") << "findAction" << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("find next") << "findNextAction" << QKeySequence(Qt::Key_F3);
+        QTest::newRow("find previous") << "findPreviousAction" << QKeySequence(Qt::SHIFT | Qt::Key_F3);
+        QTest::newRow("go to line") << "goToLineAction" << QKeySequence(Qt::CTRL | Qt::Key_G);
+        QTest::newRow("new") << "newAction" << QKeySequence(Qt::CTRL | Qt::Key_N);
+        if (!QKeySequence::keyBindings(QKeySequence::Quit).isEmpty())
+            QTest::newRow("quit") << "exitAction" << standard(QKeySequence::Quit);
+    }
+    void standardKeysReachTheirCommands()
+    {
+        QFETCH(QString, action);
+        QFETCH(QKeySequence, key);
+        QVERIFY(!key.isEmpty());
+        MainWindow& form = f->mainWindow();
+        DocumentWindow* child = f->trigger(form.newFieldFileAction());
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        child->editor()->setFocus();
+        auto* command = form.findChild<QAction*>(action);
+        QVERIFY(command);
+        QSignalSpy triggered(command, &QAction::triggered);
+        // Typed in the text, where the editor takes its own keys.
+        f->dialogs().openAnswers.append(QStringList());
+        f->dialogs().saveAnswers.append(QString());
+        f->dialogs().printer = [](QPrinter&) { return false; };
+        f->dialogs().numberAnswers.append(std::nullopt);
+        QTest::keySequence(child->editor(), key);
+        QCOMPARE(triggered.size(), 1);
+        f->dialogs().openAnswers.clear();
+        f->dialogs().saveAnswers.clear();
+        f->dialogs().numberAnswers.clear();
+        f->dialogs().answers.clear();
+    }
+
+    void redoAndSelectAllActOnTheActiveWindow()
+    {
+        MainWindow& form = f->mainWindow();
+        DocumentWindow* child = f->trigger(form.newTextFileAction());
+        f->type(child, QStringLiteral("ab"));
+        form.undoAction()->trigger();
+        QCOMPARE(child->editor()->lineText(0), QString());
+        form.redoAction()->trigger();
+        QCOMPARE(child->editor()->lineText(0), QStringLiteral("ab"));
+        form.selectAllAction()->trigger();
+        QCOMPARE(child->editor()->selectedText(), QStringLiteral("ab"));
+    }
+
+    void noTwoCommandsShareAKey()
+    {
+        // Qt runs neither of two commands that share a key.
+        MainWindow& form = f->mainWindow();
+        f->trigger(form.newFieldFileAction());
+        f->trigger(form.newCoordinateFileAction());
+        QMap<QString, QStringList> byKey;
+        for (QAction* action : form.findChildren<QAction*>()) {
+            if (action->associatedObjects().isEmpty())
+                continue;
+            for (const QKeySequence& key : action->shortcuts())
+                byKey[key.toString()].append(action->objectName().isEmpty() ? action->text() : action->objectName());
+        }
+        QStringList clashes;
+        for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+            if (it.value().size() > 1)
+                clashes.append(it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", ")));
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+        QVERIFY(byKey.size() >= 12);
+    }
+
+    void recentFiles()
+    {
+        MainWindow& form = f->mainWindow();
+        QVERIFY(!form.recentFilesMenu()->menuAction()->isEnabled());
+        QStringList paths;
+        for (int i = 1; i <= 9; ++i) {
+            const QString name = QStringLiteral("JOB%1.CRD").arg(i);
+            f->writeFile(name, "1,2,3\r\n");
+            paths.prepend(f->filePath(name));
+            form.openFiles({f->filePath(name)});
+        }
+        // The last eight, the latest first; opening one again moves it up.
+        QCOMPARE(form.recentFiles, paths.mid(0, 8));
+        form.openFiles({paths[3]});
+        QCOMPARE(form.recentFiles.first(), paths[3]);
+        QCOMPARE(form.recentFiles.size(), 8);
+        // A save under a new name counts too.
+        DocumentWindow* fresh = f->trigger(form.newFieldFileAction());
+        f->dialogs().saveAnswers = {f->filePath("NEW.FLD")};
+        form.saveAsAction()->trigger();
+        QCOMPARE(fresh->fileName, f->filePath("NEW.FLD"));
+        QCOMPARE(form.recentFiles.first(), f->filePath("NEW.FLD"));
+
+        QList<QAction*> items;
+        for (QAction* item : form.recentFilesMenu()->actions())
+            if (item->objectName() == QStringLiteral("recentFileAction"))
+                items.append(item);
+        QCOMPARE(items.size(), 8);
+        QCOMPARE(items[0]->text(), QStringLiteral("&1 ") + QDir::toNativeSeparators(f->filePath("NEW.FLD")));
+        QCOMPARE(items[0]->data().toString(), f->filePath("NEW.FLD"));
+        QVERIFY(form.recentFilesMenu()->menuAction()->isEnabled());
+
+        // Choosing one opens it; one that is gone says so and leaves the list.
+        const int before = f->windowCount();
+        items[1]->trigger();
+        QCOMPARE(f->windowCount(), before + 1);
+        QCOMPARE(f->activeWindow()->fileName, paths[3]);
+        QVERIFY(QFile::remove(paths[0]));
+        form.recentFilesMenu()->actions().value(form.recentFiles.indexOf(paths[0]))->trigger();
+        QCOMPARE(f->windowCount(), before + 1);
+        QCOMPARE(f->dialogs().messages.size(), 1);
+        QVERIFY(f->dialogs().messages[0].text.startsWith(QStringLiteral("The file ") +
+                                                         QDir::toNativeSeparators(paths[0]) +
+                                                         QStringLiteral(" no longer exists")));
+        QVERIFY(!form.recentFiles.contains(paths[0]));
+
+        // Kept between runs.
+        const QStringList kept = form.recentFiles;
+        QVERIFY(form.close());
+        QCOMPARE(storedSettings().value("RecentFiles").toStringList(), kept);
+        f->dropMainWindow();
+        QCOMPARE(f->mainWindow().recentFiles, kept);
+        f->mainWindow().clearRecentFilesAction()->trigger();
+        QVERIFY(f->mainWindow().recentFiles.isEmpty());
+        QVERIFY(!f->mainWindow().recentFilesMenu()->menuAction()->isEnabled());
+    }
+
     void menuTextsAndHints_data()
     {
         QTest::addColumn<QString>("name");
@@ -737,7 +879,9 @@ private Q_SLOTS:
         MainWindow& form = f->mainWindow();
         for (QAction* a : {form.saveAction(), form.saveAllAction(), form.saveAsAction(), form.closeWindowAction(),
                            form.closeAllAction(), form.printAction(), form.undoAction(), form.cutAction(),
-                           form.copyAction(), form.pasteAction()})
+                           form.copyAction(), form.pasteAction(), form.redoAction(), form.selectAllAction(),
+                           form.findAction(), form.findNextAction(), form.findPreviousAction(),
+                           form.goToLineAction()})
             a->trigger();
         QCOMPARE(f->windowCount(), 0);
         QVERIFY(f->dialogs().messages.isEmpty());

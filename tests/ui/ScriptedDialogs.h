@@ -44,6 +44,14 @@ public:
     QList<QString> saveAnswers;           // empty: cancelled
     QList<SaveRequest> saveRequests;
     QList<std::optional<QString>> textAnswers;  // nullopt: cancelled
+    QList<std::optional<int>> numberAnswers;    // nullopt: cancelled
+    struct NumberRequest {
+        QString label;
+        int preset;
+        int minimum;
+        int maximum;
+    };
+    QList<NumberRequest> numberRequests;
     std::function<bool(QFont&)> font;
     std::function<bool(QPrinter&)> printer;
     std::function<int(QDialog&)> modal;
@@ -128,6 +136,20 @@ public:
         if (!answer)
             return false;
         text = *answer;
+        return true;
+    }
+
+    bool askNumber(QWidget*, const QString&, const QString& label, int& value, int minimum, int maximum) override
+    {
+        numberRequests.append({label, value, minimum, maximum});
+        if (numberAnswers.isEmpty()) {
+            unexpected.append(QStringLiteral("number dialog ") + label);
+            return false;
+        }
+        const std::optional<int> answer = numberAnswers.takeFirst();
+        if (!answer)
+            return false;
+        value = *answer;
         return true;
     }
 
