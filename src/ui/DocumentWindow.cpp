@@ -201,14 +201,15 @@ void DocumentWindow::goToLine()
 void DocumentWindow::applyFont(const QFont& font, int colorValue)
 {
     editor_->setFont(font);
-    QPalette palette = editor_->palette();
+    // No role set: the text and its background follow the desktop's
+    // palette, a dark one too, also when it changes while the program runs.
+    QPalette palette;
     if (colorValue >= 0) {
+        // A colour the user chose wins over the desktop's.
         const int red = colorValue & 0xFF;
         const int green = (colorValue >> 8) & 0xFF;
         const int blue = (colorValue >> 16) & 0xFF;
         palette.setColor(QPalette::Text, QColor(red, green, blue));
-    } else {
-        palette.setColor(QPalette::Text, editor_->style()->standardPalette().color(QPalette::Text));
     }
     editor_->setPalette(palette);
 }

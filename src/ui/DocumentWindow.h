@@ -90,7 +90,8 @@ public:
     // The status panel := caret line ":" column, both from 1.
     void updateCaretPosition();
     // The font of the editor; `colorValue` is a stored colour value (0xBBGGRR,
-    // negative for a system colour, which keeps the desktop's text colour).
+    // negative for a system colour: the desktop's text colour, whatever its
+    // palette).
     void applyFont(const QFont& font, int colorValue);
 
     // Edit > Find and its next and previous: through the find bar, which

@@ -18,6 +18,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -64,6 +66,16 @@ public:
 };
 
 } // namespace
+
+QString availableFontFamily(const QString& family)
+{
+    if (QFontDatabase::hasFamily(family))
+        return family;
+    // Courier New is rare off Windows: the desktop's fixed-width font, by
+    // the name of the font it resolves to, so that the font dialog can
+    // start on it.
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+}
 
 QString defaultInstallPath()
 {
@@ -140,8 +152,8 @@ void MainWindow::readSettings()
     fontCharset = s.fontCharset;
     fontColor = s.fontColor;
     recentFiles = s.recentFiles;
-    mainFont = QFont(s.fontName);
-    // Courier New is rare off Windows: fall back to the desktop's fixed font.
+    storedFontName_ = s.fontName;
+    mainFont = QFont(availableFontFamily(s.fontName));
     mainFont.setStyleHint(QFont::TypeWriter);
     if (s.fontSize > 0)
         mainFont.setPointSize(s.fontSize);
@@ -159,7 +171,7 @@ void MainWindow::writeSettings()
     s.fontCharset = fontCharset;
     s.fontColor = fontColor;
     s.recentFiles = recentFiles;
-    s.fontName = mainFont.family();
+    s.fontName = storedFontName_;
     s.fontSize = mainFont.pointSize() > 0 ? mainFont.pointSize() : qRound(mainFont.pixelSize() * 72.0 / 96.0);
     writeMainSettings(s);
 }
@@ -180,12 +192,21 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::exitProgram() { close(); }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The area behind the documents follows a change of the desktop's theme.
+    if (event->type() == QEvent::PaletteChange && mdiArea_)
+        mdiArea_->setBackground(palette().brush(QPalette::Dark));
+}
+
 void MainWindow::chooseWindowFont()
 {
     QFont chosen = mainFont;
     if (!dialogs().chooseFont(this, mainFont, chosen))
         return;
     mainFont = chosen;
+    storedFontName_ = chosen.family();
     for (DocumentWindow* child : documentWindows())
         child->applyFont(mainFont, fontColor);
 }

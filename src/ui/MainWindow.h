@@ -158,6 +158,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -208,6 +209,9 @@ private:
     QAction* windowListSeparator_ = nullptr;
     QList<QAction*> windowListItems_;
     QAction* toolsMenuAction_ = nullptr;
+    // The font name the settings keep: the one stored or chosen, also while
+    // a fallback stands in for it.
+    QString storedFontName_;
     // The port chosen before the simulated calculator.
     quint16 simulatorPortNumber_ = 0;
     QString simulatorPortDevice_;
@@ -290,3 +294,6 @@ private:
 // The folder of the program's help documents and examples: beside the
 // program in a build tree, the installed data folder otherwise.
 QString defaultInstallPath();
+
+// `family` when it is installed; otherwise the desktop's fixed-width font.
+QString availableFontFamily(const QString& family);

@@ -7,6 +7,8 @@
 #include "AboutDialog.h"
 
 #include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -435,7 +437,12 @@ private Q_SLOTS:
         MainWindow& form = f->mainWindow();
         QVERIFY(form.lastPath.isEmpty());
         QCOMPARE(form.installPath, defaultInstallPath());
-        QCOMPARE(form.mainFont.family(), QStringLiteral("Courier New"));
+        // Courier New where it is installed, the desktop's fixed-width font
+        // elsewhere: a font the font dialog can start on.
+        QVERIFY(QFontDatabase::hasFamily(form.mainFont.family()));
+        if (QFontDatabase::hasFamily(QStringLiteral("Courier New")))
+            QCOMPARE(form.mainFont.family(), QStringLiteral("Courier New"));
+        QVERIFY(QFontInfo(form.mainFont).fixedPitch());
         QCOMPARE(form.mainFont.pixelSize(), 15);
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessal T&C"));
         QCOMPARE(form.portNumber, quint16(2));
@@ -445,6 +452,55 @@ private Q_SLOTS:
         QCOMPARE(stored.value("FontName").toString(), QStringLiteral("Courier New"));
         QCOMPARE(stored.value("FontSize").toInt(), 11); // 15 pixels at 96 dpi
         QCOMPARE(stored.value("ComPort").toInt(), 2);
+    }
+
+    void aMissingFontFallsBackToTheFixedFont()
+    {
+        {
+            QSettings stored = storedSettings();
+            stored.setValue("FontName", "No Such Font Anywhere");
+            stored.setValue("FontSize", 13);
+        }
+        MainWindow& form = f->mainWindow();
+        const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+        QCOMPARE(form.mainFont.family(), fixed);
+        QVERIFY(QFontDatabase::hasFamily(fixed));
+        QCOMPARE(form.mainFont.pointSize(), 13);
+        QCOMPARE(f->trigger(form.newTextFileAction())->editor()->font().family(), fixed);
+        // The settings keep the name stored until the user chooses a font.
+        QVERIFY(form.close());
+        QCOMPARE(storedSettings().value("FontName").toString(), QStringLiteral("No Such Font Anywhere"));
+    }
+
+    void documentTextFollowsTheDesktopPalette()
+    {
+        // Dark themes once showed black text on a dark background.
+        const QPalette original = QApplication::palette();
+        QPalette dark = original;
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        MainWindow& form = f->mainWindow();
+        DocumentWindow* desktop = f->trigger(form.newTextFileAction());
+        QCOMPARE(desktop->editor()->palette().color(QPalette::Text), QColor(230, 230, 230));
+        QCOMPARE(desktop->editor()->palette().color(QPalette::Base), QColor(30, 30, 30));
+
+        // A colour the user chose still wins, over the dark background.
+        form.fontColor = 0x0000FF;
+        DocumentWindow* chosen = f->trigger(form.newTextFileAction());
+        QCOMPARE(chosen->editor()->palette().color(QPalette::Text), QColor(255, 0, 0));
+        QCOMPARE(chosen->editor()->palette().color(QPalette::Base), QColor(30, 30, 30));
+
+        // The theme changes while the program runs.
+        QPalette light = original;
+        light.setColor(QPalette::Base, QColor(250, 250, 240));
+        light.setColor(QPalette::Text, QColor(10, 10, 60));
+        QApplication::setPalette(light);
+        QCoreApplication::processEvents();
+        QCOMPARE(desktop->editor()->palette().color(QPalette::Text), QColor(10, 10, 60));
+        QCOMPARE(chosen->editor()->palette().color(QPalette::Text), QColor(255, 0, 0));
+        QCOMPARE(chosen->editor()->palette().color(QPalette::Base), QColor(250, 250, 240));
+        QApplication::setPalette(original);
     }
 
     void portChoiceAtStart_data()
