@@ -5,6 +5,7 @@
 
 #include "AboutDialog.h"
 #include "AppIcon.h"
+#include "HelpWindow.h"
 #include "LineEditor.h"
 #include "Settings.h"
 #include "UiDialogs.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -213,19 +213,21 @@ void MainWindow::chooseWindowFont()
 
 void MainWindow::openHelp(const QString& baseName)
 {
-#if defined(Q_OS_WIN)
-    const QString path = installPath + QStringLiteral("/") + baseName + QStringLiteral(".chm");
-#else
-    const QString path = installPath + QStringLiteral("/") + baseName + QStringLiteral(".html");
-#endif
+    const QString path = installPath + QLatin1Char('/') + baseName + QStringLiteral(".html");
     if (!QFileInfo::exists(path)) {
         showErrorBox(this, QStringLiteral("The help file ") + QDir::toNativeSeparators(path) +
-                               QStringLiteral(" was not found."));
+                               QStringLiteral(" was not found. Reinstalling the program puts it back."));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        showErrorBox(this, QStringLiteral("No viewer could be started for ") + QDir::toNativeSeparators(path) +
-                               QLatin1Char('.'));
+    // Shown in a window of the program's own: help works without a web
+    // browser, and on Windows, where no help viewer of the system reads these files.
+    if (!helpWindow_) {
+        QStringList documents;
+        for (const char* name : {"Tessal", "Tutorial", "T48Keys"})
+            documents.append(installPath + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".html"));
+        helpWindow_ = new HelpWindow(documents, this);
+    }
+    helpWindow_->showDocument(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 void MainWindow::showManual() { openHelp(QStringLiteral("Tessal")); }

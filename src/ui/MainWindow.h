@@ -21,6 +21,7 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class AboutDialog;
+class HelpWindow;
 class ReceiveDialog;
 class SendDialog;
 class SimulatedCalculator;
@@ -68,6 +69,8 @@ public:
     QMdiArea* mdiArea() const { return mdiArea_; }
     SendDialog* sendDialog() const { return sendDialog_; }
     SimulatedCalculator* simulator() const { return simulator_; }
+    // The help window, once a help command has opened it.
+    HelpWindow* helpWindow() const { return helpWindow_; }
 
     QMenu* viewMenu() const { return viewMenu_; }
     QToolBar* toolBar() const { return toolBar_; }
@@ -112,6 +115,7 @@ public:
     QAction* fontAction() const { return fontAction_; }
     QAction* manualAction() const { return manualAction_; }
     QAction* tutorialAction() const { return tutorialAction_; }
+    QAction* keyCommandsAction() const { return keyCommandsAction_; }
     QAction* aboutAction() const { return aboutAction_; }
     // The other serial devices found by the last scan, in menu order.
     const QList<QAction*>& devicePortActions() const { return devicePortActions_; }
@@ -218,6 +222,7 @@ private:
 
     QMdiArea* mdiArea_ = nullptr;
     AboutDialog* aboutDialog_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;
     // The long-lived transfer dialogs (the installer's is made for each use).
     SendDialog* sendDialog_ = nullptr;
     ReceiveDialog* receiveDialog_ = nullptr;

@@ -5,8 +5,8 @@
 
 #include "CoordinateWindow.h"
 #include "AboutDialog.h"
+#include "HelpWindow.h"
 
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -14,18 +14,12 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QTextBrowser>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QUrl>
 
 Q_DECLARE_METATYPE(DocumentKind)
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 namespace {
 
@@ -668,17 +662,19 @@ private Q_SLOTS:
 
     void helpOpensTheInstalledDocuments()
     {
-        f->writeFile(QStringLiteral("Tessal.html"), "<html></html>");
+        f->writeFile(QStringLiteral("Tessal.html"), "<html><body><h1>Manual</h1><p>Text</p></body></html>");
         storedSettings().setValue("InstallPath", f->folder());
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         f->mainWindow().manualAction()->trigger();
         f->mainWindow().tutorialAction()->trigger();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(f->filePath("Tessal.html"))});
+        // In the program's own window; a missing document says where it was looked for.
+        HelpWindow* help = f->mainWindow().helpWindow();
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->browser()->source(), QUrl::fromLocalFile(f->filePath("Tessal.html")));
         QCOMPARE(f->dialogs().messageTexts(),
                  QStringList{QStringLiteral("The help file ") + f->filePath("Tutorial.html") +
-                             QStringLiteral(" was not found.")});
+                             QStringLiteral(" was not found. Reinstalling the program puts it back.")});
+        QCOMPARE(help->contentsTree()->topLevelItemCount(), 1);
     }
 
     void theShippedHelpIsFoundBesideTheProgram()
