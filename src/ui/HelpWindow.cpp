@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -37,9 +38,16 @@ QString anchorOf(const QTextBlock& block)
     return QString();
 }
 
-QStringList wordsOf(const QString& query)
+// A word typed is found at the start of a word of the text: "adapt" finds
+// "adapter", "port" does not find "reported".
+QList<QRegularExpression> patternsOf(const QString& query)
 {
-    return query.simplified().toCaseFolded().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<QRegularExpression> patterns;
+    for (const QString& word : query.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        patterns.append(QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(word),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::UseUnicodePropertiesOption));
+    return patterns;
 }
 
 } // namespace
@@ -81,6 +89,7 @@ HelpWindow::HelpWindow(const QStringList& documents, QWidget* parent) : QMainWin
     searchResults_ = new QListWidget(searchPage);
     searchResults_->setObjectName(QStringLiteral("searchResults"));
     searchResults_->setWordWrap(true);
+    searchResults_->setSpacing(1);
     searchLayout->addWidget(searchLabel);
     searchLayout->addWidget(searchEdit_);
     searchLayout->addWidget(searchResults_, 1);
@@ -144,10 +153,12 @@ HelpWindow::HelpWindow(const QStringList& documents, QWidget* parent) : QMainWin
     connect(contentsTree_, &QTreeWidget::itemClicked, this, &HelpWindow::openContentsItem);
     connect(searchEdit_, &QLineEdit::returnPressed, this, [this] {
         search();
-        if (QListWidgetItem* first = searchResults_->item(0); first && (first->flags() & Qt::ItemIsEnabled)) {
-            searchResults_->setCurrentItem(first);
-            openSearchResult(first);
-        }
+        for (int i = 0; i < searchResults_->count(); ++i)
+            if (QListWidgetItem* item = searchResults_->item(i); item->flags() & Qt::ItemIsEnabled) {
+                searchResults_->setCurrentItem(item);
+                openSearchResult(item);
+                break;
+            }
     });
     connect(searchEdit_, &QLineEdit::textChanged, this, &HelpWindow::search);
     connect(searchResults_, &QListWidget::itemActivated, this, &HelpWindow::openSearchResult);
@@ -159,7 +170,7 @@ HelpWindow::HelpWindow(const QStringList& documents, QWidget* parent) : QMainWin
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableSize() * 9 / 10);
     resize(size);
-    splitter->setSizes({size.width() * 3 / 10, size.width() * 7 / 10});
+    splitter->setSizes({size.width() * 36 / 100, size.width() * 64 / 100});
 }
 
 void HelpWindow::readDocument(const QString& path)
@@ -229,7 +240,7 @@ void HelpWindow::buildContents()
 
 void HelpWindow::showDocument(const QUrl& url)
 {
-    searchedWords_.clear();
+    searchedText_.clear();
     if (browser_->source() == url)
         browser_->reload();
     else
@@ -245,26 +256,34 @@ void HelpWindow::openContentsItem(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    searchedWords_.clear();
+    searchedText_.clear();
     browser_->setSource(item->data(0, UrlRole).toUrl());
 }
 
 void HelpWindow::search()
 {
     searchResults_->clear();
-    const QStringList words = wordsOf(searchEdit_->text());
-    if (words.isEmpty())
+    const QList<QRegularExpression> patterns = patternsOf(searchEdit_->text());
+    if (patterns.isEmpty())
         return;
+    QString document;
     for (const Section& section : sections_) {
-        const QString text = section.text.toCaseFolded();
         bool all = true;
-        for (const QString& word : words)
-            all = all && text.contains(word);
+        for (const QRegularExpression& pattern : patterns)
+            all = all && section.text.contains(pattern);
         if (!all)
             continue;
-        const QString shown =
-            section.level == 1 ? section.heading : section.heading + QStringLiteral("\n") + section.document;
-        auto* item = new QListWidgetItem(shown, searchResults_);
+        // The sections found, under the title of their document.
+        if (section.document != document) {
+            document = section.document;
+            auto* title = new QListWidgetItem(document, searchResults_);
+            QFont bold = title->font();
+            bold.setBold(true);
+            title->setFont(bold);
+            title->setFlags(Qt::NoItemFlags);
+            title->setData(Qt::ForegroundRole, searchResults_->palette().color(QPalette::Text));
+        }
+        auto* item = new QListWidgetItem(QStringLiteral("    ") + section.heading, searchResults_);
         item->setData(UrlRole, section.url);
         item->setToolTip(section.document + QStringLiteral(": ") + section.heading);
     }
@@ -280,7 +299,7 @@ void HelpWindow::openSearchResult(QListWidgetItem* item)
         return;
     const QUrl url = item->data(UrlRole).toUrl();
     browser_->setSource(url);
-    searchedWords_ = wordsOf(searchEdit_->text());
+    searchedText_ = searchEdit_->text();
     markSearchedWords();
 }
 
@@ -291,18 +310,19 @@ void HelpWindow::markSearchedWords()
     QTextCharFormat mark;
     mark.setBackground(QColor(0xff, 0xe0, 0x70));
     mark.setForeground(QColor(0x22, 0x22, 0x22));
-    for (const QString& word : searchedWords_)
-        for (QTextCursor found = document->find(word); !found.isNull(); found = document->find(word, found))
+    const QList<QRegularExpression> patterns = patternsOf(searchedText_);
+    for (const QRegularExpression& pattern : patterns)
+        for (QTextCursor found = document->find(pattern); !found.isNull(); found = document->find(pattern, found))
             marks.append({found, mark});
     browser_->setExtraSelections(marks);
 
     // The first word after the top of the section in view.
-    if (searchedWords_.isEmpty())
+    if (patterns.isEmpty())
         return;
     const QTextCursor top = browser_->cursorForPosition(QPoint(0, 0));
-    QTextCursor found = document->find(searchedWords_.first(), top);
+    QTextCursor found = document->find(patterns.first(), top);
     if (found.isNull())
-        found = document->find(searchedWords_.first());
+        found = document->find(patterns.first());
     if (!found.isNull()) {
         browser_->setTextCursor(found);
         browser_->ensureCursorVisible();

@@ -51,8 +51,9 @@ public:
     QAction* forwardAction() const { return forwardAction_; }
 
 public Q_SLOTS:
-    // Lists the sections that hold every word of the search field, letters'
-    // case ignored.
+    // Lists the sections that hold every word of the search field at the
+    // start of a word of theirs, letters' case ignored, under the titles of
+    // their documents.
     void search();
 
 private:
@@ -67,7 +68,8 @@ private:
     void selectContentsItem(const QUrl& url);
 
     QList<Section> sections_;
-    QStringList searchedWords_;
+    // The words of the search whose result is shown.
+    QString searchedText_;
 
     QTabWidget* sideTabs_ = nullptr;
     QTreeWidget* contentsTree_ = nullptr;

@@ -117,6 +117,7 @@ private Q_SLOTS:
         QTest::newRow("two words, any case") << "USB adapter" << "3. Connecting the cable and choosing the port";
         QTest::newRow("in the tutorial") << "simulated calculator" << "7. Try the transfers without a calculator";
         QTest::newRow("in the key reference") << "library" << "Installing Tessal48";
+        QTest::newRow("only at the start of a word") << "eported" << "";
         QTest::newRow("nowhere") << "xylophone" << "";
     }
     void searchThroughAllDocuments()
@@ -135,9 +136,11 @@ private Q_SLOTS:
             QVERIFY(!(results->item(0)->flags() & Qt::ItemIsEnabled));
             return;
         }
+        // Under the titles of their documents, which lead nowhere themselves.
+        QVERIFY(!(results->item(0)->flags() & Qt::ItemIsEnabled));
         QListWidgetItem* hit = nullptr;
         for (int i = 0; i < results->count() && !hit; ++i)
-            if (results->item(i)->text().section(QLatin1Char('\n'), 0, 0) == expected)
+            if (results->item(i)->text().trimmed() == expected)
                 hit = results->item(i);
         QVERIFY2(hit, qPrintable(expected));
         Q_EMIT results->itemActivated(hit);
