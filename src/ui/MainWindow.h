@@ -186,6 +186,8 @@ private:
     void prepareSaveDialog(DocumentWindow& child) const;
     void openHelp(const QString& baseName);
     void applyToEditor(void (*action)(class LineEditor*));
+    // Runs the command on the active document window, if there is one.
+    void applyToDocument(void (DocumentWindow::*command)());
     // Puts the file first in the recent files (at most MaxRecentFiles).
     void rememberRecentFile(const QString& path);
     void rebuildRecentFilesMenu();

@@ -340,44 +340,22 @@ void MainWindow::closeAllWindows()
     }
 }
 
-void MainWindow::printDocument()
+void MainWindow::applyToDocument(void (DocumentWindow::*command)())
 {
     if (DocumentWindow* child = activeDocumentWindow())
-        child->printDocument();
+        (child->*command)();
 }
 
-void MainWindow::undoEdit()
-{
-    if (DocumentWindow* child = activeDocumentWindow())
-        child->undoEdit();
-}
+void MainWindow::printDocument() { applyToDocument(&DocumentWindow::printDocument); }
+void MainWindow::undoEdit() { applyToDocument(&DocumentWindow::undoEdit); }
 
 void MainWindow::redoEdit() { applyToEditor([](LineEditor* e) { e->redo(); }); }
 void MainWindow::selectAllText() { applyToEditor([](LineEditor* e) { e->selectAll(); }); }
 
-void MainWindow::findText()
-{
-    if (DocumentWindow* child = activeDocumentWindow())
-        child->showFindBar();
-}
-
-void MainWindow::findNextMatch()
-{
-    if (DocumentWindow* child = activeDocumentWindow())
-        child->findNext();
-}
-
-void MainWindow::findPreviousMatch()
-{
-    if (DocumentWindow* child = activeDocumentWindow())
-        child->findPrevious();
-}
-
-void MainWindow::goToLine()
-{
-    if (DocumentWindow* child = activeDocumentWindow())
-        child->goToLine();
-}
+void MainWindow::findText() { applyToDocument(&DocumentWindow::showFindBar); }
+void MainWindow::findNextMatch() { applyToDocument(&DocumentWindow::findNext); }
+void MainWindow::findPreviousMatch() { applyToDocument(&DocumentWindow::findPrevious); }
+void MainWindow::goToLine() { applyToDocument(&DocumentWindow::goToLine); }
 
 // ---------------------------------------------------------------- recent files
 
