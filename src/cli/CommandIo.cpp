@@ -108,3 +108,30 @@ bool CommandOutput::Finish()
     ShowError("cannot write the file: " + error);
     return false;
 }
+
+bool StreamedFileOutput::Open()
+{
+    if (!tried_) {
+        tried_ = true;
+        file_.Open(name_, openError_);
+    }
+    return openError_.empty();
+}
+
+void StreamedFileOutput::Append(const char* data, std::size_t size)
+{
+    if (Open())
+        file_.Append(data, size);
+}
+
+bool StreamedFileOutput::Finish()
+{
+    std::string error;
+    if (!Open())
+        error = openError_;
+    else if (file_.Commit(error))
+        return true;
+    FilePrefix prefix(name_);
+    ShowError("cannot write the file: " + error);
+    return false;
+}

@@ -58,3 +58,27 @@ private:
     AtomicFileWriter file_;
     StandardOutputSink out_;
 };
+
+// A file that a command writes while it still reads its input: created at
+// the first piece (or at Finish), replaced only by a Finish after all went
+// well. A file that cannot be written is not told of at once but by Finish,
+// so that, as when the output is written at the end, what is wrong with the
+// input is said first and a bad input never leads to a message about the
+// output.
+class StreamedFileOutput final : public TextSink {
+public:
+    explicit StreamedFileOutput(std::string name) : name_(std::move(name)) {}
+    using TextSink::Append;
+    void Append(const char* data, std::size_t size) override;
+    // Puts the file in place; false after the message saying why it could
+    // not be. Without Finish the file is never replaced.
+    bool Finish();
+
+private:
+    bool Open();
+
+    std::string name_;
+    bool tried_ = false;
+    std::string openError_;
+    AtomicFileWriter file_;
+};

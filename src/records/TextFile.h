@@ -80,6 +80,18 @@ public:
     // and after a read error; Failed() tells them apart.
     bool Next(std::string_view& line);
 
+    // The next run of whole lines, for work on many lines at once: the
+    // bytes go into `block` from its start, as many as it holds (it is
+    // grown to `least` bytes first, and further for a line longer than
+    // that), and `size` says how many were put there. The lines are those
+    // Next would give: each ends at LineEnd(), dropping one carriage return
+    // before a line feed, and only the last line of the file may lack its
+    // line end. False at the end of the file and after a read error, as Next.
+    bool NextBlock(std::vector<char>& block, std::size_t& size, std::size_t least);
+    // What ends the lines handed out so far: a line feed, or for a file with
+    // carriage returns and no line feed at all, a carriage return.
+    char LineEnd() const { return lineEnd_; }
+
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
 

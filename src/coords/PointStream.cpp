@@ -1,0 +1,611 @@
+#include "coords/PointStream.h"
+
+#include "coords/BlockWork.h"
+#include "records/UserMessages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Large enough that the threads hardly ever wait on each other, small
+// enough that a block's lines and points stay in the processor's cache
+// while they are worked on.
+constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+constexpr std::size_t PointsPerBlock = 16384;
+constexpr std::size_t None = static_cast<std::size_t>(-1);
+constexpr int Unreadable = -1;
+
+// Hands each line of `text` (ending at `lineEnd`, without one carriage
+// return before it when `dropsCarriageReturn`) to `take` with its position,
+// until `take` returns false; returns the number of lines all the same.
+template <typename Take>
+std::size_t EachLine(std::string_view text, char lineEnd, bool dropsCarriageReturn, Take&& take)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::size_t count = 0;
+    bool taking = true;
+    while (p < end) {
+        const char* found = static_cast<const char*>(std::memchr(p, lineEnd, static_cast<std::size_t>(end - p)));
+        const char* stop = found ? found : end;
+        if (taking) {
+            std::size_t length = static_cast<std::size_t>(stop - p);
+            if (dropsCarriageReturn && length > 0 && p[length - 1] == '\r')
+                --length;
+            taking = take(count, std::string_view(p, length));
+        }
+        ++count;
+        p = found ? found + 1 : end;
+    }
+    return count;
+}
+
+// Lines of `text` up to `most` of them.
+std::size_t CountLines(std::string_view text, char lineEnd, std::size_t most)
+{
+    std::size_t count = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && count < most) {
+        const char* found = static_cast<const char*>(std::memchr(p, lineEnd, static_cast<std::size_t>(end - p)));
+        ++count;
+        p = found ? found + 1 : end;
+    }
+    return count;
+}
+
+// How many threads for work of `bytes` (0: not known): none below a few
+// blocks, where starting them would cost more than they save.
+unsigned ThreadsFor(std::uint64_t bytes)
+{
+    return bytes != 0 && bytes < 2 * BlockBytes ? 1 : BlockWorkThreads();
+}
+
+std::size_t SlotsFor(unsigned threads) { return threads < 2 ? 1 : 2 * std::size_t{threads} + 2; }
+
+// A line that gave no point: passed over (empty, or a header skipped), or,
+// when reading goes on past bad lines, not read.
+struct Note {
+    std::uint32_t line; // within its block
+    bool failed;
+};
+
+enum class Mode { Table, Convert };
+
+// One block of lines and what its reading found.
+struct LineBlock {
+    std::vector<char> buffer;
+    std::string_view text;
+    char lineEnd = '\n';
+    bool dropsCarriageReturn = true;
+    std::size_t skip = 0; // its first lines are header lines to skip
+
+    std::size_t lines = 0;
+    std::size_t points = 0;            // read before the line that stopped the reading, if any
+    std::vector<Note> notes;           // in line order, up to that line
+    std::vector<std::string> reasons;  // of the failed notes
+    std::size_t failedAt = None;       // the line that stopped the reading
+    std::string failureReason;
+    std::size_t firstRead = None;      // the first line read, before failedAt
+    std::size_t readAfterFailure = None; // the first line after failedAt that reads (for the header hint)
+    std::vector<std::uint64_t> hashes; // of the ids, point by point
+    PointTable part;                   // Mode::Table: the points
+    std::vector<char> output;          // Mode::Convert: the points written out
+    std::size_t outputSize = 0;
+    std::vector<char> ids;             // Mode::Convert: the ids, one after another
+    std::vector<std::uint32_t> idEnds;
+    std::string scratch;
+
+    void Reset()
+    {
+        points = 0;
+        notes.clear();
+        reasons.clear();
+        failedAt = None;
+        failureReason.clear();
+        firstRead = None;
+        readAfterFailure = None;
+        hashes.clear();
+        part.Clear();
+        outputSize = 0;
+        ids.clear();
+        idEnds.clear();
+    }
+};
+
+struct ReadSettings {
+    const CrdFileFormat& format;
+    Mode mode;
+    bool keepGoing;
+    bool hint;                  // the header hint is wanted
+    bool numbered;              // the points are numbered as they are taken
+    const CrdFileFormat* to;    // Mode::Convert: the layout written
+};
+
+void Room(std::vector<char>& buffer, std::size_t used, std::size_t more)
+{
+    if (buffer.size() - used < more)
+        buffer.resize(std::max(2 * buffer.size(), used + more));
+}
+
+void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const CrdFileFormat& to)
+{
+    Room(block.output, block.outputSize, converter.LineBound() + to.LineEnd.size());
+    char* const start = block.output.data() + block.outputSize;
+    char* end = converter.Write(start);
+    end = std::copy(to.LineEnd.begin(), to.LineEnd.end(), end);
+    block.outputSize += static_cast<std::size_t>(end - start);
+    const std::string_view id = converter.Id();
+    block.ids.insert(block.ids.end(), id.begin(), id.end());
+    block.idEnds.push_back(static_cast<std::uint32_t>(block.ids.size()));
+    block.hashes.push_back(HashId(id));
+}
+
+// The work on one block: every line read, as the reading of a whole list
+// reads them, but with what only the order of the blocks can settle (the
+// line numbers, the points before, whether an earlier block stopped the
+// reading) left to the one who takes the blocks.
+void ReadBlock(LineBlock& block, const ReadSettings& settings)
+{
+    block.Reset();
+    PointView view;
+    PointReason reason;
+    const bool converting = settings.mode == Mode::Convert;
+    std::optional<PointLineConverter> converter;
+    if (converting)
+        converter.emplace(settings.format, *settings.to);
+    block.lines = EachLine(block.text, block.lineEnd, block.dropsCarriageReturn, [&](std::size_t i, std::string_view line) {
+        if (i < block.skip || line.empty()) {
+            if (block.failedAt == None)
+                block.notes.push_back({static_cast<std::uint32_t>(i), false});
+            return true;
+        }
+        if (block.failedAt != None) {
+            // Only for the header hint: the first line after it that reads.
+            if (ReadPointView(view, line, settings.format)) {
+                block.readAfterFailure = i;
+                return false;
+            }
+            return true;
+        }
+        if (converting ? converter->Read(line) : ReadPointView(view, line, settings.format)) {
+            if (block.firstRead == None)
+                block.firstRead = i;
+            ++block.points;
+            if (converting) {
+                ConvertPoint(block, *converter, *settings.to);
+            } else {
+                block.part.Append(view, settings.format.StringDelim);
+                if (!settings.numbered)
+                    block.hashes.push_back(HashId(block.part.Id(block.part.size() - 1)));
+            }
+            return true;
+        }
+        // Why the line is not read: looked for only now, the line failing.
+        ReadPointView(view, line, settings.format, reason);
+        std::string why = PointReasonText(reason, settings.format);
+        if (settings.keepGoing) {
+            block.notes.push_back({static_cast<std::uint32_t>(i), true});
+            block.reasons.push_back(std::move(why));
+            return true;
+        }
+        block.failedAt = i;
+        block.failureReason = std::move(why);
+        return settings.hint;
+    });
+}
+
+// The ids of a conversion, kept for the check for repeated ids once all
+// lines are read.
+class IdStore {
+public:
+    void Reserve(std::size_t ids, std::size_t bytes)
+    {
+        ends_.reserve(ids);
+        bytes_.reserve(bytes);
+    }
+    void Append(const LineBlock& block)
+    {
+        const std::uint64_t base = bytes_.size();
+        bytes_.insert(bytes_.end(), block.ids.begin(), block.ids.end());
+        for (std::uint32_t end : block.idEnds)
+            ends_.push_back(base + end);
+    }
+    IdLookup Ids() const
+    {
+        return [this](std::size_t i) {
+            const std::uint64_t begin = i == 0 ? 0 : ends_[i - 1];
+            return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+        };
+    }
+
+private:
+    std::vector<char> bytes_;
+    std::vector<std::uint64_t> ends_;
+};
+
+// What the reading of a whole list keeps as it goes, here taken block by
+// block in the order of the lines.
+class Reading {
+public:
+    Reading(LineBlocks& lines, const ReadSettings& settings, const PointReadOptions& options, PointReadReport& report,
+            PointLines& pointLines)
+        : lines_(lines), settings_(settings), options_(options), report_(report), pointLines_(pointLines)
+    {
+    }
+
+    // Mode::Table: where the points go; Mode::Convert: where their lines go.
+    PointTable* table = nullptr;
+    TextSink* out = nullptr;
+    IdStore idStore;
+
+    bool Take(LineBlock& block);
+    int Finish();
+
+private:
+    void Reserve(const LineBlock& block);
+    void TakePoints(LineBlock& block);
+
+    LineBlocks& lines_;
+    const ReadSettings& settings_;
+    const PointReadOptions& options_;
+    PointReadReport& report_;
+    PointLines& pointLines_;
+    IdHashes ids_;
+    std::size_t linesBefore_ = 0;
+    std::size_t points_ = 0;
+    bool reserved_ = false;
+    int failed_ = 0;
+    std::size_t failIndex_ = 0;
+    std::string failedReason_;
+    int firstRead_ = 0;  // the line of the first point
+    bool probing_ = false; // a bad line came first: looking on for a line that reads
+};
+
+void Reading::Reserve(const LineBlock& block)
+{
+    // From the bytes per line of the first block and the size of the whole,
+    // with a sixteenth to spare: room that is never filled costs no memory.
+    reserved_ = true;
+    const std::uint64_t size = lines_.Size();
+    if (size == 0 || block.lines == 0 || block.text.empty())
+        return;
+    const double perByte = static_cast<double>(block.lines) / static_cast<double>(block.text.size());
+    const std::size_t points = static_cast<std::size_t>(static_cast<double>(size) * perByte * 17 / 16) + 1024;
+    if (table) {
+        std::size_t texts = 0;
+        for (std::size_t i = 0; i < block.part.size(); ++i)
+            texts += block.part.Id(i).size() + block.part.Description(i).size();
+        const std::size_t perPoint = block.part.size() == 0 ? 16 : texts / block.part.size() + 1;
+        table->Reserve(points, points * (perPoint + (settings_.numbered ? 8 : 0)));
+    } else {
+        idStore.Reserve(points, points * (block.points == 0 ? 16 : block.ids.size() / block.points + 1));
+    }
+    ids_.Reserve(points);
+}
+
+void Reading::TakePoints(LineBlock& block)
+{
+    if (settings_.mode == Mode::Convert) {
+        out->Append(block.output.data(), block.outputSize);
+        idStore.Append(block);
+        ids_.AddHashes(block.hashes.data(), block.hashes.size());
+        return;
+    }
+    if (!settings_.numbered) {
+        table->AppendTable(block.part);
+        ids_.AddHashes(block.hashes.data(), block.hashes.size());
+        return;
+    }
+    // Numbered in the order they are read, as CCrdEngine::AddLine numbers.
+    for (std::size_t k = 0; k < block.part.size(); ++k) {
+        char digits[24];
+        const std::uint64_t number = *settings_.format.NumberFrom + (points_ + k);
+        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        table->Append(block.part.View(k), std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                      settings_.format.StringDelim);
+        ids_.Add(table->Id(table->size() - 1));
+    }
+}
+
+bool Reading::Take(LineBlock& block)
+{
+    const std::size_t base = linesBefore_;
+    if (probing_) {
+        // The lines after a bad line that came before any point, for the
+        // header hint: the first that reads, within MostHeaderLines.
+        if (base > failIndex_ + MostHeaderLines)
+            return false;
+        const std::size_t first = block.firstRead != None ? block.firstRead : block.readAfterFailure;
+        if (first == None) {
+            linesBefore_ += block.lines;
+            return true;
+        }
+        if (base + first <= failIndex_ + MostHeaderLines)
+            firstRead_ = static_cast<int>(base + first + 1);
+        return false;
+    }
+    if (!reserved_)
+        Reserve(block);
+    // The lines that gave no point, in order, and the points between them.
+    std::size_t line = 0;
+    std::size_t point = 0;
+    auto pointsUpTo = [&](std::size_t upTo) {
+        if (upTo > line) {
+            // Only the first of a run of points can start a new mark.
+            pointLines_.NotePoint(points_ + point);
+            point += upTo - line;
+        }
+        line = upTo;
+    };
+    std::size_t reason = 0;
+    for (const Note& note : block.notes) {
+        pointsUpTo(note.line);
+        if (note.failed)
+            report_.skipped.push_back({static_cast<int>(base + note.line + 1), std::move(block.reasons[reason++])});
+        pointLines_.NotePassedLine();
+        line = note.line + 1;
+    }
+    pointsUpTo(block.failedAt != None ? block.failedAt : block.lines);
+    if (firstRead_ == 0 && block.firstRead != None)
+        firstRead_ = static_cast<int>(base + block.firstRead + 1);
+    TakePoints(block);
+    points_ += block.points;
+    if (block.failedAt == None) {
+        linesBefore_ += block.lines;
+        return true;
+    }
+    failIndex_ = base + block.failedAt;
+    failed_ = static_cast<int>(failIndex_ + 1);
+    failedReason_ = std::move(block.failureReason);
+    if (!settings_.hint || points_ != 0)
+        return false;
+    if (block.readAfterFailure != None) {
+        if (block.readAfterFailure <= block.failedAt + MostHeaderLines)
+            firstRead_ = static_cast<int>(base + block.readAfterFailure + 1);
+        return false;
+    }
+    probing_ = true;
+    linesBefore_ += block.lines;
+    return true;
+}
+
+int Reading::Finish()
+{
+    if (settings_.hint)
+        NoteHeaderLines(failed_, firstRead_, options_.skipLines, report_);
+    if (failed_ != 0 || lines_.Failed()) {
+        if (table)
+            *table = PointTable(); // its memory too
+        if (lines_.Failed() || !lines_.Drain())
+            return Unreadable;
+        ShowError(BadReadingMessage(failed_, failedReason_, report_, options_.hint));
+        return failed_;
+    }
+    const std::string duplicates = DuplicatePointsMessage(table ? table->Ids() : idStore.Ids(), ids_, pointLines_);
+    if (!duplicates.empty())
+        ShowWarning(duplicates);
+    return 0;
+}
+
+int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadOptions& options,
+               PointReadReport& report, PointLines* pointLines, PointTable* table, TextSink* out)
+{
+    report = PointReadReport();
+    PointLines ownLines;
+    PointLines& linesOfPoints = pointLines ? *pointLines : ownLines;
+    linesOfPoints.Clear();
+    Reading reading(lines, settings, options, report, linesOfPoints);
+    reading.table = table;
+    reading.out = out;
+    const unsigned threads = ThreadsFor(lines.Size());
+    std::vector<LineBlock> blocks(SlotsFor(threads));
+    std::size_t skipLeft = options.skipLines > 0 ? static_cast<std::size_t>(options.skipLines) : 0;
+    RunInOrder(
+        threads, blocks.size(),
+        [&](std::size_t slot) {
+            LineBlock& block = blocks[slot];
+            if (block.buffer.size() < BlockBytes)
+                block.buffer.resize(BlockBytes);
+            if (!lines.Next(block.buffer, block.text))
+                return false;
+            block.lineEnd = lines.LineEnd();
+            block.dropsCarriageReturn = lines.DropsCarriageReturn();
+            block.skip = skipLeft == 0 ? 0 : CountLines(block.text, block.lineEnd, skipLeft);
+            skipLeft -= block.skip;
+            return true;
+        },
+        [&](std::size_t slot) { ReadBlock(blocks[slot], settings); },
+        [&](std::size_t slot) { return reading.Take(blocks[slot]); });
+    return reading.Finish();
+}
+
+} // namespace
+
+bool ReaderBlocks::Next(std::vector<char>& buffer, std::string_view& text)
+{
+    std::size_t size = 0;
+    if (!reader_.NextBlock(buffer, size, BlockBytes))
+        return false;
+    text = std::string_view(buffer.data(), size);
+    return true;
+}
+
+bool ReaderBlocks::Drain()
+{
+    std::vector<char> buffer;
+    std::size_t size = 0;
+    while (reader_.NextBlock(buffer, size, BlockBytes)) {
+    }
+    return !reader_.Failed();
+}
+
+TextBlocks::TextBlocks(std::string_view text, Rule rule)
+    : text_(rule == Rule::AsFile ? WithoutByteOrderMark(text) : text),
+      lineEnd_(rule == Rule::AsFile && HasCarriageReturnLineEnds(text_) ? '\r' : '\n'),
+      dropsCarriageReturn_(rule == Rule::AsFile && lineEnd_ == '\n')
+{
+}
+
+bool TextBlocks::Next(std::vector<char>&, std::string_view& text)
+{
+    if (next_ >= text_.size())
+        return false;
+    // Up to the last line end within a block's bytes, or the whole of a
+    // line longer than that.
+    std::size_t end = std::min(text_.size(), next_ + BlockBytes);
+    if (end < text_.size()) {
+        const std::size_t last = text_.rfind(lineEnd_, end - 1);
+        if (last != std::string_view::npos && last >= next_) {
+            end = last + 1;
+        } else {
+            const std::size_t found = text_.find(lineEnd_, end);
+            end = found == std::string_view::npos ? text_.size() : found + 1;
+        }
+    }
+    text = text_.substr(next_, end - next_);
+    next_ = end;
+    return true;
+}
+
+int ReadPointTable(PointTable& table, LineBlocks& lines, const CrdFileFormat& format, const PointReadOptions& options,
+                   PointReadReport& report, PointLines* pointLines)
+{
+    table.Clear();
+    const ReadSettings settings{format, Mode::Table, options.keepGoing, options.hint != HeaderHint::None,
+                                format.NumberFrom.has_value(), nullptr};
+    return ReadBlocks(lines, settings, options, report, pointLines, &table, nullptr);
+}
+
+int ConvertPointLines(LineBlocks& lines, const CrdFileFormat& from, const PointReadOptions& options,
+                      PointReadReport& report, const CrdFileFormat& to, TextSink& out)
+{
+    const ReadSettings settings{from, Mode::Convert, options.keepGoing, options.hint != HeaderHint::None, false, &to};
+    return ReadBlocks(lines, settings, options, report, nullptr, nullptr, &out);
+}
+
+namespace {
+
+// Runs `work(first, count, result)` on ranges of PointsPerBlock positions
+// of `total` on the threads, and `take(result)` on each in order.
+template <typename Result, typename Work, typename Take>
+void EachRange(std::size_t total, Work&& work, Take&& take)
+{
+    struct Range {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        Result result;
+    };
+    const unsigned threads = total < 2 * PointsPerBlock ? 1 : BlockWorkThreads();
+    std::vector<Range> ranges(SlotsFor(threads));
+    std::size_t next = 0;
+    RunInOrder(
+        threads, ranges.size(),
+        [&](std::size_t slot) {
+            if (next >= total)
+                return false;
+            ranges[slot].first = next;
+            ranges[slot].count = std::min(PointsPerBlock, total - next);
+            next += ranges[slot].count;
+            return true;
+        },
+        [&](std::size_t slot) { work(ranges[slot].first, ranges[slot].count, ranges[slot].result); },
+        [&](std::size_t slot) {
+            take(ranges[slot].result);
+            return true;
+        });
+}
+
+struct Written {
+    std::vector<char> bytes;
+    std::size_t size = 0;
+};
+
+} // namespace
+
+void WritePointTable(const PointTable& table, const std::vector<std::uint32_t>* order, const CrdFileFormat& layout,
+                     TextSink& out)
+{
+    EachRange<Written>(
+        table.size(),
+        [&](std::size_t first, std::size_t count, Written& written) {
+            written.size = 0;
+            for (std::size_t k = first; k < first + count; ++k) {
+                const PointView point = table.View(order ? (*order)[k] : k);
+                Room(written.bytes, written.size, PointLineBound(point, layout) + layout.LineEnd.size());
+                char* const start = written.bytes.data() + written.size;
+                char* end = WritePoint(start, point, layout);
+                end = std::copy(layout.LineEnd.begin(), layout.LineEnd.end(), end);
+                written.size += static_cast<std::size_t>(end - start);
+            }
+        },
+        [&](Written& written) { out.Append(written.bytes.data(), written.size); });
+}
+
+bool SortJoinedLines(std::string_view joined, SortKind kind, SortedLines& sorted)
+{
+    sorted = SortedLines();
+    PointTable table;
+    PointLines pointLines;
+    PointReadReport report;
+    TextBlocks source(joined, TextBlocks::Rule::JoinedLines);
+    const CrdFileFormat layout;
+    if (ReadPointTable(table, source, layout, PointReadOptions(), report, &pointLines) != 0)
+        return false;
+    const std::vector<std::uint32_t> order = SortedOrder(table, kind);
+    std::vector<std::size_t> starts;
+    starts.reserve(table.size() + 1);
+    for (std::size_t at = 0; at < joined.size();) {
+        starts.push_back(at);
+        const std::size_t end = joined.find('\n', at);
+        at = end == std::string_view::npos ? joined.size() : end + 1;
+    }
+    starts.push_back(joined.size());
+    struct Lines {
+        std::vector<std::uint32_t> from;
+        std::string texts;
+        std::vector<std::size_t> ends;
+    };
+    sorted.from.reserve(table.size());
+    EachRange<Lines>(
+        table.size(),
+        [&](std::size_t first, std::size_t count, Lines& lines) {
+            lines.from.clear();
+            lines.texts.clear();
+            lines.ends.clear();
+            char buffer[4096];
+            std::vector<char> large;
+            for (std::size_t k = first; k < first + count; ++k) {
+                const std::uint32_t index = order[k];
+                const PointView point = table.View(index);
+                const std::size_t bound = PointLineBound(point, layout);
+                char* text = buffer;
+                if (bound > sizeof buffer) {
+                    large.resize(bound);
+                    text = large.data();
+                }
+                const std::size_t length = static_cast<std::size_t>(WritePoint(text, point, layout) - text);
+                const std::size_t line = pointLines.LineOf(index) - 1;
+                const std::string_view old = joined.substr(starts[line], starts[line + 1] - starts[line] - 1);
+                if (old == std::string_view(text, length)) {
+                    lines.from.push_back(static_cast<std::uint32_t>(line));
+                } else {
+                    lines.from.push_back(SortedLines::NewText);
+                    lines.texts.append(text, length);
+                    lines.ends.push_back(lines.texts.size());
+                }
+            }
+        },
+        [&](Lines& lines) {
+            sorted.from.insert(sorted.from.end(), lines.from.begin(), lines.from.end());
+            const std::size_t base = sorted.texts.size();
+            sorted.texts += lines.texts;
+            for (std::size_t end : lines.ends)
+                sorted.textEnds.push_back(base + end);
+        });
+    return true;
+}

@@ -1,0 +1,319 @@
+#include "coords/PointTable.h"
+
+#include "coords/CrdCommands.h"
+#include "coords/LargeBuffer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+void PointTable::Clear()
+{
+    entries_.clear();
+    texts_.clear();
+}
+
+void PointTable::Reserve(std::size_t points, std::size_t textBytes)
+{
+    if (points > entries_.capacity()) {
+        std::vector<Entry> more;
+        more.reserve(points);
+        AdviseLargeBuffer(more.data(), more.capacity() * sizeof(Entry));
+        more.insert(more.end(), entries_.begin(), entries_.end());
+        entries_.swap(more);
+    }
+    if (textBytes > texts_.capacity()) {
+        std::vector<char> more;
+        more.reserve(textBytes);
+        AdviseLargeBuffer(more.data(), more.capacity());
+        more.insert(more.end(), texts_.begin(), texts_.end());
+        texts_.swap(more);
+    }
+}
+
+PointView PointTable::View(std::size_t i) const
+{
+    const Entry& e = entries_[i];
+    PointView view;
+    view.northing = e.northing;
+    view.easting = e.easting;
+    view.elevation = e.elevation;
+    view.hasElevation = (e.descriptionLength & ElevationBit) != 0;
+    view.pointId = std::string_view(texts_.data() + e.text, e.idLength);
+    view.description = std::string_view(texts_.data() + e.text + e.idLength, e.descriptionLength & ~ElevationBit);
+    return view;
+}
+
+SurveyPoint PointTable::Point(std::size_t i) const
+{
+    const PointView view = View(i);
+    SurveyPoint point;
+    point.northing = view.northing;
+    point.easting = view.easting;
+    point.elevation = view.elevation;
+    point.hasElevation = view.hasElevation;
+    point.pointId.assign(view.pointId.data(), view.pointId.size());
+    point.description.assign(view.description.data(), view.description.size());
+    return point;
+}
+
+GenPoint PointTable::Position(std::size_t i) const
+{
+    const Entry& e = entries_[i];
+    GenPoint p;
+    p.northing = e.northing;
+    p.easting = e.easting;
+    p.elevation = e.elevation;
+    p.hasElevation = (e.descriptionLength & ElevationBit) != 0;
+    return p;
+}
+
+void PointTable::SetPosition(std::size_t i, const GenPoint& position)
+{
+    Entry& e = entries_[i];
+    e.northing = position.northing;
+    e.easting = position.easting;
+    e.elevation = position.elevation;
+    e.descriptionLength = (e.descriptionLength & ~ElevationBit) | (position.hasElevation ? ElevationBit : 0);
+}
+
+void PointTable::AppendText(std::string_view text, bool doubled, std::string_view quotes)
+{
+    if (!doubled) {
+        texts_.insert(texts_.end(), text.begin(), text.end());
+        return;
+    }
+    const std::size_t at = texts_.size();
+    texts_.resize(at + text.size());
+    char* end = PutUndoubled(texts_.data() + at, text, quotes);
+    texts_.resize(static_cast<std::size_t>(end - texts_.data()));
+}
+
+void PointTable::Append(const PointView& point, std::string_view quotes)
+{
+    const std::size_t start = texts_.size();
+    AppendText(point.pointId, point.idDoubled, quotes);
+    const std::size_t idEnd = texts_.size();
+    AppendText(point.description, point.descriptionDoubled, quotes);
+    entries_.push_back({point.northing, point.easting, point.elevation, start,
+                        static_cast<std::uint32_t>(idEnd - start),
+                        static_cast<std::uint32_t>(texts_.size() - idEnd) | (point.hasElevation ? ElevationBit : 0)});
+}
+
+void PointTable::Append(const PointView& point, std::string_view id, std::string_view quotes)
+{
+    PointView numbered = point;
+    numbered.pointId = id;
+    numbered.idDoubled = false;
+    Append(numbered, quotes);
+}
+
+void PointTable::AppendTable(const PointTable& part)
+{
+    const std::uint64_t base = texts_.size();
+    texts_.insert(texts_.end(), part.texts_.begin(), part.texts_.end());
+    const std::size_t first = entries_.size();
+    entries_.insert(entries_.end(), part.entries_.begin(), part.entries_.end());
+    for (std::size_t i = first; i < entries_.size(); ++i)
+        entries_[i].text += base;
+}
+
+std::size_t PointTable::Find(std::string_view id) const
+{
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (Id(i) == id)
+            return i;
+    return entries_.size();
+}
+
+IdLookup PointTable::Ids() const
+{
+    return [this](std::size_t i) { return Id(i); };
+}
+
+namespace {
+
+// A sort key of a point: the first eight bytes of an order-keeping form of
+// its id, most significant first, so that most comparisons of a sort are
+// one integer comparison and the keys can be sorted a byte at a time. Keys
+// that are equal are told apart by comparing the ids in full.
+struct SortKey {
+    std::uint64_t key;
+    std::uint32_t index;
+    std::uint32_t length; // alphabetic: the id's length (only whether it exceeds 8 matters beyond 8)
+};
+
+std::uint64_t BigEndianPrefix(const unsigned char* bytes, std::size_t n)
+{
+    unsigned char padded[8] = {};
+    std::memcpy(padded, bytes, std::min<std::size_t>(n, 8));
+    std::uint64_t key = 0;
+    for (unsigned char b : padded)
+        key = (key << 8) | b;
+    return key;
+}
+
+std::uint64_t AlphabeticKey(std::string_view id)
+{
+    return BigEndianPrefix(reinterpret_cast<const unsigned char*>(id.data()), id.size());
+}
+
+// The natural order as bytes that compare in it: a byte that is not a digit
+// stands for itself; a run of digits becomes '0' (where a digit stands among
+// other bytes), the count of its digits without leading zeros, and those
+// digits two to a byte. So a longer number orders after a shorter one and
+// numbers of one length by their digits. Only the first eight bytes are
+// kept; a run of 255 digits or more ends the key there.
+std::uint64_t NaturalKey(std::string_view id)
+{
+    unsigned char out[8] = {};
+    std::size_t n = 0;
+    std::size_t i = 0;
+    while (i < id.size() && n < 8) {
+        const char c = id[i];
+        if (c < '0' || c > '9') {
+            out[n++] = static_cast<unsigned char>(c);
+            ++i;
+            continue;
+        }
+        while (i < id.size() && id[i] == '0')
+            ++i;
+        std::size_t end = i;
+        while (end < id.size() && id[end] >= '0' && id[end] <= '9')
+            ++end;
+        const std::size_t digits = end - i;
+        out[n++] = '0';
+        if (n < 8)
+            out[n++] = static_cast<unsigned char>(std::min<std::size_t>(digits, 255));
+        if (digits >= 255)
+            break;
+        for (std::size_t k = 0; k < digits && n < 8; k += 2) {
+            const unsigned high = static_cast<unsigned>(id[i + k] - '0');
+            const unsigned low = k + 1 < digits ? static_cast<unsigned>(id[i + k + 1] - '0') : 0;
+            out[n++] = static_cast<unsigned char>((high << 4) | low);
+        }
+        i = end;
+    }
+    return BigEndianPrefix(out, 8);
+}
+
+// Least significant byte first, each pass stable, so that keys equal in
+// all eight bytes keep their order (that of the points); a byte that is the
+// same in every key costs no pass.
+void RadixSort(std::vector<SortKey>& keys)
+{
+    const std::size_t n = keys.size();
+    std::vector<std::array<std::uint32_t, 256>> counts(8);
+    for (auto& c : counts)
+        c.fill(0);
+    for (const SortKey& k : keys)
+        for (int b = 0; b < 8; ++b)
+            ++counts[b][(k.key >> (8 * b)) & 0xFF];
+    std::vector<SortKey> other(n);
+    for (int b = 0; b < 8; ++b) {
+        std::array<std::uint32_t, 256>& count = counts[b];
+        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end())
+            continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) {
+            const std::uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        const int shift = 8 * b;
+        for (const SortKey& k : keys)
+            other[count[(k.key >> shift) & 0xFF]++] = k;
+        keys.swap(other);
+    }
+}
+
+// Sorts the keys, then each run of equal keys by `before` (a full
+// comparison, the position last).
+template <typename Before>
+void SortKeys(std::vector<SortKey>& keys, Before&& before)
+{
+    RadixSort(keys);
+    for (std::size_t start = 0; start < keys.size();) {
+        std::size_t end = start + 1;
+        while (end < keys.size() && keys[end].key == keys[start].key)
+            ++end;
+        if (end - start > 1)
+            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.begin() + static_cast<std::ptrdiff_t>(end),
+                      before);
+        start = end;
+    }
+}
+
+std::vector<std::uint32_t> OrderOf(const std::vector<SortKey>& keys)
+{
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].index;
+    return order;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind)
+{
+    const std::size_t n = table.size();
+    std::vector<std::uint32_t> order(n);
+    if (kind == SortKind::Reverse) {
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = static_cast<std::uint32_t>(n - 1 - i);
+        return order;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    if (n < 2)
+        return order;
+    std::vector<SortKey> keys(n);
+    if (kind == SortKind::Alphabetic) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string_view id = table.Id(i);
+            keys[i] = {AlphabeticKey(id), static_cast<std::uint32_t>(i),
+                       static_cast<std::uint32_t>(std::min<std::size_t>(id.size(), 0xFFFFFFFF))};
+        }
+        SortKeys(keys, [&](const SortKey& a, const SortKey& b) {
+            if (a.length <= 8 || b.length <= 8) {
+                // The key holds all of the shorter id, padded with zero
+                // bytes, so with equal keys the shorter one comes first.
+                if (a.length != b.length)
+                    return a.length < b.length;
+                return a.index < b.index;
+            }
+            // string_view compares its characters as unsigned bytes.
+            const int c = table.Id(a.index).compare(table.Id(b.index));
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = {NaturalKey(table.Id(i)), static_cast<std::uint32_t>(i), 0};
+        SortKeys(keys, [&](const SortKey& a, const SortKey& b) {
+            const int c = CompareIdsNaturally(table.Id(a.index), table.Id(b.index));
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
+    }
+    return OrderOf(keys);
+}
+
+bool ClosestOrder(const PointTable& table, std::string_view id, std::vector<std::uint32_t>& order)
+{
+    const std::size_t found = table.Find(id);
+    if (found == table.size())
+        return false;
+    GenPoint reference;
+    reference.northing = table.At(found).northing;
+    reference.easting = table.At(found).easting;
+    // Each distance worked out once, the same way CloserThan works it out,
+    // and the positions sorted as the points themselves would be: the same
+    // comparisons in the same sort give the same order, ties and all.
+    std::vector<double> distance(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+        distance[i] = HorizontalDistance(reference, table.Position(i));
+    order.resize(table.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return distance[a] < distance[b]; });
+    return true;
+}
