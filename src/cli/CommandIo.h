@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 inline constexpr const char* StandardStreamName = "-";
@@ -70,9 +71,15 @@ public:
     explicit StreamedFileOutput(std::string name) : name_(std::move(name)) {}
     using TextSink::Append;
     void Append(const char* data, std::size_t size) override;
+    // Once everything is appended: starts flushing the file to disk on a
+    // thread of its own, while the caller checks what it wrote.
+    void StartFlush();
     // Puts the file in place; false after the message saying why it could
     // not be. Without Finish the file is never replaced.
     bool Finish();
+    // Without Finish nothing is put in place: nothing to do.
+    void Discard() {}
+    ~StreamedFileOutput() override;
 
 private:
     bool Open();
@@ -81,4 +88,27 @@ private:
     bool tried_ = false;
     std::string openError_;
     AtomicFileWriter file_;
+    std::thread flushing_;
+};
+
+// Standard output while the command still reads its input, where that is
+// safe to undo: a regular file written at its end that standard error does
+// not also go to (their order would change). When the command ends without
+// output, what went out is cut off again, so that the file is as it was,
+// as when nothing is written before the input is all read.
+class StreamedStandardOutput final : public TextSink {
+public:
+    static bool Possible();
+    StreamedStandardOutput();
+    using TextSink::Append;
+    void Append(const char* data, std::size_t size) override { out_.Append(data, size); }
+    void StartFlush() {}
+    // Lets the last of it go; false after the message saying why it could not.
+    bool Finish();
+    // Takes back what was written.
+    void Discard();
+
+private:
+    StandardOutputSink out_;
+    long long start_ = 0;
 };

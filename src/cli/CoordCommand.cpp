@@ -112,10 +112,10 @@ bool WritesFile(const std::string& outFile) { return !outFile.empty() && !IsStan
 // `outFile` while it reads, never holding the points: Done, Failed or
 // Unreadable, with the messages of LoadPoints and WriteOutput in the same
 // order. With `options.keepGoing` the points read are written all the same.
+template <typename Output>
 int Convert(const std::string& file, const CrdFileFormat& from, const PointReadOptions& options,
-            const CrdFileFormat& to, const std::string& outFile)
+            const CrdFileFormat& to, Output& output)
 {
-    StreamedFileOutput output(outFile);
     int status;
     {
         FilePrefix prefix(file);
@@ -125,21 +125,42 @@ int Convert(const std::string& file, const CrdFileFormat& from, const PointReadO
         int result = -1;
         if (OpenInput(file, reader, error)) {
             ReaderBlocks blocks(reader);
-            result = ConvertPointLines(blocks, from, options, report, to, output);
+            result = ConvertPointLines(blocks, from, options, report, to, output, [&] { output.StartFlush(); });
             if (result < 0)
                 error = reader.Error();
         }
         if (result < 0) {
+            output.Discard();
             ShowError("cannot read the file: " + error);
             return Unreadable;
         }
         if (options.keepGoing)
             ShowSkippedLines(report, options.hint);
         status = result == 0 && report.skipped.empty() ? Done : Failed;
-        if (status == Failed && !options.keepGoing)
+        if (status == Failed && !options.keepGoing) {
+            output.Discard();
             return status;
+        }
     }
     return std::max(status, output.Finish() ? Done : Failed);
+}
+
+// Convert into the file `outFile`, or onto standard output where it can be
+// taken back; false where neither can be, and the points are to be held.
+bool Converts(const std::string& outFile, const CrdFileFormat& from)
+{
+    return !from.NumberFrom && (WritesFile(outFile) || StreamedStandardOutput::Possible());
+}
+
+int Convert(const std::string& file, const CrdFileFormat& from, const PointReadOptions& options,
+            const CrdFileFormat& to, const std::string& outFile)
+{
+    if (WritesFile(outFile)) {
+        StreamedFileOutput output(outFile);
+        return Convert(file, from, options, to, output);
+    }
+    StreamedStandardOutput output;
+    return Convert(file, from, options, to, output);
 }
 
 void AddOutputOption(CLI::App& command, std::string& outFile)
@@ -230,7 +251,7 @@ int Import(const ConvertArgs& args)
     }
     const CrdFileFormat coordinateFile;
     // Numbered points take their numbers in the order they are kept.
-    if (WritesFile(args.outFile) && !layout.NumberFrom)
+    if (Converts(args.outFile, layout))
         return Convert(args.file, layout, options, coordinateFile, args.outFile);
     PointTable table;
     int status;
@@ -256,7 +277,7 @@ int Export(const ConvertArgs& args)
     }
     CrdFileFormat layout = MakeLayout(args.layout);
     ApplyExportOptions(args.export_, layout);
-    if (WritesFile(args.outFile))
+    if (Converts(args.outFile, coordinateFile))
         return Convert(args.file, coordinateFile, PointReadOptions(), layout, args.outFile);
     PointTable table;
     {

@@ -1,5 +1,6 @@
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
+#include "cli/GisHelper.h"
 #include "records/TextFile.h"
 
 #include <CLI/CLI.hpp>
@@ -39,6 +40,9 @@ void RemoveTemporariesOnSignals()
 
 int main(int argc, char** argv)
 {
+    if (HandsOnGisCommands() && NeedsGis(argc, argv))
+        return RunGisProgram(argv);
+
     // Files are read and written the C way whatever the user's locale.
     std::setlocale(LC_ALL, "C");
 

@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <optional>
 #include <utility>
 
@@ -199,6 +205,102 @@ void ReadBlock(LineBlock& block, const ReadSettings& settings)
     });
 }
 
+// Hands blocks of text to a sink on a thread of its own, in order, so that
+// the writing (the system copying them into the file) goes on beside the
+// reading and parsing of the next blocks. Without a thread the blocks are
+// written at once.
+class SinkThread {
+public:
+    explicit SinkThread(TextSink& out) : out_(out)
+    {
+        try {
+            thread_ = std::thread([this] { Loop(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~SinkThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // Takes the `size` bytes at the start of `buffer`, which it swaps for
+    // one written already (or an empty one).
+    void Write(std::vector<char>& buffer, std::size_t size)
+    {
+        if (!thread_.joinable()) {
+            out_.Append(buffer.data(), size);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.size() < 2 || error_; });
+        if (error_)
+            std::rethrow_exception(error_);
+        queue_.push_back({std::move(buffer), size});
+        buffer.clear();
+        if (!free_.empty()) {
+            buffer = std::move(free_.back());
+            free_.pop_back();
+        }
+        lock.unlock();
+        changed_.notify_all();
+    }
+    // Returns once everything is written.
+    void Finish()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_; });
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    struct Piece {
+        std::vector<char> bytes;
+        std::size_t size;
+    };
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            Piece piece = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            try {
+                out_.Append(piece.bytes.data(), piece.size);
+            } catch (...) {
+                lock.lock();
+                error_ = std::current_exception();
+                busy_ = false;
+                changed_.notify_all();
+                return;
+            }
+            lock.lock();
+            busy_ = false;
+            free_.push_back(std::move(piece.bytes));
+            changed_.notify_all();
+        }
+    }
+
+    TextSink& out_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> queue_;
+    std::vector<std::vector<char>> free_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;
+};
+
 // The ids of a conversion, kept for the check for repeated ids once all
 // lines are read.
 class IdStore {
@@ -240,8 +342,9 @@ public:
 
     // Mode::Table: where the points go; Mode::Convert: where their lines go.
     PointTable* table = nullptr;
-    TextSink* out = nullptr;
+    SinkThread* out = nullptr;
     IdStore idStore;
+    const std::function<void()>* written = nullptr;
 
     bool Take(LineBlock& block);
     int Finish();
@@ -291,7 +394,7 @@ void Reading::Reserve(const LineBlock& block)
 void Reading::TakePoints(LineBlock& block)
 {
     if (settings_.mode == Mode::Convert) {
-        out->Append(block.output.data(), block.outputSize);
+        out->Write(block.output, block.outputSize);
         idStore.Append(block);
         ids_.AddHashes(block.hashes.data(), block.hashes.size());
         return;
@@ -386,6 +489,11 @@ int Reading::Finish()
         ShowError(BadReadingMessage(failed_, failedReason_, report_, options_.hint));
         return failed_;
     }
+    if (out) {
+        out->Finish();
+        if (written && *written)
+            (*written)();
+    }
     const std::string duplicates = DuplicatePointsMessage(table ? table->Ids() : idStore.Ids(), ids_, pointLines_);
     if (!duplicates.empty())
         ShowWarning(duplicates);
@@ -393,15 +501,20 @@ int Reading::Finish()
 }
 
 int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadOptions& options,
-               PointReadReport& report, PointLines* pointLines, PointTable* table, TextSink* out)
+               PointReadReport& report, PointLines* pointLines, PointTable* table, TextSink* out,
+               const std::function<void()>* written = nullptr)
 {
+    std::optional<SinkThread> writer;
+    if (out)
+        writer.emplace(*out);
     report = PointReadReport();
     PointLines ownLines;
     PointLines& linesOfPoints = pointLines ? *pointLines : ownLines;
     linesOfPoints.Clear();
     Reading reading(lines, settings, options, report, linesOfPoints);
     reading.table = table;
-    reading.out = out;
+    reading.out = writer ? &*writer : nullptr;
+    reading.written = written;
     const unsigned threads = ThreadsFor(lines.Size());
     std::vector<LineBlock> blocks(SlotsFor(threads));
     std::size_t skipLeft = options.skipLines > 0 ? static_cast<std::size_t>(options.skipLines) : 0;
@@ -482,10 +595,11 @@ int ReadPointTable(PointTable& table, LineBlocks& lines, const CrdFileFormat& fo
 }
 
 int ConvertPointLines(LineBlocks& lines, const CrdFileFormat& from, const PointReadOptions& options,
-                      PointReadReport& report, const CrdFileFormat& to, TextSink& out)
+                      PointReadReport& report, const CrdFileFormat& to, TextSink& out,
+                      const std::function<void()>& written)
 {
     const ReadSettings settings{from, Mode::Convert, options.keepGoing, options.hint != HeaderHint::None, false, &to};
-    return ReadBlocks(lines, settings, options, report, nullptr, nullptr, &out);
+    return ReadBlocks(lines, settings, options, report, nullptr, nullptr, &out, &written);
 }
 
 namespace {

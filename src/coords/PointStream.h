@@ -11,6 +11,7 @@
 #include "records/TextFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -81,8 +82,12 @@ int ReadPointTable(PointTable& table, LineBlocks& lines, const CrdFileFormat& fo
 // messages are ReadPointTable's; unless it is 0 (with keepGoing: unless the
 // report lists no line either), what went to `out` is not the whole output
 // and is to be thrown away. Not for a layout that numbers its points.
+// `written`, when given, is called once the last point went to `out` and the
+// reading went well, before the check for repeated ids: a file can be
+// flushed to disk meanwhile.
 int ConvertPointLines(LineBlocks& lines, const CrdFileFormat& from, const PointReadOptions& options,
-                      PointReadReport& report, const CrdFileFormat& to, TextSink& out);
+                      PointReadReport& report, const CrdFileFormat& to, TextSink& out,
+                      const std::function<void()>& written = {});
 
 // The points of the table (in `order`, when given: the positions one after
 // another) under `layout`, its LineEnd after each, handed to `out` piece by

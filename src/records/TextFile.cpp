@@ -758,6 +758,15 @@ void AtomicFileWriter::Append(const char* data, std::size_t size)
     used_ = size;
 }
 
+void AtomicFileWriter::Sync()
+{
+    if (fd_ < 0)
+        return;
+    Flush();
+    if (failure_ == 0 && ::fsync(fd_) != 0)
+        failure_ = errno;
+}
+
 bool AtomicFileWriter::Commit(std::string& error)
 {
     if (fd_ < 0) {

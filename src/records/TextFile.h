@@ -182,6 +182,13 @@ public:
     // Ignored before a successful Open and after a failure.
     void Append(const char* data, std::size_t size) override;
 
+    // Writes what is held back and flushes the file to disk now, so that
+    // Commit, which does the same and then renames, has little left to wait
+    // for: a caller with other work to do before it commits (a check of
+    // what was written) can have the disk busy meanwhile, on another thread.
+    // A failure is kept for Commit.
+    void Sync();
+
     // Writes what is held back, flushes the file to disk and renames it over
     // the target, keeping the permissions of the file it replaces. False, with
     // the reason in `error`, after any failure since Open, or without an open
