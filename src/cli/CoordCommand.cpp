@@ -74,6 +74,26 @@ int LoadTable(const std::string& file, const CrdFileFormat& layout, PointTable& 
     return result == 0 && report.skipped.empty() ? Done : Failed;
 }
 
+// The points of `file` as the lines of the coordinate file's own layout.
+int LoadLines(const std::string& file, LineTable& table)
+{
+    std::string error;
+    TextLineReader reader;
+    PointReadReport report;
+    int result = -1;
+    if (OpenInput(file, reader, error)) {
+        ReaderBlocks blocks(reader);
+        result = ReadLineTable(table, blocks, PointReadOptions(), report);
+        if (result < 0)
+            error = reader.Error();
+    }
+    if (result < 0) {
+        ShowError("cannot read the file: " + error);
+        return Unreadable;
+    }
+    return result == 0 ? Done : Failed;
+}
+
 int WriteText(const std::string& text)
 {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
@@ -298,24 +318,35 @@ struct SortArgs {
 int Sort(const SortArgs& args)
 {
     const CrdFileFormat coordinateFile;
-    PointTable table;
     std::vector<std::uint32_t> order;
+    if (args.mode == "closest") {
+        PointTable table;
+        {
+            FilePrefix prefix(args.file);
+            if (int status = LoadTable(args.file, coordinateFile, table); status != Done)
+                return status;
+            if (!ClosestOrder(table, args.point, order)) {
+                ShowError("Invalid Point ID");
+                return Failed;
+            }
+        }
+        return WriteTable(args.outFile, table, coordinateFile, &order);
+    }
+    // By id: the points' lines are all it takes, made as the file is read.
+    LineTable lines;
     {
         FilePrefix prefix(args.file);
-        if (int status = LoadTable(args.file, coordinateFile, table); status != Done)
+        if (int status = LoadLines(args.file, lines); status != Done)
             return status;
-        if (args.mode == "alpha") {
-            order = SortedOrder(table, SortKind::Alphabetic);
-        } else if (args.mode == "natural") {
-            order = SortedOrder(table, SortKind::Natural);
-        } else if (args.mode == "reverse") {
-            order = SortedOrder(table, SortKind::Reverse);
-        } else if (!ClosestOrder(table, args.point, order)) {
-            ShowError("Invalid Point ID");
-            return Failed;
-        }
+        order = SortedOrder(lines, args.mode == "alpha"     ? SortKind::Alphabetic
+                                   : args.mode == "natural" ? SortKind::Natural
+                                                            : SortKind::Reverse);
     }
-    return WriteTable(args.outFile, table, coordinateFile, &order);
+    CommandOutput output;
+    if (!output.Open(args.outFile))
+        return Failed;
+    WriteLineTable(lines, order, coordinateFile.LineEnd, output.Sink());
+    return output.Finish() ? Done : Failed;
 }
 
 struct InverseArgs {

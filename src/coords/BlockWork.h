@@ -5,6 +5,7 @@
 // block by block, in the same order, with the same results.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -83,4 +84,35 @@ void RunInOrder(unsigned threads, std::size_t slots, Fill&& fill, const OrderedW
         }
         ++taken;
     }
+}
+
+// Runs `work(first, count, result)` on the ranges of `rangeSize` positions
+// of 0 .. `total` on the threads, and `take(result)` on each in order on the
+// caller. Small totals run on the caller alone.
+template <typename Result, typename Work, typename Take>
+void EachRange(std::size_t total, std::size_t rangeSize, Work&& work, Take&& take)
+{
+    struct Range {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        Result result;
+    };
+    const unsigned threads = total < 2 * rangeSize ? 1 : BlockWorkThreads();
+    std::vector<Range> ranges(threads < 2 ? 1 : std::size_t{threads} + 2);
+    std::size_t next = 0;
+    RunInOrder(
+        threads, ranges.size(),
+        [&](std::size_t slot) {
+            if (next >= total)
+                return false;
+            ranges[slot].first = next;
+            ranges[slot].count = std::min(rangeSize, total - next);
+            next += ranges[slot].count;
+            return true;
+        },
+        [&](std::size_t slot) { work(ranges[slot].first, ranges[slot].count, ranges[slot].result); },
+        [&](std::size_t slot) {
+            take(ranges[slot].result);
+            return true;
+        });
 }

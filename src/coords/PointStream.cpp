@@ -1,6 +1,8 @@
 #include "coords/PointStream.h"
 
 #include "coords/BlockWork.h"
+#include "coords/ByteScan.h"
+#include "coords/LargeBuffer.h"
 #include "records/UserMessages.h"
 
 #include <algorithm>
@@ -71,7 +73,9 @@ unsigned ThreadsFor(std::uint64_t bytes)
     return bytes != 0 && bytes < 2 * BlockBytes ? 1 : BlockWorkThreads();
 }
 
-std::size_t SlotsFor(unsigned threads) { return threads < 2 ? 1 : 2 * std::size_t{threads} + 2; }
+// One block for each thread to work on, one being read and one being taken:
+// more would only hold more memory.
+std::size_t SlotsFor(unsigned threads) { return threads < 2 ? 1 : std::size_t{threads} + 2; }
 
 // A line that gave no point: passed over (empty, or a header skipped), or,
 // when reading goes on past bad lines, not read.
@@ -80,7 +84,9 @@ struct Note {
     bool failed;
 };
 
-enum class Mode { Table, Convert };
+// The points into a table; into their lines in another layout, written out
+// as they come; into their lines in the coordinate file's own layout, kept.
+enum class Mode { Table, Convert, Lines };
 
 // One block of lines and what its reading found.
 struct LineBlock {
@@ -100,10 +106,11 @@ struct LineBlock {
     std::size_t readAfterFailure = None; // the first line after failedAt that reads (for the header hint)
     std::vector<std::uint64_t> hashes; // of the ids, point by point
     PointTable part;                   // Mode::Table: the points
-    std::vector<char> output;          // Mode::Convert: the points written out
+    ByteBuffer output;                 // Mode::Convert and Mode::Lines: the points written out
     std::size_t outputSize = 0;
     std::vector<char> ids;             // Mode::Convert: the ids, one after another
     std::vector<std::uint32_t> idEnds;
+    std::vector<LineTable::PieceLine> lineEntries; // Mode::Lines: where each line is in `output`
     std::string scratch;
 
     void Reset()
@@ -120,6 +127,7 @@ struct LineBlock {
         outputSize = 0;
         ids.clear();
         idEnds.clear();
+        lineEntries.clear();
     }
 };
 
@@ -129,26 +137,45 @@ struct ReadSettings {
     bool keepGoing;
     bool hint;                  // the header hint is wanted
     bool numbered;              // the points are numbered as they are taken
-    const CrdFileFormat* to;    // Mode::Convert: the layout written
+    const CrdFileFormat* to;    // Mode::Convert and Mode::Lines: the layout written
 };
 
-void Room(std::vector<char>& buffer, std::size_t used, std::size_t more)
+void Room(ByteBuffer& buffer, std::size_t used, std::size_t more)
 {
-    if (buffer.size() - used < more)
-        buffer.resize(std::max(2 * buffer.size(), used + more));
+    if (buffer.capacity() - used < more)
+        buffer.Grow(used, std::max(2 * buffer.capacity(), used + more));
 }
 
-void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const CrdFileFormat& to)
+char* PutLineEnd(char* out, const std::string& lineEnd)
+{
+    if (lineEnd.size() == 2) {
+        out[0] = lineEnd[0];
+        out[1] = lineEnd[1];
+        return out + 2;
+    }
+    return std::copy(lineEnd.begin(), lineEnd.end(), out);
+}
+
+void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const CrdFileFormat& to, Mode mode)
 {
     Room(block.output, block.outputSize, converter.LineBound() + to.LineEnd.size());
     char* const start = block.output.data() + block.outputSize;
     char* end = converter.Write(start);
-    end = std::copy(to.LineEnd.begin(), to.LineEnd.end(), end);
-    block.outputSize += static_cast<std::size_t>(end - start);
     const std::string_view id = converter.Id();
-    block.ids.insert(block.ids.end(), id.begin(), id.end());
-    block.idEnds.push_back(static_cast<std::uint32_t>(block.ids.size()));
     block.hashes.push_back(HashId(id));
+    if (mode == Mode::Lines) {
+        // The line alone; it begins with the id.
+        block.lineEntries.push_back(
+            {block.outputSize, static_cast<std::uint32_t>(end - start), static_cast<std::uint32_t>(id.size())});
+        block.outputSize += static_cast<std::size_t>(end - start);
+        return;
+    }
+    end = PutLineEnd(end, to.LineEnd);
+    block.outputSize += static_cast<std::size_t>(end - start);
+    const std::size_t at = block.ids.size();
+    block.ids.resize(at + id.size());
+    ByteScan::Copy(block.ids.data() + at, id.data(), id.size());
+    block.idEnds.push_back(static_cast<std::uint32_t>(block.ids.size()));
 }
 
 // The work on one block: every line read, as the reading of a whole list
@@ -158,9 +185,12 @@ void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const C
 void ReadBlock(LineBlock& block, const ReadSettings& settings)
 {
     block.Reset();
+    // Room for the lines written at once, as a table keeps its blocks' text.
+    if (settings.mode != Mode::Table)
+        block.output.Grow(0, block.text.size() + block.text.size() / 4 + 4096);
     PointView view;
     PointReason reason;
-    const bool converting = settings.mode == Mode::Convert;
+    const bool converting = settings.mode != Mode::Table;
     std::optional<PointLineConverter> converter;
     if (converting)
         converter.emplace(settings.format, *settings.to);
@@ -183,7 +213,7 @@ void ReadBlock(LineBlock& block, const ReadSettings& settings)
                 block.firstRead = i;
             ++block.points;
             if (converting) {
-                ConvertPoint(block, *converter, *settings.to);
+                ConvertPoint(block, *converter, *settings.to, settings.mode);
             } else {
                 block.part.Append(view, settings.format.StringDelim);
                 if (!settings.numbered)
@@ -230,7 +260,7 @@ public:
     }
     // Takes the `size` bytes at the start of `buffer`, which it swaps for
     // one written already (or an empty one).
-    void Write(std::vector<char>& buffer, std::size_t size)
+    void Write(ByteBuffer& buffer, std::size_t size)
     {
         if (!thread_.joinable()) {
             out_.Append(buffer.data(), size);
@@ -241,7 +271,7 @@ public:
         if (error_)
             std::rethrow_exception(error_);
         queue_.push_back({std::move(buffer), size});
-        buffer.clear();
+        buffer = ByteBuffer();
         if (!free_.empty()) {
             buffer = std::move(free_.back());
             free_.pop_back();
@@ -260,7 +290,7 @@ public:
 
 private:
     struct Piece {
-        std::vector<char> bytes;
+        ByteBuffer bytes;
         std::size_t size;
     };
     void Loop()
@@ -294,7 +324,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Piece> queue_;
-    std::vector<std::vector<char>> free_;
+    std::vector<ByteBuffer> free_;
     bool busy_ = false;
     bool stop_ = false;
     std::exception_ptr error_;
@@ -340,8 +370,10 @@ public:
     {
     }
 
-    // Mode::Table: where the points go; Mode::Convert: where their lines go.
+    // Mode::Table: where the points go; Mode::Convert: where their lines go;
+    // Mode::Lines: where the lines are kept.
     PointTable* table = nullptr;
+    LineTable* lineTable = nullptr;
     SinkThread* out = nullptr;
     IdStore idStore;
     const std::function<void()>* written = nullptr;
@@ -379,7 +411,9 @@ void Reading::Reserve(const LineBlock& block)
         return;
     const double perByte = static_cast<double>(block.lines) / static_cast<double>(block.text.size());
     const std::size_t points = static_cast<std::size_t>(static_cast<double>(size) * perByte * 17 / 16) + 1024;
-    if (table) {
+    if (lineTable) {
+        lineTable->Reserve(points);
+    } else if (table) {
         std::size_t texts = 0;
         for (std::size_t i = 0; i < block.part.size(); ++i)
             texts += block.part.Id(i).size() + block.part.Description(i).size();
@@ -393,6 +427,12 @@ void Reading::Reserve(const LineBlock& block)
 
 void Reading::TakePoints(LineBlock& block)
 {
+    if (settings_.mode == Mode::Lines) {
+        // The block's text as it is: the next block gets a buffer of its own.
+        lineTable->AppendPiece(block.output, block.lineEntries);
+        ids_.AddHashes(block.hashes.data(), block.hashes.size());
+        return;
+    }
     if (settings_.mode == Mode::Convert) {
         out->Write(block.output, block.outputSize);
         idStore.Append(block);
@@ -484,6 +524,8 @@ int Reading::Finish()
     if (failed_ != 0 || lines_.Failed()) {
         if (table)
             *table = PointTable(); // its memory too
+        if (lineTable)
+            *lineTable = LineTable();
         if (lines_.Failed() || !lines_.Drain())
             return Unreadable;
         ShowError(BadReadingMessage(failed_, failedReason_, report_, options_.hint));
@@ -494,7 +536,8 @@ int Reading::Finish()
         if (written && *written)
             (*written)();
     }
-    const std::string duplicates = DuplicatePointsMessage(table ? table->Ids() : idStore.Ids(), ids_, pointLines_);
+    const std::string duplicates = DuplicatePointsMessage(
+        table ? table->Ids() : lineTable ? lineTable->Ids() : idStore.Ids(), ids_, pointLines_);
     if (!duplicates.empty())
         ShowWarning(duplicates);
     return 0;
@@ -502,7 +545,7 @@ int Reading::Finish()
 
 int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadOptions& options,
                PointReadReport& report, PointLines* pointLines, PointTable* table, TextSink* out,
-               const std::function<void()>* written = nullptr)
+               const std::function<void()>* written = nullptr, LineTable* lineTable = nullptr)
 {
     std::optional<SinkThread> writer;
     if (out)
@@ -513,6 +556,7 @@ int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadO
     linesOfPoints.Clear();
     Reading reading(lines, settings, options, report, linesOfPoints);
     reading.table = table;
+    reading.lineTable = lineTable;
     reading.out = writer ? &*writer : nullptr;
     reading.written = written;
     const unsigned threads = ThreadsFor(lines.Size());
@@ -534,6 +578,7 @@ int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadO
         },
         [&](std::size_t slot) { ReadBlock(blocks[slot], settings); },
         [&](std::size_t slot) { return reading.Take(blocks[slot]); });
+    std::vector<LineBlock>().swap(blocks); // their memory, before the check for repeated ids
     return reading.Finish();
 }
 
@@ -602,40 +647,26 @@ int ConvertPointLines(LineBlocks& lines, const CrdFileFormat& from, const PointR
     return ReadBlocks(lines, settings, options, report, nullptr, nullptr, &out, &written);
 }
 
+int ReadLineTable(LineTable& table, LineBlocks& lines, const PointReadOptions& options, PointReadReport& report,
+                  PointLines* pointLines)
+{
+    table.Clear();
+    const CrdFileFormat layout;
+    const ReadSettings settings{layout, Mode::Lines, options.keepGoing, options.hint != HeaderHint::None, false,
+                                &layout};
+    return ReadBlocks(lines, settings, options, report, pointLines, nullptr, nullptr, nullptr, &table);
+}
+
 namespace {
 
-// Runs `work(first, count, result)` on ranges of PointsPerBlock positions
-// of `total` on the threads, and `take(result)` on each in order.
 template <typename Result, typename Work, typename Take>
 void EachRange(std::size_t total, Work&& work, Take&& take)
 {
-    struct Range {
-        std::size_t first = 0;
-        std::size_t count = 0;
-        Result result;
-    };
-    const unsigned threads = total < 2 * PointsPerBlock ? 1 : BlockWorkThreads();
-    std::vector<Range> ranges(SlotsFor(threads));
-    std::size_t next = 0;
-    RunInOrder(
-        threads, ranges.size(),
-        [&](std::size_t slot) {
-            if (next >= total)
-                return false;
-            ranges[slot].first = next;
-            ranges[slot].count = std::min(PointsPerBlock, total - next);
-            next += ranges[slot].count;
-            return true;
-        },
-        [&](std::size_t slot) { work(ranges[slot].first, ranges[slot].count, ranges[slot].result); },
-        [&](std::size_t slot) {
-            take(ranges[slot].result);
-            return true;
-        });
+    ::EachRange<Result>(total, PointsPerBlock, std::forward<Work>(work), std::forward<Take>(take));
 }
 
 struct Written {
-    std::vector<char> bytes;
+    ByteBuffer bytes;
     std::size_t size = 0;
 };
 
@@ -660,66 +691,31 @@ void WritePointTable(const PointTable& table, const std::vector<std::uint32_t>* 
         [&](Written& written) { out.Append(written.bytes.data(), written.size); });
 }
 
-bool SortJoinedLines(std::string_view joined, SortKind kind, SortedLines& sorted)
+void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& order, const std::string& lineEnd,
+                    TextSink& out)
 {
-    sorted = SortedLines();
-    PointTable table;
-    PointLines pointLines;
-    PointReadReport report;
-    TextBlocks source(joined, TextBlocks::Rule::JoinedLines);
-    const CrdFileFormat layout;
-    if (ReadPointTable(table, source, layout, PointReadOptions(), report, &pointLines) != 0)
-        return false;
-    const std::vector<std::uint32_t> order = SortedOrder(table, kind);
-    std::vector<std::size_t> starts;
-    starts.reserve(table.size() + 1);
-    for (std::size_t at = 0; at < joined.size();) {
-        starts.push_back(at);
-        const std::size_t end = joined.find('\n', at);
-        at = end == std::string_view::npos ? joined.size() : end + 1;
-    }
-    starts.push_back(joined.size());
-    struct Lines {
-        std::vector<std::uint32_t> from;
-        std::string texts;
-        std::vector<std::size_t> ends;
-    };
-    sorted.from.reserve(table.size());
-    EachRange<Lines>(
+    EachRange<Written>(
         table.size(),
-        [&](std::size_t first, std::size_t count, Lines& lines) {
-            lines.from.clear();
-            lines.texts.clear();
-            lines.ends.clear();
-            char buffer[4096];
-            std::vector<char> large;
+        [&](std::size_t first, std::size_t count, Written& written) {
+            written.size = 0;
             for (std::size_t k = first; k < first + count; ++k) {
-                const std::uint32_t index = order[k];
-                const PointView point = table.View(index);
-                const std::size_t bound = PointLineBound(point, layout);
-                char* text = buffer;
-                if (bound > sizeof buffer) {
-                    large.resize(bound);
-                    text = large.data();
-                }
-                const std::size_t length = static_cast<std::size_t>(WritePoint(text, point, layout) - text);
-                const std::size_t line = pointLines.LineOf(index) - 1;
-                const std::string_view old = joined.substr(starts[line], starts[line + 1] - starts[line] - 1);
-                if (old == std::string_view(text, length)) {
-                    lines.from.push_back(static_cast<std::uint32_t>(line));
-                } else {
-                    lines.from.push_back(SortedLines::NewText);
-                    lines.texts.append(text, length);
-                    lines.ends.push_back(lines.texts.size());
-                }
+                const std::string_view line = table.Line(order[k]);
+                Room(written.bytes, written.size, line.size() + lineEnd.size());
+                char* const start = written.bytes.data() + written.size;
+                ByteScan::Copy(start, line.data(), line.size());
+                written.size += static_cast<std::size_t>(PutLineEnd(start + line.size(), lineEnd) - start);
             }
         },
-        [&](Lines& lines) {
-            sorted.from.insert(sorted.from.end(), lines.from.begin(), lines.from.end());
-            const std::size_t base = sorted.texts.size();
-            sorted.texts += lines.texts;
-            for (std::size_t end : lines.ends)
-                sorted.textEnds.push_back(base + end);
-        });
+        [&](Written& written) { out.Append(written.bytes.data(), written.size); });
+}
+
+bool SortJoinedLines(std::string_view joined, SortKind kind, SortedLineTable& sorted)
+{
+    sorted.table.Clear();
+    PointReadReport report;
+    TextBlocks source(joined, TextBlocks::Rule::JoinedLines);
+    if (ReadLineTable(sorted.table, source, PointReadOptions(), report, &sorted.pointLines) != 0)
+        return false;
+    sorted.order = SortedOrder(sorted.table, kind);
     return true;
 }

@@ -76,6 +76,16 @@ private:
 int ReadPointTable(PointTable& table, LineBlocks& lines, const CrdFileFormat& format, const PointReadOptions& options,
                    PointReadReport& report, PointLines* pointLines = nullptr);
 
+// ReadPointTable under the coordinate file's own layout into the lines it
+// writes for each point (what the sorts by id need): the same result and
+// messages.
+int ReadLineTable(LineTable& table, LineBlocks& lines, const PointReadOptions& options, PointReadReport& report,
+                  PointLines* pointLines = nullptr);
+// The lines of the table in `order`, each followed by `lineEnd`, handed to
+// `out` piece by piece.
+void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& order, const std::string& lineEnd,
+                    TextSink& out);
+
 // Reads every line under `from` and hands each point to `out` under `to`,
 // its LineEnd after it, as the blocks are read: what ReadPointTable and then
 // WritePointTable would give, without holding the points. The result and
@@ -96,19 +106,16 @@ void WritePointTable(const PointTable& table, const std::vector<std::uint32_t>* 
                      TextSink& out);
 
 // A sort of lines as the coordinate window's text holds them, for a window
-// that keeps its own form of each line: each line of the sorted text is
-// either a line of `lines` unchanged (the points are rewritten in the
-// default layout, and most lines already are in it) or a new text.
-struct SortedLines {
-    static constexpr std::uint32_t NewText = 0xFFFFFFFF;
-    // For each line of the result: the position in `lines` of the line it
-    // is, or NewText.
-    std::vector<std::uint32_t> from;
-    // The new texts, one after another, in the order of the result.
-    std::string texts;
-    std::vector<std::size_t> textEnds;
+// that keeps its own text of each line: the points' lines in the default
+// layout, the order to write them in, and the line each came from, so that
+// a line that comes back unchanged (most are in the default layout already)
+// can keep its old text.
+struct SortedLineTable {
+    LineTable table;
+    std::vector<std::uint32_t> order;
+    PointLines pointLines;
 };
 // SortLines on the lines of `joined`: the text's lines each followed by a
 // line feed (as TextBlocks::Rule::JoinedLines reads them). False after a bad
 // line was reported, as SortLines.
-bool SortJoinedLines(std::string_view joined, SortKind kind, SortedLines& sorted);
+bool SortJoinedLines(std::string_view joined, SortKind kind, SortedLineTable& sorted);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 void PointTable::Clear()
 {
@@ -131,6 +132,37 @@ IdLookup PointTable::Ids() const
     return [this](std::size_t i) { return Id(i); };
 }
 
+void LineTable::Clear()
+{
+    entries_.clear();
+    pieces_.clear();
+}
+
+void LineTable::Reserve(std::size_t lines)
+{
+    if (lines <= entries_.capacity())
+        return;
+    std::vector<Entry> more;
+    more.reserve(lines);
+    AdviseLargeBuffer(more.data(), more.capacity() * sizeof(Entry));
+    more.insert(more.end(), entries_.begin(), entries_.end());
+    entries_.swap(more);
+}
+
+void LineTable::AppendPiece(ByteBuffer& piece, const std::vector<PieceLine>& lines)
+{
+    pieces_.emplace_back();
+    std::swap(pieces_.back(), piece);
+    const char* const base = pieces_.back().data();
+    for (const PieceLine& line : lines)
+        entries_.push_back({base + line.offset, line.length, line.idLength});
+}
+
+IdLookup LineTable::Ids() const
+{
+    return [this](std::size_t i) { return Id(i); };
+}
+
 namespace {
 
 // A sort key of a point: the first eight bytes of an order-keeping form of
@@ -138,9 +170,18 @@ namespace {
 // one integer comparison and the keys can be sorted a byte at a time. Keys
 // that are equal are told apart by comparing the ids in full.
 struct SortKey {
-    std::uint64_t key;
+    // The key in two halves, so that a key takes 12 bytes rather than 16:
+    // a million of them, twice over while they are sorted.
+    std::uint32_t low;
+    std::uint32_t high;
     std::uint32_t index;
-    std::uint32_t length; // alphabetic: the id's length (only whether it exceeds 8 matters beyond 8)
+
+    SortKey() = default;
+    SortKey(std::uint64_t key, std::uint32_t position)
+        : low(static_cast<std::uint32_t>(key)), high(static_cast<std::uint32_t>(key >> 32)), index(position)
+    {
+    }
+    std::uint64_t Key() const { return (static_cast<std::uint64_t>(high) << 32) | low; }
 };
 
 std::uint64_t BigEndianPrefix(const unsigned char* bytes, std::size_t n)
@@ -206,9 +247,11 @@ void RadixSort(std::vector<SortKey>& keys)
     std::vector<std::array<std::uint32_t, 256>> counts(8);
     for (auto& c : counts)
         c.fill(0);
-    for (const SortKey& k : keys)
+    for (const SortKey& k : keys) {
+        const std::uint64_t key = k.Key();
         for (int b = 0; b < 8; ++b)
-            ++counts[b][(k.key >> (8 * b)) & 0xFF];
+            ++counts[b][(key >> (8 * b)) & 0xFF];
+    }
     std::vector<SortKey> other(n);
     for (int b = 0; b < 8; ++b) {
         std::array<std::uint32_t, 256>& count = counts[b];
@@ -222,7 +265,7 @@ void RadixSort(std::vector<SortKey>& keys)
         }
         const int shift = 8 * b;
         for (const SortKey& k : keys)
-            other[count[(k.key >> shift) & 0xFF]++] = k;
+            other[count[(k.Key() >> shift) & 0xFF]++] = k;
         keys.swap(other);
     }
 }
@@ -235,7 +278,7 @@ void SortKeys(std::vector<SortKey>& keys, Before&& before)
     RadixSort(keys);
     for (std::size_t start = 0; start < keys.size();) {
         std::size_t end = start + 1;
-        while (end < keys.size() && keys[end].key == keys[start].key)
+        while (end < keys.size() && keys[end].Key() == keys[start].Key())
             ++end;
         if (end - start > 1)
             std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.begin() + static_cast<std::ptrdiff_t>(end),
@@ -244,19 +287,13 @@ void SortKeys(std::vector<SortKey>& keys, Before&& before)
     }
 }
 
-std::vector<std::uint32_t> OrderOf(const std::vector<SortKey>& keys)
-{
-    std::vector<std::uint32_t> order(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].index;
-    return order;
-}
-
 } // namespace
 
-std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind)
+namespace {
+
+template <typename Ids>
+std::vector<std::uint32_t> OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind)
 {
-    const std::size_t n = table.size();
     std::vector<std::uint32_t> order(n);
     if (kind == SortKind::Reverse) {
         for (std::size_t i = 0; i < n; ++i)
@@ -269,32 +306,38 @@ std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind)
         return order;
     std::vector<SortKey> keys(n);
     if (kind == SortKind::Alphabetic) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string_view id = table.Id(i);
-            keys[i] = {AlphabeticKey(id), static_cast<std::uint32_t>(i),
-                       static_cast<std::uint32_t>(std::min<std::size_t>(id.size(), 0xFFFFFFFF))};
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = SortKey(AlphabeticKey(idAt(i)), static_cast<std::uint32_t>(i));
         SortKeys(keys, [&](const SortKey& a, const SortKey& b) {
-            if (a.length <= 8 || b.length <= 8) {
-                // The key holds all of the shorter id, padded with zero
-                // bytes, so with equal keys the shorter one comes first.
-                if (a.length != b.length)
-                    return a.length < b.length;
-                return a.index < b.index;
-            }
+            // With equal keys, where one id is no longer than the key it is
+            // all in it, padded with zero bytes: the shorter id comes first.
             // string_view compares its characters as unsigned bytes.
-            const int c = table.Id(a.index).compare(table.Id(b.index));
+            const int c = idAt(a.index).compare(idAt(b.index));
             return c != 0 ? c < 0 : a.index < b.index;
         });
     } else {
         for (std::size_t i = 0; i < n; ++i)
-            keys[i] = {NaturalKey(table.Id(i)), static_cast<std::uint32_t>(i), 0};
+            keys[i] = SortKey(NaturalKey(idAt(i)), static_cast<std::uint32_t>(i));
         SortKeys(keys, [&](const SortKey& a, const SortKey& b) {
-            const int c = CompareIdsNaturally(table.Id(a.index), table.Id(b.index));
+            const int c = CompareIdsNaturally(idAt(a.index), idAt(b.index));
             return c != 0 ? c < 0 : a.index < b.index;
         });
     }
-    return OrderOf(keys);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = keys[i].index;
+    return order;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind)
+{
+    return OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind);
+}
+
+std::vector<std::uint32_t> SortedOrder(const LineTable& table, SortKind kind)
+{
+    return OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind);
 }
 
 bool ClosestOrder(const PointTable& table, std::string_view id, std::vector<std::uint32_t>& order)

@@ -8,6 +8,7 @@
 
 #include "coords/CrdEngine.h"
 #include "coords/CrdFileFormat.h"
+#include "coords/LargeBuffer.h"
 #include "coords/SurveyPoint.h"
 
 #include <cstddef>
@@ -78,11 +79,46 @@ private:
     std::vector<char> texts_;
 };
 
+// The points of a whole file as the lines they are written as in the
+// coordinate file's own layout, which begin with their ids: what the sorts
+// that go by id need (the lines in a new order). The lines stay in the
+// pieces of text they were written into, which the table takes over whole,
+// 16 bytes a point beside them.
+class LineTable {
+public:
+    struct Entry {
+        const char* text;
+        std::uint32_t length;
+        std::uint32_t idLength;
+    };
+    // A line in its piece: where it begins.
+    struct PieceLine {
+        std::size_t offset;
+        std::uint32_t length;
+        std::uint32_t idLength;
+    };
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void Clear();
+    void Reserve(std::size_t lines);
+    std::string_view Line(std::size_t i) const { return std::string_view(entries_[i].text, entries_[i].length); }
+    std::string_view Id(std::size_t i) const { return std::string_view(entries_[i].text, entries_[i].idLength); }
+    // Takes over `piece` (left empty) and the lines `lines` say it holds.
+    void AppendPiece(ByteBuffer& piece, const std::vector<PieceLine>& lines);
+    IdLookup Ids() const;
+
+private:
+    std::vector<Entry> entries_;
+    std::vector<ByteBuffer> pieces_;
+};
+
 // Orders of the points of a table for the sorts, as the position of each
 // point in turn; the table itself is not moved. Each gives exactly the
 // order the same sort of a CCrdEngine holding the same points gives.
 enum class SortKind;
 std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind);
+std::vector<std::uint32_t> SortedOrder(const LineTable& table, SortKind kind);
 // The closest-to-point sort from the first point whose id is `id`; false,
 // with `order` unchanged, when no point has that id.
 bool ClosestOrder(const PointTable& table, std::string_view id, std::vector<std::uint32_t>& order);

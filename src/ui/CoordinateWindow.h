@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DocumentWindow.h"
+#include "coords/CrdCommands.h"
 #include "coords/CrdEngine.h"
 
 class QAction;
@@ -60,6 +61,9 @@ public Q_SLOTS:
     void showPlot(bool show);
 
 private:
+    // Sort > Alphabetic and Reverse: the lines in the new order, rewritten.
+    void sortLines(SortKind kind);
+
     QMenu* toolsMenu_ = nullptr;
     QAction* inverseAction_ = nullptr;
     QAction* transformAction_ = nullptr;
