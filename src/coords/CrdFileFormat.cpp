@@ -201,6 +201,85 @@ bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldText
     return true;
 }
 
+// The delimited scan of the plainest layouts, which most files have: one
+// delimiter that is not a blank, no text delimiters, and an order of P, N,
+// E, Z, D and X only. A field then runs from the first character that is
+// not a blank after one delimiter to the next, without its blanks at the
+// end: the same texts as DelimitedScan, with less to look at.
+bool PlainScan(std::string_view line, const CrdFileFormat& format, FieldTexts& fields)
+{
+    const char delimiter = format.DataDelim[0];
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const std::size_t letters = format.Order.size();
+    auto trimmed = [](const char* from, const char* to) {
+        while (to != from && IsBlank(to[-1]))
+            --to;
+        return std::string_view(from, static_cast<std::size_t>(to - from));
+    };
+    for (std::size_t k = 0; k < letters; ++k) {
+        while (p != end && IsBlank(*p))
+            ++p;
+        if (p == end)
+            break;
+        const Slot slot = SlotOf(format.Order[k]);
+        if (slot != NoSlot && k + 1 == letters && slot != EastingSlot && slot != ElevationSlot) {
+            // A final id, northing or description takes the rest of the
+            // line, delimiters and all.
+            fields.text[slot] = trimmed(p, end);
+            fields.met[slot] = Met::Taken;
+            return slot != IdSlot || !fields.text[slot].empty();
+        }
+        const char* const stop = ByteScan::Find(p, end, delimiter);
+        if (slot != NoSlot) {
+            fields.text[slot] = trimmed(p, stop);
+            fields.met[slot] = Met::Taken;
+            if (slot == IdSlot && fields.text[slot].empty())
+                return false;
+        }
+        if (stop == end)
+            break;
+        p = stop + 1;
+    }
+    return true;
+}
+
+TESSAL_INLINE bool HasTab(const std::string& delims)
+{
+    return delims.size() == 1 ? delims[0] == '\t' : delims.find('\t') != std::string::npos;
+}
+
+// Which of the scans a layout's lines take.
+enum class ScanKind : std::uint8_t { FixedWidth, Plain, Delimited, DelimitedTab, Quoted, QuotedTab };
+
+ScanKind ScanKindOf(const CrdFileFormat& format)
+{
+    if (format.DataDelim.empty())
+        return ScanKind::FixedWidth;
+    const bool tab = HasTab(format.DataDelim);
+    if (!format.StringDelim.empty())
+        return tab ? ScanKind::QuotedTab : ScanKind::Quoted;
+    if (format.DataDelim.size() == 1 && !IsBlank(format.DataDelim[0])
+        && format.Order.find_first_not_of("PNEZDX") == std::string::npos)
+        return ScanKind::Plain;
+    return tab ? ScanKind::DelimitedTab : ScanKind::Delimited;
+}
+
+bool FixedWidthScan(std::string_view line, const CrdFileFormat& format, FieldTexts& fields);
+
+bool Scan(ScanKind kind, std::string_view line, const CrdFileFormat& format, FieldTexts& fields)
+{
+    switch (kind) {
+    case ScanKind::FixedWidth: return FixedWidthScan(line, format, fields);
+    case ScanKind::Plain: return PlainScan(line, format, fields);
+    case ScanKind::Delimited: return DelimitedScan<true, false>(line, format, fields);
+    case ScanKind::DelimitedTab: return DelimitedScan<false, false>(line, format, fields);
+    case ScanKind::Quoted: return DelimitedScan<true, true>(line, format, fields);
+    case ScanKind::QuotedTab: return DelimitedScan<false, true>(line, format, fields);
+    }
+    return false;
+}
+
 bool FixedWidthScan(std::string_view line, const CrdFileFormat& format, FieldTexts& fields)
 {
     std::size_t column = 0;
@@ -567,11 +646,6 @@ void StripTrailingZeros(std::string& text)
 
 namespace {
 
-TESSAL_INLINE bool HasTab(const std::string& delims)
-{
-    return delims.size() == 1 ? delims[0] == '\t' : delims.find('\t') != std::string::npos;
-}
-
 // "12"" OAK" read between quotes is 12" OAK: written over itself, as the
 // text never grows.
 void Undouble(std::string& text, std::string_view quotes)
@@ -590,22 +664,14 @@ struct NumberValue {
 // on failure `explain` is given what the scan found, so that the reason costs
 // nothing on lines that read. The numbers are left as they were on failure.
 template <typename Number, typename Explain>
-bool ReadFields(std::string_view line, const CrdFileFormat& format, FieldTexts& fields, Number& north, Number& east,
-                Number& elev, bool& hasElevation, Explain&& explain)
+bool ReadFields(std::string_view line, const CrdFileFormat& format, ScanKind kind, FieldTexts& fields, Number& north,
+                Number& east, Number& elev, bool& hasElevation, Explain&& explain)
 {
     if (line.empty()) {
         explain(FieldTexts());
         return false;
     }
-    bool ok;
-    if (format.DataDelim.empty())
-        ok = FixedWidthScan(line, format, fields);
-    else if (!format.StringDelim.empty())
-        ok = HasTab(format.DataDelim) ? DelimitedScan<false, true>(line, format, fields)
-                                      : DelimitedScan<true, true>(line, format, fields);
-    else
-        ok = HasTab(format.DataDelim) ? DelimitedScan<false, false>(line, format, fields)
-                                      : DelimitedScan<true, false>(line, format, fields);
+    bool ok = Scan(kind, line, format, fields);
     const std::string_view id = fields.text[IdSlot];
     const std::string_view northing = fields.text[NorthingSlot];
     const std::string_view easting = fields.text[EastingSlot];
@@ -640,7 +706,8 @@ bool ReadLine(PointView& point, std::string_view line, const CrdFileFormat& form
     NumberValue east;
     NumberValue elev;
     bool hasElevation = false;
-    if (!ReadFields(line, format, fields, north, east, elev, hasElevation, std::forward<Explain>(explain)))
+    if (!ReadFields(line, format, ScanKindOf(format), fields, north, east, elev, hasElevation,
+                    std::forward<Explain>(explain)))
         return false;
     point.northing = north.value;
     point.easting = east.value;
@@ -847,7 +914,7 @@ struct PointLineConverter::Converted {
 };
 
 PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileFormat& to)
-    : from_(from), to_(to), point_(new Converted)
+    : from_(from), to_(to), point_(new Converted), scan_(static_cast<std::uint8_t>(ScanKindOf(from)))
 {
 }
 
@@ -857,8 +924,8 @@ bool PointLineConverter::Read(std::string_view line)
 {
     FieldTexts fields;
     Converted& point = *point_;
-    if (!ReadFields(line, from_, fields, point.northing, point.easting, point.elevation, point.hasElevation,
-                    [](const FieldTexts&) {}))
+    if (!ReadFields(line, from_, static_cast<ScanKind>(scan_), fields, point.northing, point.easting, point.elevation,
+                    point.hasElevation, [](const FieldTexts&) {}))
         return false;
     auto text = [&](Slot slot, std::string& scratch) {
         const std::string_view read = fields.text[slot];

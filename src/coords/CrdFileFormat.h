@@ -159,6 +159,7 @@ private:
     const CrdFileFormat& from_;
     const CrdFileFormat& to_;
     std::unique_ptr<Converted> point_;
+    std::uint8_t scan_; // how the lines of `from` are scanned
     std::string id_;
     std::string description_;
 };

@@ -66,11 +66,12 @@ std::size_t CountLines(std::string_view text, char lineEnd, std::size_t most)
     return count;
 }
 
-// How many threads for work of `bytes` (0: not known): none below a few
-// blocks, where starting them would cost more than they save.
-unsigned ThreadsFor(std::uint64_t bytes)
+// How many threads for the blocks of `lines`: none below a few blocks,
+// where starting them would cost more than they save.
+unsigned ThreadsFor(const LineBlocks& lines)
 {
-    return bytes != 0 && bytes < 2 * BlockBytes ? 1 : BlockWorkThreads();
+    const std::uint64_t bytes = lines.Size();
+    return bytes != 0 && bytes < 2 * lines.BlockSize() ? 1 : BlockWorkThreads();
 }
 
 // One block for each thread to work on, one being read and one being taken:
@@ -108,8 +109,8 @@ struct LineBlock {
     PointTable part;                   // Mode::Table: the points
     ByteBuffer output;                 // Mode::Convert and Mode::Lines: the points written out
     std::size_t outputSize = 0;
-    std::vector<char> ids;             // Mode::Convert: the ids, one after another
-    std::vector<std::uint32_t> idEnds;
+    ByteBuffer ids;                    // Mode::Convert: the ids, one after another
+    std::vector<std::uint32_t> idEnds; // where each ends in `ids`
     std::vector<LineTable::PieceLine> lineEntries; // Mode::Lines: where each line is in `output`
     std::string scratch;
 
@@ -125,7 +126,6 @@ struct LineBlock {
         hashes.clear();
         part.Clear();
         outputSize = 0;
-        ids.clear();
         idEnds.clear();
         lineEntries.clear();
     }
@@ -172,10 +172,10 @@ void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const C
     }
     end = PutLineEnd(end, to.LineEnd);
     block.outputSize += static_cast<std::size_t>(end - start);
-    const std::size_t at = block.ids.size();
-    block.ids.resize(at + id.size());
+    const std::size_t at = block.idEnds.empty() ? 0 : block.idEnds.back();
+    Room(block.ids, at, id.size());
     ByteScan::Copy(block.ids.data() + at, id.data(), id.size());
-    block.idEnds.push_back(static_cast<std::uint32_t>(block.ids.size()));
+    block.idEnds.push_back(static_cast<std::uint32_t>(at + id.size()));
 }
 
 // The work on one block: every line read, as the reading of a whole list
@@ -343,7 +343,8 @@ public:
     void Append(const LineBlock& block)
     {
         const std::uint64_t base = bytes_.size();
-        bytes_.insert(bytes_.end(), block.ids.begin(), block.ids.end());
+        const char* const ids = block.ids.data();
+        bytes_.insert(bytes_.end(), ids, ids + (block.idEnds.empty() ? 0 : block.idEnds.back()));
         for (std::uint32_t end : block.idEnds)
             ends_.push_back(base + end);
     }
@@ -420,7 +421,8 @@ void Reading::Reserve(const LineBlock& block)
         const std::size_t perPoint = block.part.size() == 0 ? 16 : texts / block.part.size() + 1;
         table->Reserve(points, points * (perPoint + (settings_.numbered ? 8 : 0)));
     } else {
-        idStore.Reserve(points, points * (block.points == 0 ? 16 : block.ids.size() / block.points + 1));
+        const std::size_t idBytes = block.idEnds.empty() ? 0 : block.idEnds.back();
+        idStore.Reserve(points, points * (block.points == 0 ? 16 : idBytes / block.points + 1));
     }
     ids_.Reserve(points);
 }
@@ -559,7 +561,7 @@ int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadO
     reading.lineTable = lineTable;
     reading.out = writer ? &*writer : nullptr;
     reading.written = written;
-    const unsigned threads = ThreadsFor(lines.Size());
+    const unsigned threads = ThreadsFor(lines);
     std::vector<LineBlock> blocks(SlotsFor(threads));
     std::size_t skipLeft = options.skipLines > 0 ? static_cast<std::size_t>(options.skipLines) : 0;
     RunInOrder(
@@ -602,10 +604,12 @@ bool ReaderBlocks::Drain()
     return !reader_.Failed();
 }
 
-TextBlocks::TextBlocks(std::string_view text, Rule rule)
+std::size_t LineBlocks::BlockSize() const { return BlockBytes; }
+
+TextBlocks::TextBlocks(std::string_view text, Rule rule, std::size_t blockSize)
     : text_(rule == Rule::AsFile ? WithoutByteOrderMark(text) : text),
       lineEnd_(rule == Rule::AsFile && HasCarriageReturnLineEnds(text_) ? '\r' : '\n'),
-      dropsCarriageReturn_(rule == Rule::AsFile && lineEnd_ == '\n')
+      dropsCarriageReturn_(rule == Rule::AsFile && lineEnd_ == '\n'), blockSize_(blockSize != 0 ? blockSize : BlockBytes)
 {
 }
 
@@ -615,7 +619,7 @@ bool TextBlocks::Next(std::vector<char>&, std::string_view& text)
         return false;
     // Up to the last line end within a block's bytes, or the whole of a
     // line longer than that.
-    std::size_t end = std::min(text_.size(), next_ + BlockBytes);
+    std::size_t end = std::min(text_.size(), next_ + blockSize_);
     if (end < text_.size()) {
         const std::size_t last = text_.rfind(lineEnd_, end - 1);
         if (last != std::string_view::npos && last >= next_) {

@@ -32,6 +32,8 @@ public:
     virtual bool Drain() { return true; }
     // The bytes in all, as far as is known before the end (0: not known).
     virtual std::uint64_t Size() const = 0;
+    // About how many bytes a block holds.
+    virtual std::size_t BlockSize() const;
 };
 
 // A file or standard input opened by a TextLineReader, read as it reads.
@@ -53,19 +55,22 @@ private:
 // mark dropped, lines ending at line feeds or, without any, at carriage
 // returns). Otherwise every line ends at a line feed, taken as it is: the
 // lines of a list joined with a line feed after each give that list back.
+// `blockSize` (0: the usual) is for tests of how blocks meet.
 class TextBlocks final : public LineBlocks {
 public:
     enum class Rule { AsFile, JoinedLines };
-    TextBlocks(std::string_view text, Rule rule);
+    TextBlocks(std::string_view text, Rule rule, std::size_t blockSize = 0);
     bool Next(std::vector<char>& buffer, std::string_view& text) override;
     char LineEnd() const override { return lineEnd_; }
     bool DropsCarriageReturn() const override { return dropsCarriageReturn_; }
     std::uint64_t Size() const override { return text_.size(); }
+    std::size_t BlockSize() const override { return blockSize_; }
 
 private:
     std::string_view text_;
     char lineEnd_;
     bool dropsCarriageReturn_;
+    std::size_t blockSize_;
     std::size_t next_ = 0;
 };
 
