@@ -4,21 +4,20 @@
 // that is a terminal). Ctrl+C does what the dialogs' Cancel does.
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
+#include "cli/Console.h"
 #include "cli/DesktopSettings.h"
 #include "link/CommPort.h"
 #include "link/Install.h"
 #include "link/RcvDlg.h"
 #include "link/SndDlg.h"
+#include "records/FileNames.h"
+#include "records/PlatformFiles.h"
 #include "records/TextFields.h"
 #include "records/TextFile.h"
 #include "records/UserMessages.h"
 
 #include <CLI/CLI.hpp>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,43 +37,66 @@ constexpr int Usage = 2;
 
 // --- the port -----------------------------------------------------------
 
-// COM1..COM4 in any case gives 1..4; 0 for anything else.
+// USB adapters get numbers well above 4; Windows counts up to 256.
+constexpr int HighestComPort = 256;
+
+// COMn (n from 1 to 256, no leading zero) in any case gives n; 0 for
+// anything else.
 int ComPortNumber(const std::string& text)
 {
     std::string upper = UpCaseAscii(text);
-    if (upper.size() == 4 && upper.compare(0, 3, "COM") == 0 && upper[3] >= '1' && upper[3] <= '4')
-        return upper[3] - '0';
-    return 0;
+    if (upper.size() < 4 || upper.size() > 6 || upper.compare(0, 3, "COM") != 0 || upper[3] == '0')
+        return 0;
+    int number = 0;
+    for (std::size_t i = 3; i < upper.size(); ++i) {
+        if (upper[i] < '0' || upper[i] > '9')
+            return 0;
+        number = number * 10 + (upper[i] - '0');
+    }
+    return number <= HighestComPort ? number : 0;
+}
+
+// "Ports present: COM1, COM5." or "No serial port is present.", for the
+// user who named one that does not open.
+std::string PresentPortsText()
+{
+    const std::vector<std::string> ports = ListSerialPorts();
+    if (ports.empty())
+        return "No serial port is present.";
+    std::string text = "Ports present: ";
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        text += (i == 0 ? "" : ", ") + ports[i];
+    return text + ".";
 }
 
 // Sets the port from --port, else from the port chosen in the desktop
-// program (a device path in "ComDevice", else COM1..COM4 in "ComPort").
+// program (a device path in "ComDevice", else COMn in "ComPort").
 // 0, or the exit status after a message.
 int ChoosePort(const std::string& option, CommPort& port)
 {
     std::string choice = TrimBlanks(option);
     std::string origin = "--port";
     if (choice.empty()) {
-        const std::string path = DesktopSettingsPath();
-        const auto settings = ReadDesktopSettings(path);
-        origin = path.empty() ? std::string("the desktop program's settings") : path;
+        const std::string location = DesktopSettingsLocation();
+        const auto settings = ReadDesktopSettings(location);
+        origin = DescribeSettingsLocation(location);
         if (auto device = settings.find("ComDevice"); device != settings.end())
             choice = TrimBlanks(device->second);
         if (auto number = settings.find("ComPort"); choice.empty() && number != settings.end()) {
             const std::string n = TrimBlanks(number->second);
-            if (n.size() == 1 && n[0] >= '1' && n[0] <= '4')
+            if (ComPortNumber("COM" + n) != 0)
                 choice = "COM" + n;
         }
         if (choice.empty()) {
-            ShowError("No serial port chosen: give --port DEVICE (a device path or COM1 to COM4), or choose the "
-                      "port in the desktop program (Transfer > COM Port).");
+            ShowError("No serial port chosen: give --port DEVICE (a device path or COM1 to COM256), or choose "
+                      "the port in the desktop program (Transfer > COM Port).");
             return Usage;
         }
     }
     if (int number = ComPortNumber(choice); number != 0) {
         port.SetPortNumber(static_cast<std::uint16_t>(number));
-    } else if (UpCaseAscii(choice).compare(0, 3, "COM") == 0 && choice.find('/') == std::string::npos) {
-        ShowError("Unknown port " + choice + " (from " + origin + "): use COM1 to COM4 or a device path.");
+    } else if (UpCaseAscii(choice).compare(0, 3, "COM") == 0 && choice.find_first_of("/\\") == std::string::npos) {
+        ShowError("Unknown port " + choice + " (from " + origin + "): use COM1 to COM256 or a device path.");
         return Usage;
     } else {
         port.SetDevice(choice);
@@ -82,7 +104,8 @@ int ChoosePort(const std::string& option, CommPort& port)
     // The same probe as the desktop program's start-up: a port that does not
     // open is named at once instead of after fourteen silent handshakes.
     if (!port.OpenPort(256, 256, 9600, 0.01)) {
-        ShowError("Cannot open the serial port " + port.DevicePath() + ": it does not exist or another program uses it.");
+        ShowError("Cannot open the serial port " + port.DevicePath() + ": it does not exist or another program "
+                  "uses it. " + PresentPortsText());
         return Failed;
     }
     port.ClosePort();
@@ -92,13 +115,11 @@ int ChoosePort(const std::string& option, CommPort& port)
 // --- Ctrl+C ---------------------------------------------------------------
 
 std::atomic<TransferEngine*> activeEngine{nullptr};
-volatile sig_atomic_t interrupted = 0;
 
-extern "C" void OnInterrupt(int)
+void OnInterrupt()
 {
-    interrupted = 1;
-    // Only an atomic flag and a write to the port's wake-up pipe: both may be
-    // done in a signal handler.
+    // Only an atomic flag and the port's wake-up (a pipe write, an event):
+    // both may be done in a signal handler.
     if (TransferEngine* engine = activeEngine.load())
         engine->RequestCancel();
 }
@@ -106,27 +127,10 @@ extern "C" void OnInterrupt(int)
 // Catches Ctrl+C for as long as a transfer command runs.
 class InterruptGuard {
 public:
-    InterruptGuard()
-    {
-        interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0; // no restart: a sleep between ticks ends at once
-        sigaction(SIGINT, &action, &old_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~InterruptGuard()
-    {
-        sigaction(SIGINT, &old_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
+    InterruptGuard() { CatchInterrupts(OnInterrupt); }
+    ~InterruptGuard() { StopCatchingInterrupts(); }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction old_ {};
-    struct sigaction oldTerm_ {};
 };
 
 // --- progress -------------------------------------------------------------
@@ -134,10 +138,11 @@ private:
 CliMessages* CliSink() { return dynamic_cast<CliMessages*>(&CurrentUserMessages()); }
 
 // Status texts one per line as the dialog shows them; on a terminal a bar
-// below them, redrawn in place.
+// below them, redrawn in place, or where the terminal cannot redraw, a line
+// at each tenth.
 class ProgressDisplay {
 public:
-    ProgressDisplay() : terminal_(isatty(STDERR_FILENO) == 1) {}
+    ProgressDisplay() : style_(StandardErrorProgressStyle()) {}
     ~ProgressDisplay() { EndBar(); }
     ProgressDisplay(const ProgressDisplay&) = delete;
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -149,11 +154,18 @@ public:
             Write(progress.status + "\n");
             lastStatus_ = progress.status;
         }
-        if (!terminal_ || progress.maximum <= 0)
+        if (style_ == ProgressStyle::None || progress.maximum <= 0)
             return;
         int position = progress.position < 0 ? 0 : (progress.position > progress.maximum ? progress.maximum : progress.position);
         int filled = static_cast<int>(static_cast<long long>(BarWidth) * position / progress.maximum);
         int percent = static_cast<int>(100LL * position / progress.maximum);
+        if (style_ == ProgressStyle::Lines) {
+            if (percent / 10 != lastTenth_) {
+                lastTenth_ = percent / 10;
+                Write(std::to_string(percent) + "%\n");
+            }
+            return;
+        }
         std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
                           std::string(static_cast<std::size_t>(BarWidth - filled), ' ') + "] " + std::to_string(percent) + "%";
         if (bar != lastBar_) {
@@ -190,20 +202,12 @@ private:
         std::fflush(stderr);
     }
 
-    bool terminal_;
+    ProgressStyle style_;
+    int lastTenth_ = -1;
     bool midLine_ = false;
     std::string lastStatus_;
     std::string lastBar_;
 };
-
-void Sleep(std::chrono::milliseconds interval)
-{
-    timespec wait{};
-    wait.tv_sec = static_cast<time_t>(interval.count() / 1000);
-    wait.tv_nsec = static_cast<long>(interval.count() % 1000) * 1000000L;
-    // Ctrl+C ends the sleep early (EINTR); the loop then cancels.
-    nanosleep(&wait, nullptr);
-}
 
 // Steps the transfer at its tick interval until it is over, cancelling it
 // when Ctrl+C was pressed. True when it was cancelled.
@@ -212,25 +216,19 @@ bool RunTransfer(TransferEngine& engine, std::chrono::milliseconds tick, Progres
     activeEngine.store(&engine);
     display.Update(engine.Progress());
     for (;;) {
-        if (interrupted)
+        if (Interrupted())
             engine.Cancel();
         bool more = engine.Step();
         display.Update(engine.Progress());
         if (!more)
             break;
-        Sleep(tick);
+        // Ctrl+C ends the pause early; the loop then cancels.
+        PauseUnlessInterrupted(tick);
     }
     activeEngine.store(nullptr);
     if (engine.Cancelled())
         display.Say("Transfer cancelled.");
     return engine.Cancelled();
-}
-
-// The name part of a path.
-std::string BaseName(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // --- send -----------------------------------------------------------------
@@ -254,7 +252,7 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
     InterruptGuard guard;
     ProgressDisplay display;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (interrupted)
+        if (Interrupted())
             return Failed;
         {
             CliMessages* sink = CliSink();
@@ -267,7 +265,7 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
                 return Failed;
         }
         // Send All: "1" tells the calculator that another file follows.
-        SendTransfer send(port, BaseName(files[i]), documents[i], i + 1 < files.size());
+        SendTransfer send(port, FileNamePart(files[i]), documents[i], i + 1 < files.size());
         if (RunTransfer(send, SendTransfer::TickInterval, display) || !send.Succeeded())
             return Failed;
     }
@@ -290,7 +288,7 @@ bool WriteNewFile(const std::string& dir, const std::string& name, const TextLin
     for (int number = 0; number < 10000; ++number) {
         std::string candidate = number == 0 ? name : stem + "-" + std::to_string(number) + extension;
         std::string path = dir + "/" + candidate;
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = CreateNewFile(path);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -309,7 +307,7 @@ bool WriteNewFile(const std::string& dir, const std::string& name, const TextLin
             }
             done += static_cast<std::size_t>(n);
         }
-        if (ok && fsync(fd) != 0)
+        if (ok && !SyncFile(fd))
             ok = false;
         if (!ok)
             error = std::strerror(errno);
@@ -318,7 +316,7 @@ bool WriteNewFile(const std::string& dir, const std::string& name, const TextLin
             error = std::strerror(errno);
         }
         if (!ok) {
-            unlink(path.c_str());
+            RemoveFile(path);
             return false;
         }
         written = path;
@@ -331,8 +329,7 @@ bool WriteNewFile(const std::string& dir, const std::string& name, const TextLin
 int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
 {
     std::string dir = dirOption.empty() ? std::string(".") : dirOption;
-    struct stat info {};
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!IsFolder(dir)) {
         ShowError(dir + ": no such folder.");
         return Usage;
     }
@@ -344,7 +341,7 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
     ProgressDisplay display;
     int received = 0;
     for (;;) {
-        if (interrupted)
+        if (Interrupted())
             return Failed;
         ReceiveTransfer receive(port);
         if (RunTransfer(receive, ReceiveTransfer::TickInterval, display))
@@ -358,7 +355,7 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
             return Failed;
         }
         ++received;
-        if (BaseName(written) != receive.FileName())
+        if (FileNamePart(written) != receive.FileName())
             display.Say(receive.FileName() + " exists already: saved as " + written);
         else
             display.Say("Saved " + written);
@@ -374,26 +371,17 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
 // program's data folder of an installed copy, else the current folder.
 std::string InstallFolder()
 {
-    const auto settings = ReadDesktopSettings(DesktopSettingsPath());
+    const auto settings = ReadDesktopSettings(DesktopSettingsLocation());
     if (auto path = settings.find("InstallPath"); path != settings.end() && !TrimBlanks(path->second).empty())
         return TrimBlanks(path->second);
-    char exe[4096];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string dir(exe, static_cast<std::size_t>(n));
-        dir.erase(dir.find_last_of('/'));
-        struct stat st {};
-        const std::string shared = dir + "/../share/tessal-tc";
-        if (::stat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            return shared;
-    }
-    return ".";
+    const std::string installed = InstalledDataFolder();
+    return installed.empty() ? std::string(".") : installed;
 }
 
 int InstallProgram(const std::string& fileOption, const std::string& portOption)
 {
     std::string file = fileOption.empty() ? InstallFolder() + "/" + LibraryFileName : fileOption;
-    if (access(file.c_str(), F_OK) != 0) {
+    if (!FileExists(file)) {
         ShowError(fileOption.empty() ? std::string(LibraryFileName) + " not found" : file + " not found");
         return Failed;
     }
@@ -421,7 +409,7 @@ int InstallProgram(const std::string& fileOption, const std::string& portOption)
 
 void AddTransferCommands(CLI::App& app, int& exitCode)
 {
-    const std::string portHelp = "Serial device path, or COM1 to COM4 (default: the port chosen in the "
+    const std::string portHelp = "Serial device path, or COM1 to COM256 (default: the port chosen in the "
                                  "desktop program)";
     const std::string cancelNote = "Ctrl+C cancels the transfer as the Cancel button does.";
 

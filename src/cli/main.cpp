@@ -1,14 +1,24 @@
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
+#include "cli/Console.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     // Files are read and written the C way whatever the user's locale.
     std::setlocale(LC_ALL, "C");
+    PrepareStandardStreams();
+    // File names are UTF-8 from here on.
+    std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& argument : arguments)
+        utf8Argv.push_back(argument.data());
+    utf8Argv.push_back(nullptr);
 
     CliMessages messages;
     SetUserMessages(&messages);
@@ -24,7 +34,7 @@ int main(int argc, char** argv)
     AddLsaCommand(app, exitCode);
 
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(arguments.size()), utf8Argv.data());
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
         return status == 0 ? 0 : 2;

@@ -1,10 +1,11 @@
 #include "records/TextFile.h"
 
+#include "records/PlatformFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ constexpr std::size_t WritePiece = std::size_t{1} << 18;
 // A large output is handed to the disk while it is still being written, so
 // that the flush at the end waits only for the last of it.
 constexpr std::uint64_t WritebackStep = std::uint64_t{8} << 20;
+// The most one read or write call is given: Windows' C library counts in
+// 32 bits.
+constexpr std::size_t MaxTransfer = std::size_t{1} << 30;
 
 // Asks for huge pages behind a large buffer not yet written to: a file of
 // tens of megabytes is otherwise taken in through thousands of page faults.
@@ -45,7 +49,7 @@ void AdviseLargeBuffer(const void* data, std::size_t bytes)
 // for it. `size` is the file's size when the system knows it, else 0.
 int OpenForReading(const std::string& path, std::uint64_t& size, std::string& error)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenFileToRead(path);
     if (fd < 0) {
         error = std::strerror(errno);
         return -1;
@@ -69,20 +73,10 @@ int OpenForReading(const std::string& path, std::uint64_t& size, std::string& er
 ssize_t ReadSome(int fd, char* data, std::size_t size)
 {
     for (;;) {
-        ssize_t n = ::read(fd, data, size);
+        ssize_t n = ::read(fd, data, std::min(size, MaxTransfer));
         if (n >= 0 || errno != EINTR)
             return n;
     }
-}
-
-std::string FolderOf(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 // The line at text[start, end), without one carriage return at its end.
@@ -303,7 +297,7 @@ void AtomicFileWriter::Discard()
     if (fd_ < 0)
         return;
     ::close(fd_);
-    ::unlink(tempPath_.c_str());
+    RemoveFile(tempPath_);
     fd_ = -1;
 }
 
@@ -314,33 +308,13 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error)
     used_ = 0;
     written_ = 0;
     flushedTo_ = 0;
-    std::string pattern = FolderOf(path) + "/.tessal-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    int fd = CreateTemporaryBeside(path, tempPath_);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
     fd_ = fd;
-    tempPath_ = name.data();
     path_ = path;
-    // Keep the permissions of the file being replaced; a new file gets the
-    // usual ones for the user's umask rather than mkstemp's 0600.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd_, mode) != 0) {
-        error = std::strerror(errno);
-        Discard();
-        return false;
-    }
     if (buffer_.size() < WritePiece)
         buffer_.resize(WritePiece);
     return true;
@@ -349,7 +323,7 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error)
 void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
 {
     while (size > 0 && failure_ == 0) {
-        ssize_t n = ::write(fd_, data, size);
+        ssize_t n = ::write(fd_, data, std::min(size, MaxTransfer));
         if (n < 0) {
             if (errno != EINTR)
                 failure_ = errno;
@@ -411,7 +385,7 @@ bool AtomicFileWriter::Commit(std::string& error)
         return false;
     }
     Flush();
-    if (failure_ == 0 && ::fsync(fd_) != 0)
+    if (failure_ == 0 && !SyncFile(fd_))
         failure_ = errno;
     if (failure_ != 0) {
         error = std::strerror(failure_);
@@ -420,9 +394,9 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (::close(fd) != 0 || !MoveOver(tempPath_, path_)) {
         error = std::strerror(errno);
-        ::unlink(tempPath_.c_str());
+        RemoveFile(tempPath_);
         return false;
     }
     return true;

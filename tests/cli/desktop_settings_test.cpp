@@ -44,11 +44,11 @@ TEST(DesktopSettings, OnlyTheGeneralSectionIsRead)
                                 "[General]", "InstallPath = /opt/x "},
                                error))
         << error;
-    const auto values = ReadDesktopSettings(path);
+    const auto values = ReadSettingsFile(path);
     EXPECT_EQ(values.at("ComDevice"), "/dev/ttyACM0");
     EXPECT_EQ(values.at("ComPort"), "2");
     EXPECT_EQ(values.at("InstallPath"), "/opt/x");
-    EXPECT_TRUE(ReadDesktopSettings(std::string(dir) + "/missing.conf").empty());
+    EXPECT_TRUE(ReadSettingsFile(std::string(dir) + "/missing.conf").empty());
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 

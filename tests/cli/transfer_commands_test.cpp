@@ -93,7 +93,8 @@ TEST(TransferCommands, UsageErrorsTouchNoPort)
         {"send without a file", {"send", "--port", "/dev/null"}, "FILE is required"},
         {"a file that cannot be read", {"send", "--port", "/dev/null", "MISSING.FLD"}, "MISSING.FLD: cannot read the file"},
         {"no port given or configured", {"send", "A.CRD"}, "No serial port chosen"},
-        {"a port number beyond COM4", {"receive", "--port", "COM9"}, "Unknown port COM9"},
+        {"a port number beyond COM256", {"receive", "--port", "COM257"}, "Unknown port COM257"},
+        {"a port number with a leading zero", {"receive", "--port", "COM05"}, "Unknown port COM05"},
         {"a folder that does not exist", {"receive", "--port", "/dev/null", "--dir", "nowhere"}, "nowhere: no such folder."},
     };
     for (const auto& row : rows) {

@@ -1,0 +1,115 @@
+#include "cli/Console.h"
+
+#include "records/PlatformFiles.h"
+#include "records/WideText.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+namespace {
+
+std::atomic<void (*)()> interruptCall{nullptr};
+std::atomic<bool> interrupted{false};
+// Set by Ctrl+C, so that a pause between ticks ends at once.
+HANDLE wakeEvent = nullptr;
+
+// Runs on a thread of its own that the system starts for the key.
+BOOL WINAPI OnControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    interrupted = true;
+    if (auto call = interruptCall.load())
+        call();
+    if (wakeEvent)
+        SetEvent(wakeEvent);
+    return TRUE;
+}
+
+} // namespace
+
+void PrepareStandardStreams()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // Messages carry file names in UTF-8.
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Utf8FromWide(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+void CatchInterrupts(void (*onInterrupt)())
+{
+    interrupted = false;
+    interruptCall = onInterrupt;
+    if (!wakeEvent)
+        wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    else
+        ResetEvent(wakeEvent);
+    SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+void StopCatchingInterrupts()
+{
+    SetConsoleCtrlHandler(OnControl, FALSE);
+    interruptCall = nullptr;
+}
+
+bool Interrupted() { return interrupted; }
+
+void PauseUnlessInterrupted(std::chrono::milliseconds interval)
+{
+    const DWORD ms = static_cast<DWORD>(interval.count());
+    if (wakeEvent)
+        WaitForSingleObject(wakeEvent, ms);
+    else
+        Sleep(ms);
+}
+
+ProgressStyle StandardErrorProgressStyle()
+{
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (err == nullptr || err == INVALID_HANDLE_VALUE || !GetConsoleMode(err, &mode))
+        return ProgressStyle::None; // redirected to a file or a pipe
+    if (SetConsoleMode(err, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        return ProgressStyle::Bar;
+    // Consoles before Windows 10 show escape sequences as text.
+    return ProgressStyle::Lines;
+}
+
+std::string InstalledDataFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return std::string();
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    std::string folder = FolderPrefix(Utf8FromWide(path));
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder;
+}
