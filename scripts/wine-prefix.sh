@@ -14,3 +14,6 @@ if [ ! -f "$prefix/system.reg" ]; then
   # The registry is written when the Wine server ends.
   "${TESSAL_WINESERVER:-/usr/lib/wine/wineserver}" -w
 fi
+# COM9 for the tests: every open of /dev/ptmx is a new pseudo-terminal whose
+# other end nobody holds, so the port opens and stays silent.
+ln -sfn /dev/ptmx "$prefix/dosdevices/com9"

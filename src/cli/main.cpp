@@ -26,6 +26,10 @@ int main(int argc, char** argv)
     CLI::App app{"Tessal T&C: transfer and conversion for Tessal48 field data", "tessal"};
     app.set_version_flag("--version", "Tessal T&C " TESSAL_VERSION);
     app.require_subcommand(1);
+    // Options are -x and --name everywhere: on Windows a path may begin with
+    // '/' too, and must stay a path. (Set before the sub-commands, which
+    // take it over.)
+    app.allow_windows_style_options(false);
 
     int exitCode = 0;
     AddCheckCommand(app, exitCode);

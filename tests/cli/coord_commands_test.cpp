@@ -1,16 +1,14 @@
 // End-to-end runs of `tessal import`, `export`, `sort`, `inverse` and
 // `transform` on small coordinate files.
 #include "support/RunTessal.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -189,9 +187,10 @@ TEST(CoordCommands, Transform)
 
 TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
 {
-    char folder[] = "/tmp/tessal-crd-out-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string out = std::string(folder) + "/OUT.CRD";
+    TempFolder temp("tessal-crd-out");
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = temp.Path();
+    const std::string out = folder + "/OUT.CRD";
 
     RunResult bad = RunTessal({"import", "--type", "space", "crd_bad3.TXT", "-o", out});
     EXPECT_EQ(bad.exitCode, 1);
@@ -217,13 +216,10 @@ TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
     ASSERT_TRUE(ReadFile(out, contents));
     EXPECT_EQ(contents, "STA1,12346,15432.1,0,PK NAIL\r\nIRS,5234.9,6436.3,,PLS1234\r\nB,100.5,200,5,x\r\n");
 
-    const std::string nowhere = std::string(folder) + "/no/such/folder/X.CRD";
+    const std::string nowhere = folder + "/no/such/folder/X.CRD";
     RunResult unwritable = RunTessal({"sort", "alpha", "crd_site.CRD", "-o", nowhere});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_EQ(unwritable.err, nowhere + ": cannot write the file: No such file or directory\n");
-
-    ::unlink(out.c_str());
-    ::rmdir(folder);
 }
 
 } // namespace

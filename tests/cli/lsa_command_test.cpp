@@ -1,13 +1,13 @@
 // End-to-end runs of `tessal lsa` on sample field files.
 #include "records/TextFile.h"
 #include "support/RunTessal.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,15 +31,9 @@ bool Exists(const std::string& path)
 
 class LsaCommand : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tessal-lsa-cli-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+    void SetUp() override { ASSERT_TRUE(temp_.Ok()); }
 
-    std::string File(const std::string& name) const { return folder_ + "/" + name; }
+    std::string File(const std::string& name) const { return temp_.File(name); }
 
     void Put(const std::string& name, const std::string& contents)
     {
@@ -55,7 +49,8 @@ protected:
         return RunTessal(all, folder_);
     }
 
-    std::string folder_;
+    TempFolder temp_{"tessal-lsa-cli"};
+    const std::string& folder_ = temp_.Path();
 };
 
 TEST_F(LsaCommand, WritesTheExportUnderTheGivenOrTheOfferedName)

@@ -1,16 +1,18 @@
 #include "records/TextFile.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -41,29 +43,13 @@ TEST(TextFileTest, SplitLinesFollowsTheEditorsLineRules)
 
 class TextFileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tessal-textfile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void SetUp() override { ASSERT_TRUE(folder_.Ok()); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return folder_.File(name); }
+    int EntriesInDir() const { return folder_.Entries(); }
 
-    int EntriesInDir() const
-    {
-        int count = 0;
-        if (DIR* d = ::opendir(dir_.c_str())) {
-            while (dirent* e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    ++count;
-            ::closedir(d);
-        }
-        return count;
-    }
-
-    std::string dir_;
+    TempFolder folder_{"tessal-textfile"};
+    const std::string& dir_ = folder_.Path();
 };
 
 TEST_F(TextFileOnDisk, EveryReaderSplitsLikeSplitLinesAcrossReadPieces)
@@ -137,7 +123,7 @@ TEST_F(TextFileOnDisk, FailedWriteLeavesNoTemporaryAndSaysWhy)
 {
     // The target is a folder: the rename fails, and the folder and its
     // contents stay as they were.
-    ASSERT_EQ(::mkdir(Path("target").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(Path("target"))));
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(Path("target/keep"), "precious", error)) << error;
     EXPECT_FALSE(WriteFileAtomically(Path("target"), "new", error));
@@ -166,7 +152,9 @@ TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
     constexpr std::size_t Buffer = std::size_t{1} << 18;
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(Path("a.txt"), "old", error)) << error;
+#if !defined(_WIN32) // Windows keeps no such permissions
     ASSERT_EQ(::chmod(Path("a.txt").c_str(), 0640), 0);
+#endif
     std::string expected;
     AtomicFileWriter writer;
     ASSERT_TRUE(writer.Open(Path("a.txt"), error)) << error;
@@ -186,9 +174,11 @@ TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
     ASSERT_TRUE(writer.Commit(error)) << error;
     EXPECT_FALSE(writer.Good());
     EXPECT_EQ(Contents(Path("a.txt")), expected);
+#if !defined(_WIN32)
     struct stat st {};
     ASSERT_EQ(::stat(Path("a.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file's permissions are kept";
+#endif
     EXPECT_EQ(EntriesInDir(), 1);
     EXPECT_FALSE(writer.Commit(error)) << "a writer commits once";
 }
@@ -223,6 +213,7 @@ TEST_F(TextFileOnDisk, WriterWithoutCommitLeavesEverythingAsItWas)
     EXPECT_EQ(EntriesInDir(), 1);
 }
 
+#if !defined(_WIN32) // no file size limit to lower on Windows
 // Lowers the limit on the size of files this process may write, so that a
 // write fails part way as on a full disk; restored on leaving.
 class FileSizeLimit {
@@ -276,6 +267,7 @@ TEST_F(TextFileOnDisk, FailedStreamedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(Contents(Path("out.txt")), "the old export");
     EXPECT_EQ(EntriesInDir(), 1);
 }
+#endif
 
 TEST_F(TextFileOnDisk, ReadingAMissingFileOrAFolderFailsWithTheReason)
 {
