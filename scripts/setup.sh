@@ -7,6 +7,9 @@ TESSAL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev
   lrzsz locales
+  # The Windows build: the cross compiler, Wine to run its tests, and the
+  # GoogleTest sources it builds for Windows.
+  g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 tessal_as_root() {
