@@ -176,16 +176,13 @@ bool CommPort::ReadByte(std::uint8_t& byte)
     request.hEvent = AsHandle(ioEvent_);
     ResetEvent(request.hEvent);
     std::uint8_t received = 0;
-    DWORD count = 0;
     if (!ReadFile(AsHandle(handle_), &received, 1, nullptr, &request) && GetLastError() != ERROR_IO_PENDING)
         return false;
     unsigned long transferred = 0;
     const DWORD limit = PerByteTimeoutMs + static_cast<DWORD>(readTotalConstantMs_) + DriverGraceMs;
-    if (!WaitForTransfer(&request, transferred, limit, true))
+    // No byte within the driver's time-out: the read ends with none.
+    if (!WaitForTransfer(&request, transferred, limit, true) || transferred != 1)
         return false;
-    count = transferred;
-    if (count != 1)
-        return false;  // the driver's time-out: nothing arrived
     byte = received;
     return true;
 }
@@ -216,11 +213,11 @@ bool CommPort::WriteByte(std::uint8_t byte)
 
 bool CommPort::WriteText(const std::string& text)
 {
+    // The driver is handed the text itself in one write; no buffer is needed
+    // since each write has ended before this returns.
     if (text.size() > MaxWriteText)
         return false;
-    std::uint8_t buffer[MaxWriteText];
-    std::copy(text.begin(), text.end(), buffer);
-    return WriteAll(buffer, text.size());
+    return WriteAll(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 void CommPort::ClosePort()
