@@ -7,7 +7,8 @@
 set -euo pipefail
 t48sim=$1 tessal=$2 prefix=$3 fixtures=$4
 wine=${TESSAL_WINE:-/usr/lib/wine/wine64}
-export WINEPREFIX=$prefix WINEDEBUG=-all
+# No debugger on a crash: it can turn the crash into exit status 0.
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
 unset DISPLAY WAYLAND_DISPLAY
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessal-wine-XXXXXX")
