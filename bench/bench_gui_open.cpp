@@ -1,9 +1,9 @@
 // The desktop program's speed: the main window from construction to shown,
 // opening a 1,000,000-line coordinate file into a window, and one keystroke
 // in that window. Runs on Qt's offscreen platform unless another is set.
-#include "CrdChild.h"
+#include "CoordinateWindow.h"
 #include "LineEditor.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "UiDialogs.h"
 
 #include <QAction>
@@ -25,17 +25,17 @@ namespace {
 // Answers every dialog with OK/No/Cancel at once, so nothing waits.
 class SilentDialogs final : public UiDialogs {
 public:
-    DialogAnswer Message(QWidget*, MessageKind, const QString&, DialogButtons buttons) override
+    DialogAnswer message(QWidget*, MessageKind, const QString&, DialogButtons buttons) override
     {
         return buttons == DialogButtons::Ok ? DialogAnswer::Ok : DialogAnswer::No;
     }
-    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    bool ChooseFont(QWidget*, const QFont&, QFont&) override { return false; }
-    bool ChoosePrinter(QWidget*, QPrinter&) override { return false; }
-    bool AskText(QWidget*, const QString&, const QString&, QString&) override { return false; }
-    int ShowModal(QDialog&) override { return 0; }
+    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    bool chooseFont(QWidget*, const QFont&, QFont&) override { return false; }
+    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+    bool askText(QWidget*, const QString&, const QString&, QString&) override { return false; }
+    int showModal(QDialog&) override { return 0; }
 };
 
 struct GuiEnvironment {
@@ -44,7 +44,7 @@ struct GuiEnvironment {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
-        SetDialogs(&dialogs);
+        setDialogs(&dialogs);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     }
     int argc = 1;
@@ -55,19 +55,19 @@ struct GuiEnvironment {
     QTemporaryDir settingsDir;
 };
 
-GuiEnvironment& Gui()
+GuiEnvironment& gui()
 {
     static GuiEnvironment environment;
     return environment;
 }
 
-PortScanner NoPorts()
+PortScanner noPorts()
 {
     return PortScanner{[](const std::string&) { return false; }, [] { return std::vector<std::string>(); }};
 }
 
 // About 60 MB: ids, nine decimals, a tenth without elevation.
-const QString& MillionLineFile()
+const QString& millionLineFile()
 {
     static QTemporaryDir dir;
     static QString path;
@@ -95,9 +95,9 @@ const QString& MillionLineFile()
 
 void BM_MainWindowStart(benchmark::State& state)
 {
-    Gui();
+    gui();
     for (auto _ : state) {
-        TMainForm form(NoPorts());
+        MainWindow form(noPorts());
         form.showMaximized();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(form.isVisible());
@@ -107,18 +107,18 @@ BENCHMARK(BM_MainWindowStart)->Unit(benchmark::kMillisecond);
 
 void BM_OpenMillionLineCoordinateFile(benchmark::State& state)
 {
-    Gui();
-    const QString path = MillionLineFile();
-    TMainForm form(NoPorts());
+    gui();
+    const QString path = millionLineFile();
+    MainWindow form(noPorts());
     form.resize(1200, 900);
     form.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        form.OpenFiles({path});
+        form.openFiles({path});
         QCoreApplication::processEvents();
         state.PauseTiming();
-        TMDIChild* child = form.ActiveChild();
-        if (!child || child->RichEdit1->LineCount() < 1000000)
+        DocumentWindow* child = form.activeDocumentWindow();
+        if (!child || child->editor()->lineCount() < 1000000)
             state.SkipWithError("the file did not load");
         delete child;
         QCoreApplication::processEvents();
@@ -130,15 +130,15 @@ BENCHMARK(BM_OpenMillionLineCoordinateFile)->Unit(benchmark::kMillisecond)->Iter
 
 void BM_KeystrokeInMillionLineWindow(benchmark::State& state)
 {
-    Gui();
-    TMainForm form(NoPorts());
+    gui();
+    MainWindow form(noPorts());
     form.resize(1200, 900);
     form.show();
-    form.OpenFiles({MillionLineFile()});
-    TMDIChild* child = form.ActiveChild();
-    TLineEditor* editor = child->RichEdit1;
-    editor->SetCaret(TLineEditor::Position{500000, 0});
-    editor->EnsureCaretVisible();
+    form.openFiles({millionLineFile()});
+    DocumentWindow* child = form.activeDocumentWindow();
+    LineEditor* editor = child->editor();
+    editor->setCaret(LineEditor::Position{500000, 0});
+    editor->ensureCaretVisible();
     QCoreApplication::processEvents();
     bool insert = true;
     for (auto _ : state) {
@@ -149,7 +149,7 @@ void BM_KeystrokeInMillionLineWindow(benchmark::State& state)
         editor->viewport()->repaint();
         insert = !insert;
     }
-    child->SetModified(false);
+    child->setModified(false);
 }
 BENCHMARK(BM_KeystrokeInMillionLineWindow)->Unit(benchmark::kMicrosecond);
 
@@ -157,35 +157,35 @@ BENCHMARK(BM_KeystrokeInMillionLineWindow)->Unit(benchmark::kMicrosecond);
 // each with the repaint that follows; the counters give the two apart.
 void BM_SortAndUndoMillionLineWindow(benchmark::State& state)
 {
-    Gui();
-    TMainForm form(NoPorts());
+    gui();
+    MainWindow form(noPorts());
     form.resize(1200, 900);
     form.show();
-    form.OpenFiles({MillionLineFile()});
-    auto* child = qobject_cast<TCrdChildWin*>(form.ActiveChild());
+    form.openFiles({millionLineFile()});
+    auto* child = qobject_cast<CoordinateWindow*>(form.activeDocumentWindow());
     if (!child) {
         state.SkipWithError("the file did not load");
         return;
     }
-    const QString firstBefore = child->RichEdit1->Line(0);
+    const QString firstBefore = child->editor()->lineText(0);
     double sortSeconds = 0;
     double undoSeconds = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        child->Alphabetic1->trigger();
-        child->RichEdit1->viewport()->repaint();
+        child->sortAlphabeticallyAction()->trigger();
+        child->editor()->viewport()->repaint();
         sortSeconds += clock.nsecsElapsed() / 1e9;
         clock.restart();
-        form.Undo1->trigger();
-        child->RichEdit1->viewport()->repaint();
+        form.undoAction()->trigger();
+        child->editor()->viewport()->repaint();
         undoSeconds += clock.nsecsElapsed() / 1e9;
-        if (child->RichEdit1->Line(0) != firstBefore)
+        if (child->editor()->lineText(0) != firstBefore)
             state.SkipWithError("undo did not bring the text back");
     }
     state.counters["sort_s"] = benchmark::Counter(sortSeconds, benchmark::Counter::kAvgIterations);
     state.counters["undo_s"] = benchmark::Counter(undoSeconds, benchmark::Counter::kAvgIterations);
-    child->SetModified(false);
+    child->setModified(false);
 }
 BENCHMARK(BM_SortAndUndoMillionLineWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 

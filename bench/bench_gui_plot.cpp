@@ -4,7 +4,7 @@
 // taking in the points from a point list and from a window's text.
 //
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
-#include "CrdPlot.h"
+#include "PlotView.h"
 
 #include "coords/CrdCommands.h"
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::size_t PointCount = 1000000;
+constexpr std::size_t pointCount = 1000000;
 const QSize FrameSize(1920, 1080);
 
 QApplication& App()
@@ -39,7 +39,7 @@ QApplication& App()
 
 // A site of 12 by 8 km in state-plane-like numbers: points strung along
 // roads every few metres, and a scatter of topography between them.
-const CCrdEngine& Site()
+const CCrdEngine& site()
 {
     static CCrdEngine engine;
     if (!engine.empty())
@@ -51,8 +51,8 @@ const CCrdEngine& Site()
         state ^= state << 17;
         return static_cast<double>(state >> 11) / 9007199254740992.0;
     };
-    engine.points.reserve(PointCount);
-    for (std::size_t i = 0; i < PointCount; ++i) {
+    engine.points.reserve(pointCount);
+    for (std::size_t i = 0; i < pointCount; ++i) {
         double north, east;
         if (i % 3 != 0) {
             // Along one of 400 straight roads.
@@ -72,56 +72,56 @@ const CCrdEngine& Site()
 
 // Paints frames of one view. Each frame moves the view by a pixel and back,
 // so no frame reuses the one before.
-void PaintFrames(benchmark::State& state, double zoom)
+void paintFrames(benchmark::State& state, double zoom)
 {
     App();
-    TCrdPlot plot;
+    PlotView plot;
     plot.resize(FrameSize);
-    plot.SetPoints(Site());
-    plot.FitAll();
-    plot.ZoomAt(QPointF(FrameSize.width() * 0.5, FrameSize.height() * 0.5), zoom);
+    plot.setPoints(site());
+    plot.fitAll();
+    plot.zoomAt(QPointF(FrameSize.width() * 0.5, FrameSize.height() * 0.5), zoom);
     std::size_t inView = 0;
     const QRectF frame(QPointF(0, 0), QSizeF(FrameSize));
-    for (const SurveyPoint& p : Site())
-        inView += frame.contains(plot.ToScreen(p.northing, p.easting)) ? 1 : 0;
+    for (const SurveyPoint& p : site())
+        inView += frame.contains(plot.toScreen(p.northing, p.easting)) ? 1 : 0;
     state.counters["inView"] = static_cast<double>(inView);
     QImage image(FrameSize, QImage::Format_ARGB32_Premultiplied);
     double step = 1.0;
     for (auto _ : state) {
-        plot.PanBy(QPointF(step, 0));
+        plot.panBy(QPointF(step, 0));
         step = -step;
         QPainter painter(&image);
-        plot.Render(painter, FrameSize);
+        plot.drawView(painter, FrameSize);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 
-void BM_PlotWholeSite(benchmark::State& state) { PaintFrames(state, 1.0); }
-void BM_PlotDistrict(benchmark::State& state) { PaintFrames(state, 3.0); }
+void BM_PlotWholeSite(benchmark::State& state) { paintFrames(state, 1.0); }
+void BM_PlotDistrict(benchmark::State& state) { paintFrames(state, 3.0); }
 // About as many points in view as are still drawn as marks.
-void BM_PlotMostMarks(benchmark::State& state) { PaintFrames(state, 9.5); }
+void BM_PlotMostMarks(benchmark::State& state) { paintFrames(state, 9.5); }
 // A thousand points or so in view, with their labels.
-void BM_PlotStreet(benchmark::State& state) { PaintFrames(state, 40.0); }
+void BM_PlotStreet(benchmark::State& state) { paintFrames(state, 40.0); }
 
 void BM_PlotTakeInPointList(benchmark::State& state)
 {
     App();
-    TCrdPlot plot;
+    PlotView plot;
     plot.resize(FrameSize);
     for (auto _ : state)
-        plot.SetPoints(Site());
+        plot.setPoints(site());
 }
 
 void BM_PlotTakeInText(benchmark::State& state)
 {
     App();
-    const std::string text = PointsToText(Site());
+    const std::string text = PointsToText(site());
     const LineViews lines = SplitLineViews(text);
-    TCrdPlot plot;
+    PlotView plot;
     plot.resize(FrameSize);
     for (auto _ : state)
-        plot.SetLines(lines);
+        plot.setLines(lines);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 

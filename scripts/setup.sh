@@ -7,6 +7,10 @@ TESSAL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev
   lrzsz locales
+  # The package checks: cpack's Debian package (dpkg-shlibdeps, file), its
+  # icons rendered from the SVG, and the validators.
+  dpkg-dev file librsvg2-bin
+  lintian desktop-file-utils appstream shared-mime-info man-db
   # The Windows build: the cross compiler, Wine to run its tests, and the
   # GoogleTest sources it builds for Windows.
   g++-mingw-w64-x86-64-posix wine64 googletest

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QPixmap AppIconPixmap(int size)
+QPixmap appIconPixmap(int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -35,14 +35,14 @@ QPixmap AppIconPixmap(int size)
     return pixmap;
 }
 
-QIcon AppIcon()
+QIcon appIcon()
 {
     // Drawn once; kept to the end of the process, since pixmaps must not
     // outlive the application object in a static destructor.
     static const QIcon* icon = [] {
         auto* drawn = new QIcon;
         for (int size : {16, 24, 32, 48, 64, 128, 256})
-            drawn->addPixmap(AppIconPixmap(size));
+            drawn->addPixmap(appIconPixmap(size));
         return drawn;
     }();
     return *icon;

@@ -5,5 +5,5 @@
 #include <QIcon>
 #include <QPixmap>
 
-QPixmap AppIconPixmap(int size);
-QIcon AppIcon();
+QPixmap appIconPixmap(int size);
+QIcon appIcon();

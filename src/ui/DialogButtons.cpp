@@ -9,22 +9,22 @@
 
 #include <algorithm>
 
-void AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& okBtn, QPushButton*& cancelBtn)
+void addOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& okBtn, QPushButton*& cancelBtn)
 {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     okBtn = new QPushButton(QStringLiteral("OK"), dialog);
-    okBtn->setObjectName(QStringLiteral("OKBtn"));
+    okBtn->setObjectName(QStringLiteral("okButton"));
     okBtn->setDefault(true);
     cancelBtn = new QPushButton(QStringLiteral("Cancel"), dialog);
-    cancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    cancelBtn->setObjectName(QStringLiteral("cancelButton"));
     cancelBtn->setAutoDefault(false);
     buttons->addWidget(okBtn);
     buttons->addWidget(cancelBtn);
     layout->addLayout(buttons);
 }
 
-void ShowStatusAndProgress(QLabel* label, QProgressBar* bar, const QString& status, int maximum, int position)
+void showStatusAndProgress(QLabel* label, QProgressBar* bar, const QString& status, int maximum, int position)
 {
     label->setText(status);
     const int top = std::max(maximum, 1);

@@ -10,9 +10,9 @@ class QString;
 class QWidget;
 
 // Appends a right-aligned row with "OK" (the default button, objectName
-// "OKBtn") and "Cancel" ("CancelBtn") to `layout`.
-void AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& okBtn, QPushButton*& cancelBtn);
+// "okButton") and "Cancel" ("cancelButton") to `layout`.
+void addOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& okBtn, QPushButton*& cancelBtn);
 
 // Shows a transfer's status and progress; a maximum of 0 still shows an
 // empty bar, never Qt's busy indicator.
-void ShowStatusAndProgress(QLabel* label, QProgressBar* bar, const QString& status, int maximum, int position);
+void showStatusAndProgress(QLabel* label, QProgressBar* bar, const QString& status, int maximum, int position);

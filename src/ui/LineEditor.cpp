@@ -25,21 +25,21 @@ constexpr int Margin = 4;
 constexpr int CaretWidth = 1;
 constexpr int TabStopSpaces = 8;
 
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 // 0 spaces, 1 word characters, 2 anything else: a word move skips a run
 // of one class.
-int CharClass(QChar c)
+int charClass(QChar c)
 {
     if (c.isSpace())
         return 0;
-    return IsWordChar(c) ? 1 : 2;
+    return isWordChar(c) ? 1 : 2;
 }
 
 // The text a key types, or nothing for a key that types nothing. Keys with
 // Ctrl, Alt or Meta are commands and menu keys, except Ctrl+Alt, which is
 // how Windows reports AltGr.
-QString TypedText(const QKeyEvent* event)
+QString typedText(const QKeyEvent* event)
 {
     const QString text = event->text();
     if (text.isEmpty())
@@ -56,40 +56,40 @@ QString TypedText(const QKeyEvent* event)
 
 struct KeyMove {
     QKeySequence::StandardKey key;
-    TLineEditor::Move move;
+    LineEditor::Move move;
     bool select;
 };
 // The keys that move the caret, with Shift or without.
 const KeyMove KeyMoves[] = {
-    {QKeySequence::MoveToNextChar, TLineEditor::Move::Right, false},
-    {QKeySequence::MoveToPreviousChar, TLineEditor::Move::Left, false},
-    {QKeySequence::MoveToNextWord, TLineEditor::Move::WordRight, false},
-    {QKeySequence::MoveToPreviousWord, TLineEditor::Move::WordLeft, false},
-    {QKeySequence::MoveToNextLine, TLineEditor::Move::Down, false},
-    {QKeySequence::MoveToPreviousLine, TLineEditor::Move::Up, false},
-    {QKeySequence::MoveToNextPage, TLineEditor::Move::PageDown, false},
-    {QKeySequence::MoveToPreviousPage, TLineEditor::Move::PageUp, false},
-    {QKeySequence::MoveToStartOfLine, TLineEditor::Move::LineStart, false},
-    {QKeySequence::MoveToEndOfLine, TLineEditor::Move::LineEnd, false},
-    {QKeySequence::MoveToStartOfDocument, TLineEditor::Move::Start, false},
-    {QKeySequence::MoveToEndOfDocument, TLineEditor::Move::End, false},
-    {QKeySequence::SelectNextChar, TLineEditor::Move::Right, true},
-    {QKeySequence::SelectPreviousChar, TLineEditor::Move::Left, true},
-    {QKeySequence::SelectNextWord, TLineEditor::Move::WordRight, true},
-    {QKeySequence::SelectPreviousWord, TLineEditor::Move::WordLeft, true},
-    {QKeySequence::SelectNextLine, TLineEditor::Move::Down, true},
-    {QKeySequence::SelectPreviousLine, TLineEditor::Move::Up, true},
-    {QKeySequence::SelectNextPage, TLineEditor::Move::PageDown, true},
-    {QKeySequence::SelectPreviousPage, TLineEditor::Move::PageUp, true},
-    {QKeySequence::SelectStartOfLine, TLineEditor::Move::LineStart, true},
-    {QKeySequence::SelectEndOfLine, TLineEditor::Move::LineEnd, true},
-    {QKeySequence::SelectStartOfDocument, TLineEditor::Move::Start, true},
-    {QKeySequence::SelectEndOfDocument, TLineEditor::Move::End, true},
+    {QKeySequence::MoveToNextChar, LineEditor::Move::Right, false},
+    {QKeySequence::MoveToPreviousChar, LineEditor::Move::Left, false},
+    {QKeySequence::MoveToNextWord, LineEditor::Move::WordRight, false},
+    {QKeySequence::MoveToPreviousWord, LineEditor::Move::WordLeft, false},
+    {QKeySequence::MoveToNextLine, LineEditor::Move::Down, false},
+    {QKeySequence::MoveToPreviousLine, LineEditor::Move::Up, false},
+    {QKeySequence::MoveToNextPage, LineEditor::Move::PageDown, false},
+    {QKeySequence::MoveToPreviousPage, LineEditor::Move::PageUp, false},
+    {QKeySequence::MoveToStartOfLine, LineEditor::Move::LineStart, false},
+    {QKeySequence::MoveToEndOfLine, LineEditor::Move::LineEnd, false},
+    {QKeySequence::MoveToStartOfDocument, LineEditor::Move::Start, false},
+    {QKeySequence::MoveToEndOfDocument, LineEditor::Move::End, false},
+    {QKeySequence::SelectNextChar, LineEditor::Move::Right, true},
+    {QKeySequence::SelectPreviousChar, LineEditor::Move::Left, true},
+    {QKeySequence::SelectNextWord, LineEditor::Move::WordRight, true},
+    {QKeySequence::SelectPreviousWord, LineEditor::Move::WordLeft, true},
+    {QKeySequence::SelectNextLine, LineEditor::Move::Down, true},
+    {QKeySequence::SelectPreviousLine, LineEditor::Move::Up, true},
+    {QKeySequence::SelectNextPage, LineEditor::Move::PageDown, true},
+    {QKeySequence::SelectPreviousPage, LineEditor::Move::PageUp, true},
+    {QKeySequence::SelectStartOfLine, LineEditor::Move::LineStart, true},
+    {QKeySequence::SelectEndOfLine, LineEditor::Move::LineEnd, true},
+    {QKeySequence::SelectStartOfDocument, LineEditor::Move::Start, true},
+    {QKeySequence::SelectEndOfDocument, LineEditor::Move::End, true},
 };
 
 // A key that edits or moves in the text: taken by the editor before the
 // window's menu shortcuts see it.
-bool IsEditorKey(const QKeyEvent* event)
+bool isEditorKey(const QKeyEvent* event)
 {
     static const QKeySequence::StandardKey keys[] = {
         QKeySequence::Copy,
@@ -120,12 +120,12 @@ bool IsEditorKey(const QKeyEvent* event)
             break;
         }
     }
-    return !TypedText(event).isEmpty();
+    return !typedText(event).isEmpty();
 }
 
 } // namespace
 
-TLineEditor::TLineEditor(QWidget* parent) : QAbstractScrollArea(parent)
+LineEditor::LineEditor(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -133,14 +133,14 @@ TLineEditor::TLineEditor(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
-    UpdateScrollBars();
+    updateScrollBars();
 }
 
-TLineEditor::~TLineEditor() = default;
+LineEditor::~LineEditor() = default;
 
 // ---------------------------------------------------------------- the text
 
-void TLineEditor::SetLines(std::vector<QString> lines)
+void LineEditor::setLines(std::vector<QString> lines)
 {
     if (lines.empty())
         lines.emplace_back();
@@ -154,14 +154,14 @@ void TLineEditor::SetLines(std::vector<QString> lines)
     cleanIndex_ = 0;
     caret_ = anchor_ = Position{};
     desiredX_ = -1;
-    UpdateScrollBars();
+    updateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    TextEdited();
-    CaretChanged(false);
+    textEdited();
+    caretChanged(false);
 }
 
-std::vector<QString> TLineEditor::DocumentLines() const
+std::vector<QString> LineEditor::documentLines() const
 {
     std::vector<QString> lines = lines_;
     if (lines.back().isEmpty())
@@ -169,9 +169,9 @@ std::vector<QString> TLineEditor::DocumentLines() const
     return lines;
 }
 
-QString TLineEditor::PlainText() const { return JoinPieces(lines_); }
+QString LineEditor::plainText() const { return joinPieces(lines_); }
 
-void TLineEditor::ReplaceAll(std::vector<QString> lines)
+void LineEditor::replaceAll(std::vector<QString> lines)
 {
     if (lines.empty())
         lines.emplace_back();
@@ -181,15 +181,15 @@ void TLineEditor::ReplaceAll(std::vector<QString> lines)
     edit.anchorBefore = anchor_;
     edit.inserted = lines;
     Position end;
-    edit.removed = ReplaceRange(Position{}, Position{LineCount() - 1, lines_.back().size()}, std::move(lines), end);
+    edit.removed = replaceRange(Position{}, Position{lineCount() - 1, lines_.back().size()}, std::move(lines), end);
     edit.caretAfter = Position{};
-    Record(std::move(edit), false);
+    record(std::move(edit), false);
     caret_ = anchor_ = Position{};
-    TextEdited();
-    CaretChanged(false);
+    textEdited();
+    caretChanged(false);
 }
 
-std::vector<QString> TLineEditor::SplitText(const QString& text)
+std::vector<QString> LineEditor::splitText(const QString& text)
 {
     std::vector<QString> pieces;
     qsizetype start = 0;
@@ -207,7 +207,7 @@ std::vector<QString> TLineEditor::SplitText(const QString& text)
     return pieces;
 }
 
-QString TLineEditor::JoinPieces(const std::vector<QString>& pieces)
+QString LineEditor::joinPieces(const std::vector<QString>& pieces)
 {
     qsizetype total = 0;
     for (const QString& piece : pieces)
@@ -222,31 +222,31 @@ QString TLineEditor::JoinPieces(const std::vector<QString>& pieces)
     return out;
 }
 
-std::vector<QString> TLineEditor::TextBetween(Position from, Position to) const
+std::vector<QString> LineEditor::textBetween(Position from, Position to) const
 {
     std::vector<QString> pieces;
     if (from.line == to.line) {
-        pieces.push_back(Line(from.line).mid(from.column, to.column - from.column));
+        pieces.push_back(lineText(from.line).mid(from.column, to.column - from.column));
         return pieces;
     }
     pieces.reserve(static_cast<std::size_t>(to.line - from.line + 1));
-    pieces.push_back(Line(from.line).mid(from.column));
+    pieces.push_back(lineText(from.line).mid(from.column));
     for (qsizetype line = from.line + 1; line < to.line; ++line)
-        pieces.push_back(Line(line));
-    pieces.push_back(Line(to.line).left(to.column));
+        pieces.push_back(lineText(line));
+    pieces.push_back(lineText(to.line).left(to.column));
     return pieces;
 }
 
-TLineEditor::Position TLineEditor::EndOf(Position start, const std::vector<QString>& pieces)
+LineEditor::Position LineEditor::endOf(Position start, const std::vector<QString>& pieces)
 {
     if (pieces.size() == 1)
         return Position{start.line, start.column + pieces.front().size()};
     return Position{start.line + static_cast<qsizetype>(pieces.size()) - 1, pieces.back().size()};
 }
 
-std::vector<QString> TLineEditor::ReplaceRange(Position from, Position to, std::vector<QString> pieces, Position& end)
+std::vector<QString> LineEditor::replaceRange(Position from, Position to, std::vector<QString> pieces, Position& end)
 {
-    end = EndOf(from, pieces);
+    end = endOf(from, pieces);
     for (const QString& piece : pieces)
         longestLine_ = std::max(longestLine_, piece.size());
 
@@ -293,46 +293,46 @@ std::vector<QString> TLineEditor::ReplaceRange(Position from, Position to, std::
 
 // ---------------------------------------------------------------- editing
 
-void TLineEditor::Replace(Position from, Position to, const QString& text, bool typing)
+void LineEditor::replace(Position from, Position to, const QString& text, bool typing)
 {
     Edit edit;
     edit.start = from;
     edit.caretBefore = caret_;
     edit.anchorBefore = anchor_;
-    edit.inserted = SplitText(text);
+    edit.inserted = splitText(text);
     edit.typing = typing && edit.inserted.size() == 1 && from == to;
     Position end;
-    edit.removed = ReplaceRange(from, to, edit.inserted, end);
+    edit.removed = replaceRange(from, to, edit.inserted, end);
     edit.caretAfter = end;
-    Record(std::move(edit), typing);
+    record(std::move(edit), typing);
     caret_ = anchor_ = end;
-    TextEdited();
-    CaretChanged(false);
+    textEdited();
+    caretChanged(false);
 }
 
-void TLineEditor::InsertText(const QString& text) { Replace(Selection(true), Selection(false), text, false); }
+void LineEditor::insertText(const QString& text) { replace(selectionEdge(true), selectionEdge(false), text, false); }
 
-void TLineEditor::TypeText(const QString& text) { Replace(Selection(true), Selection(false), text, true); }
+void LineEditor::typeText(const QString& text) { replace(selectionEdge(true), selectionEdge(false), text, true); }
 
-void TLineEditor::DeleteSelection()
+void LineEditor::deleteSelection()
 {
-    if (HasSelection())
-        Replace(Selection(true), Selection(false), QString(), false);
+    if (hasSelection())
+        replace(selectionEdge(true), selectionEdge(false), QString(), false);
 }
 
-void TLineEditor::DeleteTo(Move move)
+void LineEditor::deleteTo(Move move)
 {
-    if (HasSelection()) {
-        DeleteSelection();
+    if (hasSelection()) {
+        deleteSelection();
         return;
     }
-    const Position other = Moved(caret_, move);
+    const Position other = moved(caret_, move);
     if (other == caret_)
         return;
-    Replace(std::min(caret_, other), std::max(caret_, other), QString(), false);
+    replace(std::min(caret_, other), std::max(caret_, other), QString(), false);
 }
 
-void TLineEditor::Record(Edit edit, bool typing)
+void LineEditor::record(Edit edit, bool typing)
 {
     // A new edit drops what could have been redone.
     if (undoIndex_ < undo_.size()) {
@@ -344,7 +344,7 @@ void TLineEditor::Record(Edit edit, bool typing)
     // step does not reach back past the point the text was saved at.
     if (typing && edit.typing && undoIndex_ > 0 && cleanIndex_ != static_cast<std::ptrdiff_t>(undoIndex_)) {
         Edit& previous = undo_.back();
-        if (previous.typing && EndOf(previous.start, previous.inserted) == edit.start) {
+        if (previous.typing && endOf(previous.start, previous.inserted) == edit.start) {
             previous.inserted.back() += edit.inserted.front();
             previous.caretAfter = edit.caretAfter;
             return;
@@ -354,124 +354,124 @@ void TLineEditor::Record(Edit edit, bool typing)
     undoIndex_ = undo_.size();
 }
 
-void TLineEditor::Undo()
+void LineEditor::undo()
 {
-    if (!IsUndoAvailable())
+    if (!isUndoAvailable())
         return;
     const Edit& edit = undo_[--undoIndex_];
     Position end;
-    ReplaceRange(edit.start, EndOf(edit.start, edit.inserted), edit.removed, end);
-    caret_ = Clamp(edit.caretBefore);
-    anchor_ = Clamp(edit.anchorBefore);
-    TextEdited();
-    CaretChanged(false);
+    replaceRange(edit.start, endOf(edit.start, edit.inserted), edit.removed, end);
+    caret_ = clamp(edit.caretBefore);
+    anchor_ = clamp(edit.anchorBefore);
+    textEdited();
+    caretChanged(false);
 }
 
-void TLineEditor::Redo()
+void LineEditor::redo()
 {
-    if (!IsRedoAvailable())
+    if (!isRedoAvailable())
         return;
     const Edit& edit = undo_[undoIndex_++];
     Position end;
-    ReplaceRange(edit.start, EndOf(edit.start, edit.removed), edit.inserted, end);
-    caret_ = anchor_ = Clamp(edit.caretAfter);
-    TextEdited();
-    CaretChanged(false);
+    replaceRange(edit.start, endOf(edit.start, edit.removed), edit.inserted, end);
+    caret_ = anchor_ = clamp(edit.caretAfter);
+    textEdited();
+    caretChanged(false);
 }
 
-bool TLineEditor::IsModified() const { return cleanIndex_ != static_cast<std::ptrdiff_t>(undoIndex_); }
+bool LineEditor::isModified() const { return cleanIndex_ != static_cast<std::ptrdiff_t>(undoIndex_); }
 
-void TLineEditor::SetModified(bool modified)
+void LineEditor::setModified(bool modified)
 {
     cleanIndex_ = modified ? -1 : static_cast<std::ptrdiff_t>(undoIndex_);
-    NoteModification();
+    noteModification();
 }
 
-void TLineEditor::NoteModification()
+void LineEditor::noteModification()
 {
-    const bool modified = IsModified();
+    const bool modified = isModified();
     if (modified != lastModified_) {
         lastModified_ = modified;
-        Q_EMIT ModificationChanged(modified);
+        Q_EMIT modificationChanged(modified);
     }
 }
 
-void TLineEditor::TextEdited()
+void LineEditor::textEdited()
 {
-    UpdateScrollBars();
+    updateScrollBars();
     viewport()->update();
-    Q_EMIT TextChanged();
-    NoteModification();
+    Q_EMIT textChanged();
+    noteModification();
 }
 
-void TLineEditor::Cut()
+void LineEditor::cut()
 {
-    if (!HasSelection())
+    if (!hasSelection())
         return;
-    Copy();
-    DeleteSelection();
+    copy();
+    deleteSelection();
 }
 
-void TLineEditor::Copy() const
+void LineEditor::copy() const
 {
-    if (HasSelection())
-        QGuiApplication::clipboard()->setText(SelectedText());
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
 }
 
-void TLineEditor::Paste()
+void LineEditor::paste()
 {
     const QString text = QGuiApplication::clipboard()->text();
     if (!text.isEmpty())
-        InsertText(text);
+        insertText(text);
 }
 
 // ---------------------------------------------------------------- caret
 
-TLineEditor::Position TLineEditor::Clamp(Position position) const
+LineEditor::Position LineEditor::clamp(Position position) const
 {
-    position.line = std::clamp<qsizetype>(position.line, 0, LineCount() - 1);
-    position.column = std::clamp<qsizetype>(position.column, 0, Line(position.line).size());
+    position.line = std::clamp<qsizetype>(position.line, 0, lineCount() - 1);
+    position.column = std::clamp<qsizetype>(position.column, 0, lineText(position.line).size());
     return position;
 }
 
-TLineEditor::Position TLineEditor::Selection(bool start) const
+LineEditor::Position LineEditor::selectionEdge(bool start) const
 {
     return start ? std::min(caret_, anchor_) : std::max(caret_, anchor_);
 }
 
-QString TLineEditor::SelectedText() const
+QString LineEditor::selectedText() const
 {
-    if (!HasSelection())
+    if (!hasSelection())
         return QString();
-    return JoinPieces(TextBetween(Selection(true), Selection(false)));
+    return joinPieces(textBetween(selectionEdge(true), selectionEdge(false)));
 }
 
-void TLineEditor::SetCaret(Position position, bool keepAnchor)
+void LineEditor::setCaret(Position position, bool keepAnchor)
 {
-    caret_ = Clamp(position);
+    caret_ = clamp(position);
     if (!keepAnchor)
         anchor_ = caret_;
-    CaretChanged(false);
+    caretChanged(false);
 }
 
-void TLineEditor::SelectAll()
+void LineEditor::selectAll()
 {
     anchor_ = Position{};
-    caret_ = Position{LineCount() - 1, lines_.back().size()};
-    CaretChanged(false);
+    caret_ = Position{lineCount() - 1, lines_.back().size()};
+    caretChanged(false);
 }
 
-TLineEditor::Position TLineEditor::Moved(Position from, Move move) const
+LineEditor::Position LineEditor::moved(Position from, Move move) const
 {
-    const QString& line = Line(from.line);
+    const QString& line = lineText(from.line);
     switch (move) {
     case Move::Start: return Position{};
-    case Move::End: return Position{LineCount() - 1, lines_.back().size()};
+    case Move::End: return Position{lineCount() - 1, lines_.back().size()};
     case Move::LineStart: return Position{from.line, 0};
     case Move::LineEnd: return Position{from.line, line.size()};
     case Move::Left:
         if (from.column == 0)
-            return from.line == 0 ? from : Position{from.line - 1, Line(from.line - 1).size()};
+            return from.line == 0 ? from : Position{from.line - 1, lineText(from.line - 1).size()};
         // A character outside the basic plane is two code units: never
         // stop between them.
         if (from.column >= 2 && line.at(from.column - 1).isLowSurrogate() && line.at(from.column - 2).isHighSurrogate())
@@ -479,31 +479,31 @@ TLineEditor::Position TLineEditor::Moved(Position from, Move move) const
         return Position{from.line, from.column - 1};
     case Move::Right:
         if (from.column >= line.size())
-            return from.line + 1 >= LineCount() ? from : Position{from.line + 1, 0};
+            return from.line + 1 >= lineCount() ? from : Position{from.line + 1, 0};
         if (from.column + 1 < line.size() && line.at(from.column).isHighSurrogate() &&
             line.at(from.column + 1).isLowSurrogate())
             return Position{from.line, from.column + 2};
         return Position{from.line, from.column + 1};
     case Move::WordLeft: {
         if (from.column == 0)
-            return Moved(from, Move::Left);
+            return moved(from, Move::Left);
         qsizetype column = from.column;
         while (column > 0 && line.at(column - 1).isSpace())
             --column;
         if (column > 0) {
-            const int kind = CharClass(line.at(column - 1));
-            while (column > 0 && CharClass(line.at(column - 1)) == kind)
+            const int kind = charClass(line.at(column - 1));
+            while (column > 0 && charClass(line.at(column - 1)) == kind)
                 --column;
         }
         return Position{from.line, column};
     }
     case Move::WordRight: {
         if (from.column >= line.size())
-            return Moved(from, Move::Right);
+            return moved(from, Move::Right);
         qsizetype column = from.column;
-        const int kind = CharClass(line.at(column));
+        const int kind = charClass(line.at(column));
         if (kind != 0)
-            while (column < line.size() && CharClass(line.at(column)) == kind)
+            while (column < line.size() && charClass(line.at(column)) == kind)
                 ++column;
         while (column < line.size() && line.at(column).isSpace())
             ++column;
@@ -513,7 +513,7 @@ TLineEditor::Position TLineEditor::Moved(Position from, Move move) const
     case Move::Down:
     case Move::PageUp:
     case Move::PageDown: {
-        const qsizetype page = VisibleLineCount();
+        const qsizetype page = visibleLineCount();
         qsizetype target = from.line;
         switch (move) {
         case Move::Up: target -= 1; break;
@@ -523,25 +523,25 @@ TLineEditor::Position TLineEditor::Moved(Position from, Move move) const
         }
         if (target < 0)
             return move == Move::PageUp ? Position{} : from;
-        if (target >= LineCount())
-            return move == Move::PageDown ? Position{LineCount() - 1, lines_.back().size()} : from;
-        const int x = desiredX_ >= 0 ? desiredX_ : ColumnX(from.line, from.column);
-        return Position{target, ColumnAt(target, x)};
+        if (target >= lineCount())
+            return move == Move::PageDown ? Position{lineCount() - 1, lines_.back().size()} : from;
+        const int x = desiredX_ >= 0 ? desiredX_ : columnX(from.line, from.column);
+        return Position{target, columnAt(target, x)};
     }
     }
     return from;
 }
 
-void TLineEditor::MoveCaret(Move move, bool keepAnchor)
+void LineEditor::moveCaret(Move move, bool keepAnchor)
 {
     const bool vertical = move == Move::Up || move == Move::Down || move == Move::PageUp || move == Move::PageDown;
     if (vertical && desiredX_ < 0)
-        desiredX_ = ColumnX(caret_.line, caret_.column);
+        desiredX_ = columnX(caret_.line, caret_.column);
     Position target;
-    if (!keepAnchor && HasSelection() && (move == Move::Left || move == Move::Right))
-        target = Selection(move == Move::Left); // a selection collapses to the side moved to
+    if (!keepAnchor && hasSelection() && (move == Move::Left || move == Move::Right))
+        target = selectionEdge(move == Move::Left); // a selection collapses to the side moved to
     else
-        target = Moved(caret_, move);
+        target = moved(caret_, move);
     if (move == Move::PageUp || move == Move::PageDown) {
         // The view turns the page with the caret.
         QScrollBar* bar = verticalScrollBar();
@@ -551,34 +551,34 @@ void TLineEditor::MoveCaret(Move move, bool keepAnchor)
     caret_ = target;
     if (!keepAnchor)
         anchor_ = caret_;
-    CaretChanged(vertical);
+    caretChanged(vertical);
     if (vertical)
         desiredX_ = keptX;
 }
 
-void TLineEditor::CaretChanged(bool keepDesiredX)
+void LineEditor::caretChanged(bool keepDesiredX)
 {
     if (!keepDesiredX)
         desiredX_ = -1;
-    EnsureCaretVisible();
-    RestartBlink();
+    ensureCaretVisible();
+    restartBlink();
     viewport()->update();
-    Q_EMIT CaretMoved();
+    Q_EMIT caretMoved();
 }
 
-void TLineEditor::EnsureCaretVisible()
+void LineEditor::ensureCaretVisible()
 {
     QScrollBar* vbar = verticalScrollBar();
-    const int visible = VisibleLineCount();
+    const int visible = visibleLineCount();
     const qsizetype first = vbar->value();
     if (caret_.line < first)
         vbar->setValue(static_cast<int>(caret_.line));
     else if (caret_.line >= first + visible)
         vbar->setValue(static_cast<int>(caret_.line - visible + 1));
 
-    const int x = ColumnX(caret_.line, caret_.column);
+    const int x = columnX(caret_.line, caret_.column);
     widestSeen_ = std::max(widestSeen_, x);
-    UpdateScrollBars();
+    updateScrollBars();
     QScrollBar* hbar = horizontalScrollBar();
     const int width = std::max(1, viewport()->width() - 2 * Margin - CaretWidth);
     if (x < hbar->value())
@@ -587,38 +587,38 @@ void TLineEditor::EnsureCaretVisible()
         hbar->setValue(x - width + width / 4);
 }
 
-void TLineEditor::SelectWordAt(Position position)
+void LineEditor::selectWordAt(Position position)
 {
-    const QString& line = Line(position.line);
+    const QString& line = lineText(position.line);
     qsizetype start = position.column;
     qsizetype end = position.column;
     // The run of one kind of character under the point (or just before it
     // at the end of a line).
     const qsizetype probe = start < line.size() ? start : start - 1;
     if (probe >= 0) {
-        const int kind = CharClass(line.at(probe));
+        const int kind = charClass(line.at(probe));
         start = end = probe;
-        while (start > 0 && CharClass(line.at(start - 1)) == kind)
+        while (start > 0 && charClass(line.at(start - 1)) == kind)
             --start;
-        while (end < line.size() && CharClass(line.at(end)) == kind)
+        while (end < line.size() && charClass(line.at(end)) == kind)
             ++end;
     }
     anchor_ = Position{position.line, start};
     caret_ = Position{position.line, end};
-    CaretChanged(false);
+    caretChanged(false);
 }
 
 // ---------------------------------------------------------------- geometry
 
-int TLineEditor::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
+int LineEditor::lineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
-int TLineEditor::VisibleLineCount() const { return std::max(1, (viewport()->height() - Margin) / LineHeight()); }
+int LineEditor::visibleLineCount() const { return std::max(1, (viewport()->height() - Margin) / lineHeight()); }
 
-qsizetype TLineEditor::FirstVisibleLine() const { return verticalScrollBar()->value(); }
+qsizetype LineEditor::firstVisibleLine() const { return verticalScrollBar()->value(); }
 
-void TLineEditor::LayoutLine(QTextLayout& layout, qsizetype line) const
+void LineEditor::layoutLine(QTextLayout& layout, qsizetype line) const
 {
-    layout.setText(Line(line));
+    layout.setText(lineText(line));
     layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -632,45 +632,45 @@ void TLineEditor::LayoutLine(QTextLayout& layout, qsizetype line) const
     layout.endLayout();
 }
 
-int TLineEditor::ColumnX(qsizetype line, qsizetype column) const
+int LineEditor::columnX(qsizetype line, qsizetype column) const
 {
     if (column == 0)
         return 0;
     QTextLayout layout;
-    LayoutLine(layout, line);
+    layoutLine(layout, line);
     return static_cast<int>(std::lround(layout.lineAt(0).cursorToX(static_cast<int>(column))));
 }
 
-qsizetype TLineEditor::ColumnAt(qsizetype line, int x) const
+qsizetype LineEditor::columnAt(qsizetype line, int x) const
 {
-    if (x <= 0 || Line(line).isEmpty())
+    if (x <= 0 || lineText(line).isEmpty())
         return 0;
     QTextLayout layout;
-    LayoutLine(layout, line);
+    layoutLine(layout, line);
     return layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters);
 }
 
-QRect TLineEditor::PositionRect(Position position) const
+QRect LineEditor::positionRect(Position position) const
 {
-    position = Clamp(position);
-    const int x = Margin - horizontalScrollBar()->value() + ColumnX(position.line, position.column);
-    const int y = Margin + static_cast<int>(position.line - FirstVisibleLine()) * LineHeight();
-    return QRect(x, y, CaretWidth, LineHeight());
+    position = clamp(position);
+    const int x = Margin - horizontalScrollBar()->value() + columnX(position.line, position.column);
+    const int y = Margin + static_cast<int>(position.line - firstVisibleLine()) * lineHeight();
+    return QRect(x, y, CaretWidth, lineHeight());
 }
 
-TLineEditor::Position TLineEditor::PositionAt(QPoint point) const
+LineEditor::Position LineEditor::positionAt(QPoint point) const
 {
-    const double row = std::floor(double(point.y() - Margin) / LineHeight());
+    const double row = std::floor(double(point.y() - Margin) / lineHeight());
     const qsizetype line =
-        std::clamp<qsizetype>(FirstVisibleLine() + static_cast<qsizetype>(row), 0, LineCount() - 1);
-    return Position{line, ColumnAt(line, point.x() - Margin + horizontalScrollBar()->value())};
+        std::clamp<qsizetype>(firstVisibleLine() + static_cast<qsizetype>(row), 0, lineCount() - 1);
+    return Position{line, columnAt(line, point.x() - Margin + horizontalScrollBar()->value())};
 }
 
-void TLineEditor::UpdateScrollBars()
+void LineEditor::updateScrollBars()
 {
-    const int visible = VisibleLineCount();
+    const int visible = visibleLineCount();
     QScrollBar* vbar = verticalScrollBar();
-    const qsizetype lastFirst = std::max<qsizetype>(0, LineCount() - visible);
+    const qsizetype lastFirst = std::max<qsizetype>(0, lineCount() - visible);
     vbar->setRange(0, static_cast<int>(std::min<qsizetype>(lastFirst, INT_MAX)));
     vbar->setPageStep(visible);
 
@@ -688,20 +688,20 @@ void TLineEditor::UpdateScrollBars()
 
 // ---------------------------------------------------------------- painting
 
-void TLineEditor::paintEvent(QPaintEvent* event)
+void LineEditor::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const QPalette& colours = palette();
     painter.setPen(colours.color(QPalette::Text));
-    const int lineHeight = LineHeight();
-    const qsizetype first = FirstVisibleLine();
+    const int rowHeight = lineHeight();
+    const qsizetype first = firstVisibleLine();
     const QRect area = event->rect();
-    const qsizetype from = first + std::max(0, (area.top() - Margin) / lineHeight);
-    const qsizetype to = std::min(LineCount() - 1, first + std::max(0, (area.bottom() - Margin) / lineHeight));
+    const qsizetype from = first + std::max(0, (area.top() - Margin) / rowHeight);
+    const qsizetype to = std::min(lineCount() - 1, first + std::max(0, (area.bottom() - Margin) / rowHeight));
     const int left = Margin - horizontalScrollBar()->value();
-    const Position selStart = Selection(true);
-    const Position selEnd = Selection(false);
-    const bool selection = HasSelection();
+    const Position selStart = selectionEdge(true);
+    const Position selEnd = selectionEdge(false);
+    const bool selection = hasSelection();
 
     QTextCharFormat selected;
     selected.setBackground(colours.brush(QPalette::Highlight));
@@ -711,17 +711,17 @@ void TLineEditor::paintEvent(QPaintEvent* event)
     int widest = widestSeen_;
     for (qsizetype line = from; line <= to; ++line) {
         QTextLayout layout;
-        LayoutLine(layout, line);
-        const int y = Margin + static_cast<int>(line - first) * lineHeight;
+        layoutLine(layout, line);
+        const int y = Margin + static_cast<int>(line - first) * rowHeight;
         const QTextLine textLine = layout.lineAt(0);
         QList<QTextLayout::FormatRange> ranges;
         if (selection && line >= selStart.line && line <= selEnd.line) {
             const qsizetype a = line == selStart.line ? selStart.column : 0;
-            const qsizetype b = line == selEnd.line ? selEnd.column : Line(line).size();
+            const qsizetype b = line == selEnd.line ? selEnd.column : lineText(line).size();
             if (b > a)
                 ranges.append(QTextLayout::FormatRange{static_cast<int>(a), static_cast<int>(b - a), selected});
             if (line < selEnd.line && textLine.isValid()) // the line break is selected too
-                painter.fillRect(QRect(left + static_cast<int>(textLine.naturalTextWidth()), y, breakWidth, lineHeight),
+                painter.fillRect(QRect(left + static_cast<int>(textLine.naturalTextWidth()), y, breakWidth, rowHeight),
                                  colours.brush(QPalette::Highlight));
         }
         layout.draw(&painter, QPointF(left, y), ranges);
@@ -730,35 +730,35 @@ void TLineEditor::paintEvent(QPaintEvent* event)
     }
 
     if (hasFocus() && caretShown_ && caret_.line >= from && caret_.line <= to)
-        painter.fillRect(CaretRect(), colours.color(QPalette::Text));
+        painter.fillRect(caretRect(), colours.color(QPalette::Text));
 
     if (widest > widestSeen_) {
         widestSeen_ = widest;
-        UpdateScrollBars();
+        updateScrollBars();
     }
 }
 
-void TLineEditor::resizeEvent(QResizeEvent* event)
+void LineEditor::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollBars();
+    updateScrollBars();
 }
 
-void TLineEditor::scrollContentsBy(int, int) { viewport()->update(); }
+void LineEditor::scrollContentsBy(int, int) { viewport()->update(); }
 
-void TLineEditor::changeEvent(QEvent* event)
+void LineEditor::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         widestSeen_ = 0;
-        UpdateScrollBars();
+        updateScrollBars();
         viewport()->update();
     } else if (event->type() == QEvent::PaletteChange) {
         viewport()->update();
     }
 }
 
-void TLineEditor::RestartBlink()
+void LineEditor::restartBlink()
 {
     caretShown_ = true;
     const int flash = QApplication::cursorFlashTime();
@@ -768,24 +768,24 @@ void TLineEditor::RestartBlink()
         blinkTimer_.stop();
 }
 
-void TLineEditor::timerEvent(QTimerEvent* event)
+void LineEditor::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != blinkTimer_.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
     }
     caretShown_ = !caretShown_;
-    viewport()->update(CaretRect());
+    viewport()->update(caretRect());
 }
 
-void TLineEditor::focusInEvent(QFocusEvent* event)
+void LineEditor::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    RestartBlink();
+    restartBlink();
     viewport()->update();
 }
 
-void TLineEditor::focusOutEvent(QFocusEvent* event)
+void LineEditor::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     blinkTimer_.stop();
@@ -794,9 +794,9 @@ void TLineEditor::focusOutEvent(QFocusEvent* event)
 
 // ---------------------------------------------------------------- input
 
-bool TLineEditor::event(QEvent* event)
+bool LineEditor::event(QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && IsEditorKey(static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && isEditorKey(static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }
@@ -811,41 +811,41 @@ bool TLineEditor::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
-void TLineEditor::keyPressEvent(QKeyEvent* event)
+void LineEditor::keyPressEvent(QKeyEvent* event)
 {
     for (const KeyMove& entry : KeyMoves) {
         if (event->matches(entry.key)) {
-            MoveCaret(entry.move, entry.select);
+            moveCaret(entry.move, entry.select);
             return;
         }
     }
 
     if (event->matches(QKeySequence::SelectAll))
-        SelectAll();
+        selectAll();
     else if (event->matches(QKeySequence::Copy))
-        Copy();
+        copy();
     else if (event->matches(QKeySequence::Cut))
-        Cut();
+        cut();
     else if (event->matches(QKeySequence::Paste))
-        Paste();
+        paste();
     else if (event->matches(QKeySequence::Undo))
-        Undo();
+        undo();
     else if (event->matches(QKeySequence::Redo))
-        Redo();
+        redo();
     else if (event->matches(QKeySequence::Delete))
-        DeleteTo(Move::Right);
+        deleteTo(Move::Right);
     else if (event->matches(QKeySequence::DeleteEndOfWord))
-        DeleteTo(Move::WordRight);
+        deleteTo(Move::WordRight);
     else if (event->matches(QKeySequence::DeleteStartOfWord))
-        DeleteTo(Move::WordLeft);
+        deleteTo(Move::WordLeft);
     else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
-        DeleteTo(Move::Left);
+        deleteTo(Move::Left);
     else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        InsertText(QStringLiteral("\n"));
+        insertText(QStringLiteral("\n"));
     else if (event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier))
-        TypeText(QStringLiteral("\t"));
-    else if (const QString typed = TypedText(event); !typed.isEmpty())
-        TypeText(typed);
+        typeText(QStringLiteral("\t"));
+    else if (const QString typed = typedText(event); !typed.isEmpty())
+        typeText(typed);
     else {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -853,70 +853,70 @@ void TLineEditor::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void TLineEditor::inputMethodEvent(QInputMethodEvent* event)
+void LineEditor::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty())
-        TypeText(event->commitString());
+        typeText(event->commitString());
     event->accept();
 }
 
-QVariant TLineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
+QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     switch (query) {
     case Qt::ImEnabled: return true;
-    case Qt::ImCursorRectangle: return CaretRect();
+    case Qt::ImCursorRectangle: return caretRect();
     case Qt::ImFont: return font();
     case Qt::ImCursorPosition: return static_cast<int>(caret_.column);
     case Qt::ImAnchorPosition: return static_cast<int>(anchor_.line == caret_.line ? anchor_.column : caret_.column);
-    case Qt::ImSurroundingText: return Line(caret_.line);
-    case Qt::ImCurrentSelection: return SelectedText();
+    case Qt::ImSurroundingText: return lineText(caret_.line);
+    case Qt::ImCurrentSelection: return selectedText();
     case Qt::ImHints: return static_cast<int>(Qt::ImhMultiLine);
     default: return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
 
-void TLineEditor::mousePressEvent(QMouseEvent* event)
+void LineEditor::mousePressEvent(QMouseEvent* event)
 {
-    const Position at = PositionAt(event->position().toPoint());
+    const Position at = positionAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
         selecting_ = true;
-        SetCaret(at, event->modifiers() & Qt::ShiftModifier);
+        setCaret(at, event->modifiers() & Qt::ShiftModifier);
     } else if (event->button() == Qt::MiddleButton) {
         // The desktop's selection paste.
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection()) {
             const QString text = clipboard->text(QClipboard::Selection);
             if (!text.isEmpty()) {
-                SetCaret(at);
-                InsertText(text);
+                setCaret(at);
+                insertText(text);
             }
         }
     }
 }
 
-void TLineEditor::mouseMoveEvent(QMouseEvent* event)
+void LineEditor::mouseMoveEvent(QMouseEvent* event)
 {
     if (selecting_ && (event->buttons() & Qt::LeftButton))
-        SetCaret(PositionAt(event->position().toPoint()), true);
+        setCaret(positionAt(event->position().toPoint()), true);
 }
 
-void TLineEditor::mouseReleaseEvent(QMouseEvent* event)
+void LineEditor::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     selecting_ = false;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (HasSelection() && clipboard->supportsSelection())
-        clipboard->setText(SelectedText(), QClipboard::Selection);
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
-void TLineEditor::mouseDoubleClickEvent(QMouseEvent* event)
+void LineEditor::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        SelectWordAt(PositionAt(event->position().toPoint()));
+        selectWordAt(positionAt(event->position().toPoint()));
 }
 
-QMenu* TLineEditor::CreateContextMenu()
+QMenu* LineEditor::createContextMenu()
 {
     auto* menu = new QMenu(this);
     auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled, auto slot) {
@@ -925,28 +925,28 @@ QMenu* TLineEditor::CreateContextMenu()
         action->setEnabled(enabled);
     };
     const bool canPaste = !QGuiApplication::clipboard()->text().isEmpty();
-    add(QStringLiteral("&Undo"), QKeySequence::Undo, IsUndoAvailable(), [this] { Undo(); });
-    add(QStringLiteral("&Redo"), QKeySequence::Redo, IsRedoAvailable(), [this] { Redo(); });
+    add(QStringLiteral("&Undo"), QKeySequence::Undo, isUndoAvailable(), [this] { undo(); });
+    add(QStringLiteral("&Redo"), QKeySequence::Redo, isRedoAvailable(), [this] { redo(); });
     menu->addSeparator();
-    add(QStringLiteral("Cu&t"), QKeySequence::Cut, HasSelection(), [this] { Cut(); });
-    add(QStringLiteral("&Copy"), QKeySequence::Copy, HasSelection(), [this] { Copy(); });
-    add(QStringLiteral("&Paste"), QKeySequence::Paste, canPaste, [this] { Paste(); });
-    add(QStringLiteral("Delete"), QKeySequence::Delete, HasSelection(), [this] { DeleteSelection(); });
+    add(QStringLiteral("Cu&t"), QKeySequence::Cut, hasSelection(), [this] { cut(); });
+    add(QStringLiteral("&Copy"), QKeySequence::Copy, hasSelection(), [this] { copy(); });
+    add(QStringLiteral("&Paste"), QKeySequence::Paste, canPaste, [this] { paste(); });
+    add(QStringLiteral("Delete"), QKeySequence::Delete, hasSelection(), [this] { deleteSelection(); });
     menu->addSeparator();
-    add(QStringLiteral("Select All"), QKeySequence::SelectAll, true, [this] { SelectAll(); });
+    add(QStringLiteral("Select All"), QKeySequence::SelectAll, true, [this] { selectAll(); });
     return menu;
 }
 
-void TLineEditor::contextMenuEvent(QContextMenuEvent* event)
+void LineEditor::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = CreateContextMenu();
+    QMenu* menu = createContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
 
 // ---------------------------------------------------------------- printing
 
-bool TLineEditor::Print(QPrinter& printer) const
+bool LineEditor::print(QPrinter& printer) const
 {
     QPainter painter;
     if (!painter.begin(&printer))

@@ -5,7 +5,7 @@
 //
 // The text is always at least one line. A file's lines are shown followed by
 // one empty line (the caret can go past the last line break, as in any
-// editor); `DocumentLines` gives the lines back without it.
+// editor); `documentLines` gives the lines back without it.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -19,7 +19,7 @@ class QMenu;
 class QPrinter;
 class QTextLayout;
 
-class TLineEditor : public QAbstractScrollArea {
+class LineEditor : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // A place between two characters: `line` and `column` count from 0.
@@ -49,81 +49,81 @@ public:
         PageDown,
     };
 
-    explicit TLineEditor(QWidget* parent = nullptr);
-    ~TLineEditor() override;
+    explicit LineEditor(QWidget* parent = nullptr);
+    ~LineEditor() override;
 
     // ---- the text
     // Replaces the whole text. The caret goes to the start, undo history is
     // cleared and the text counts as unmodified. An empty list gives one
     // empty line.
-    void SetLines(std::vector<QString> lines);
-    const std::vector<QString>& EditorLines() const { return lines_; }
+    void setLines(std::vector<QString> lines);
+    const std::vector<QString>& editorLines() const { return lines_; }
     // The lines without the final empty line that follows a last line break.
-    std::vector<QString> DocumentLines() const;
-    qsizetype LineCount() const { return static_cast<qsizetype>(lines_.size()); }
-    const QString& Line(qsizetype index) const { return lines_[static_cast<std::size_t>(index)]; }
+    std::vector<QString> documentLines() const;
+    qsizetype lineCount() const { return static_cast<qsizetype>(lines_.size()); }
+    const QString& lineText(qsizetype index) const { return lines_[static_cast<std::size_t>(index)]; }
     // The lines joined with '\n'.
-    QString PlainText() const;
+    QString plainText() const;
 
     // Replaces the whole text as one edit that Undo takes back; the caret
     // goes to the start. For commands that rewrite the document (sorts).
-    void ReplaceAll(std::vector<QString> lines);
+    void replaceAll(std::vector<QString> lines);
 
     // ---- caret and selection
-    Position Caret() const { return caret_; }
+    Position caret() const { return caret_; }
     // The other end of the selection; equal to the caret when nothing is
     // selected.
-    Position Anchor() const { return anchor_; }
-    bool HasSelection() const { return caret_ != anchor_; }
-    QString SelectedText() const;
+    Position anchor() const { return anchor_; }
+    bool hasSelection() const { return caret_ != anchor_; }
+    QString selectedText() const;
     // Out-of-range places are brought to the nearest place in the text.
-    void SetCaret(Position position, bool keepAnchor = false);
-    void MoveCaret(Move move, bool keepAnchor = false);
-    void SelectAll();
+    void setCaret(Position position, bool keepAnchor = false);
+    void moveCaret(Move move, bool keepAnchor = false);
+    void selectAll();
     // Scrolls so that the caret is in view.
-    void EnsureCaretVisible();
+    void ensureCaretVisible();
 
     // ---- editing (each is one step for Undo)
     // Replaces the selection with `text`; '\n', "\r\n", a lone '\r' and
     // U+2028/U+2029 start new lines. Typed characters that follow each other merge into
     // one undo step.
-    void InsertText(const QString& text);
-    void DeleteSelection();
-    void Cut();
-    void Copy() const;
-    void Paste();
-    bool IsUndoAvailable() const { return undoIndex_ > 0; }
-    bool IsRedoAvailable() const { return undoIndex_ < undo_.size(); }
-    void Undo();
-    void Redo();
+    void insertText(const QString& text);
+    void deleteSelection();
+    void cut();
+    void copy() const;
+    void paste();
+    bool isUndoAvailable() const { return undoIndex_ > 0; }
+    bool isRedoAvailable() const { return undoIndex_ < undo_.size(); }
+    void undo();
+    void redo();
 
-    // True after an edit, until SetModified(false) or until undo or redo
+    // True after an edit, until setModified(false) or until undo or redo
     // returns to the text as it was then.
-    bool IsModified() const;
-    void SetModified(bool modified);
+    bool isModified() const;
+    void setModified(bool modified);
 
     // ---- geometry, in viewport coordinates
     // The caret's rectangle if it stood at `position`.
-    QRect PositionRect(Position position) const;
-    QRect CaretRect() const { return PositionRect(caret_); }
+    QRect positionRect(Position position) const;
+    QRect caretRect() const { return positionRect(caret_); }
     // The place nearest to a point of the viewport.
-    Position PositionAt(QPoint point) const;
+    Position positionAt(QPoint point) const;
     // The first line in view.
-    qsizetype FirstVisibleLine() const;
+    qsizetype firstVisibleLine() const;
 
     // Prints the whole text in the editor's font, long lines wrapped at the
     // page width, onto pages of the printer. False when the printer cannot
     // be painted on.
-    bool Print(QPrinter& printer) const;
+    bool print(QPrinter& printer) const;
 
-    QMenu* CreateContextMenu();
+    QMenu* createContextMenu();
 
 Q_SIGNALS:
     // The caret or the selection moved (also after every edit).
-    void CaretMoved();
+    void caretMoved();
     // The text changed.
-    void TextChanged();
-    void ModificationChanged(bool modified);
+    void textChanged();
+    void modificationChanged(bool modified);
 
 protected:
     bool event(QEvent* event) override;
@@ -160,31 +160,31 @@ private:
     // Replaces the text between `from` and `to` (from <= to) with `pieces`;
     // returns the removed pieces. The end of the inserted text is returned
     // in `end`.
-    std::vector<QString> ReplaceRange(Position from, Position to, std::vector<QString> pieces, Position& end);
+    std::vector<QString> replaceRange(Position from, Position to, std::vector<QString> pieces, Position& end);
     // One edit: the text between `from` and `to` becomes `text`, recorded
     // for Undo; `typing` lets it merge with the typing before it.
-    void Replace(Position from, Position to, const QString& text, bool typing);
-    void TypeText(const QString& text);
-    void DeleteTo(Move move);
-    void Record(Edit edit, bool typing);
-    void TextEdited();
-    void NoteModification();
-    std::vector<QString> TextBetween(Position from, Position to) const;
-    static Position EndOf(Position start, const std::vector<QString>& pieces);
-    Position Clamp(Position position) const;
-    Position Selection(bool start) const;
-    Position Moved(Position from, Move move) const;
-    int ColumnX(qsizetype line, qsizetype column) const;
-    qsizetype ColumnAt(qsizetype line, int x) const;
-    void LayoutLine(QTextLayout& layout, qsizetype line) const;
-    int LineHeight() const;
-    int VisibleLineCount() const;
-    void UpdateScrollBars();
-    void CaretChanged(bool keepDesiredX);
-    void RestartBlink();
-    void SelectWordAt(Position position);
-    static std::vector<QString> SplitText(const QString& text);
-    static QString JoinPieces(const std::vector<QString>& pieces);
+    void replace(Position from, Position to, const QString& text, bool typing);
+    void typeText(const QString& text);
+    void deleteTo(Move move);
+    void record(Edit edit, bool typing);
+    void textEdited();
+    void noteModification();
+    std::vector<QString> textBetween(Position from, Position to) const;
+    static Position endOf(Position start, const std::vector<QString>& pieces);
+    Position clamp(Position position) const;
+    Position selectionEdge(bool start) const;
+    Position moved(Position from, Move move) const;
+    int columnX(qsizetype line, qsizetype column) const;
+    qsizetype columnAt(qsizetype line, int x) const;
+    void layoutLine(QTextLayout& layout, qsizetype line) const;
+    int lineHeight() const;
+    int visibleLineCount() const;
+    void updateScrollBars();
+    void caretChanged(bool keepDesiredX);
+    void restartBlink();
+    void selectWordAt(Position position);
+    static std::vector<QString> splitText(const QString& text);
+    static QString joinPieces(const std::vector<QString>& pieces);
 
     std::vector<QString> lines_{QString()};
     Position caret_;

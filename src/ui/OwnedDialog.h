@@ -8,7 +8,7 @@
 // The dialog of type D owned by the top-level window of `near` (the main
 // window for a document window), made on first use.
 template <class D>
-D& OwnedDialog(QWidget* near)
+D& ownedDialog(QWidget* near)
 {
     QWidget* owner = near ? near->window() : nullptr;
     if (owner)

@@ -19,9 +19,9 @@ public:
 
     // The 8-bit text of the core as a message box shows it: bytes taken as
     // Latin-1, each "\n\r" pair one line break.
-    static QString BoxText(const std::string& text);
+    static QString boxText(const std::string& text);
 
 private:
-    void ShowHere(MessageKind kind, const QString& text);
+    void showHere(MessageKind kind, const QString& text);
     QPointer<QWidget> owner_;
 };

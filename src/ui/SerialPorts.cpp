@@ -7,12 +7,12 @@
 #include <set>
 #include <system_error>
 
-std::string ComDeviceName(int portNumber)
+std::string comDeviceName(int portNumber)
 {
     return CommPort::DeviceForPortNumber(static_cast<std::uint16_t>(portNumber));
 }
 
-bool ProbeSerialDevice(const std::string& device)
+bool probeSerialDevice(const std::string& device)
 {
     // Opened exactly as a transfer opens it, with the probe's short time-out.
     CommPort port;
@@ -22,7 +22,7 @@ bool ProbeSerialDevice(const std::string& device)
     return opened;
 }
 
-std::vector<std::string> ListOtherSerialDevices()
+std::vector<std::string> listOtherSerialDevices()
 {
     std::vector<std::string> devices;
 #if !defined(_WIN32)
@@ -55,4 +55,4 @@ std::vector<std::string> ListOtherSerialDevices()
     return devices;
 }
 
-PortScanner SystemPortScanner() { return PortScanner{ProbeSerialDevice, ListOtherSerialDevices}; }
+PortScanner systemPortScanner() { return PortScanner{probeSerialDevice, listOtherSerialDevices}; }

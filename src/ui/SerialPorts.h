@@ -7,7 +7,7 @@
 #include <vector>
 
 // The device that port number n (1..4) names on this platform.
-std::string ComDeviceName(int portNumber);
+std::string comDeviceName(int portNumber);
 
 // True when the device opens as a transfer would open it (with the short
 // 0.01 s time-out); the port is closed again at once.
@@ -16,14 +16,14 @@ using PortProbe = std::function<bool(const std::string& device)>;
 using DeviceLister = std::function<std::vector<std::string>()>;
 
 struct PortScanner {
-    PortProbe Probe;
-    DeviceLister ListOtherDevices;
+    PortProbe probe;
+    DeviceLister listOtherDevices;
 };
 
 // The probe and device list of this machine.
-PortScanner SystemPortScanner();
+PortScanner systemPortScanner();
 
-bool ProbeSerialDevice(const std::string& device);
+bool probeSerialDevice(const std::string& device);
 // /dev/serial/by-id names first (they say which adapter it is), then USB and
 // ACM devices that no by-id name stands for.
-std::vector<std::string> ListOtherSerialDevices();
+std::vector<std::string> listOtherSerialDevices();

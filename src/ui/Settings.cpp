@@ -4,14 +4,14 @@
 
 namespace {
 
-void ReadText(QSettings& store, const char* name, QString& value)
+void readText(QSettings& store, const char* name, QString& value)
 {
     if (store.contains(QLatin1String(name)))
         value = store.value(QLatin1String(name)).toString();
 }
 
 template <typename Int>
-void ReadInteger(QSettings& store, const char* name, Int& value)
+void readInteger(QSettings& store, const char* name, Int& value)
 {
     if (!store.contains(QLatin1String(name)))
         return;
@@ -23,32 +23,32 @@ void ReadInteger(QSettings& store, const char* name, Int& value)
 
 } // namespace
 
-void ReadMainSettings(MainSettings& settings)
+void readMainSettings(MainSettings& settings)
 {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
                     QLatin1String(SettingsApplication));
-    ReadText(store, "InstallPath", settings.InstallPath);
-    ReadText(store, "LastPath", settings.LastPath);
-    ReadInteger(store, "ComPort", settings.PortNumber);
-    ReadText(store, "ComDevice", settings.PortDevice);
-    ReadInteger(store, "FontCharset", settings.FontCharset);
-    settings.FontCharset &= 0xFF;
-    ReadInteger(store, "FontColor", settings.FontColor);
-    ReadText(store, "FontName", settings.FontName);
-    ReadInteger(store, "FontSize", settings.FontSize);
+    readText(store, "InstallPath", settings.installPath);
+    readText(store, "LastPath", settings.lastPath);
+    readInteger(store, "ComPort", settings.portNumber);
+    readText(store, "ComDevice", settings.portDevice);
+    readInteger(store, "FontCharset", settings.fontCharset);
+    settings.fontCharset &= 0xFF;
+    readInteger(store, "FontColor", settings.fontColor);
+    readText(store, "FontName", settings.fontName);
+    readInteger(store, "FontSize", settings.fontSize);
 }
 
-bool WriteMainSettings(const MainSettings& settings)
+bool writeMainSettings(const MainSettings& settings)
 {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
                     QLatin1String(SettingsApplication));
-    store.setValue(QStringLiteral("ComPort"), static_cast<int>(settings.PortNumber));
-    store.setValue(QStringLiteral("ComDevice"), settings.PortDevice);
-    store.setValue(QStringLiteral("LastPath"), settings.LastPath);
-    store.setValue(QStringLiteral("FontCharset"), settings.FontCharset);
-    store.setValue(QStringLiteral("FontColor"), settings.FontColor);
-    store.setValue(QStringLiteral("FontName"), settings.FontName);
-    store.setValue(QStringLiteral("FontSize"), settings.FontSize);
+    store.setValue(QStringLiteral("ComPort"), static_cast<int>(settings.portNumber));
+    store.setValue(QStringLiteral("ComDevice"), settings.portDevice);
+    store.setValue(QStringLiteral("LastPath"), settings.lastPath);
+    store.setValue(QStringLiteral("FontCharset"), settings.fontCharset);
+    store.setValue(QStringLiteral("FontColor"), settings.fontColor);
+    store.setValue(QStringLiteral("FontName"), settings.fontName);
+    store.setValue(QStringLiteral("FontSize"), settings.fontSize);
     store.sync();
     return store.status() == QSettings::NoError;
 }

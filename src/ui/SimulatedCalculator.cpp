@@ -15,7 +15,7 @@ namespace {
 const char* const LogName = "t48sim.log";
 
 // The last lines the simulator wrote about itself: the reason it did not start.
-QString LogTail(const QString& folder)
+QString logTail(const QString& folder)
 {
     QFile log(folder + QLatin1Char('/') + QLatin1String(LogName));
     if (!log.open(QIODevice::ReadOnly))
@@ -26,11 +26,11 @@ QString LogTail(const QString& folder)
 
 } // namespace
 
-TSimulatedCalculator::TSimulatedCalculator(QObject* parent) : QObject(parent) {}
+SimulatedCalculator::SimulatedCalculator(QObject* parent) : QObject(parent) {}
 
-TSimulatedCalculator::~TSimulatedCalculator() { Stop(); }
+SimulatedCalculator::~SimulatedCalculator() { stop(); }
 
-QString TSimulatedCalculator::ProgramPath()
+QString SimulatedCalculator::programPath()
 {
 #if defined(Q_OS_WIN)
     const QString name = QStringLiteral("t48sim.exe");
@@ -50,30 +50,30 @@ QString TSimulatedCalculator::ProgramPath()
     return QString();
 }
 
-QString TSimulatedCalculator::DefaultFolder()
+QString SimulatedCalculator::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Ambergate/TessalTC/simulated-calculator");
 }
 
-bool TSimulatedCalculator::Running() const { return process_ && process_->state() == QProcess::Running; }
+bool SimulatedCalculator::isRunning() const { return process_ && process_->state() == QProcess::Running; }
 
-qint64 TSimulatedCalculator::ProcessId() const { return Running() ? process_->processId() : 0; }
+qint64 SimulatedCalculator::processId() const { return isRunning() ? process_->processId() : 0; }
 
-bool TSimulatedCalculator::Start(const QString& folder, QString& error)
+bool SimulatedCalculator::start(const QString& folder, QString& error)
 {
-    if (Running())
+    if (isRunning())
         return true;
-    Stop();
-    const QString program = ProgramPath();
+    stop();
+    const QString program = programPath();
     if (program.isEmpty()) {
         error = QStringLiteral("The simulated calculator is not available: the program t48sim was not found in ") +
                 QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QLatin1Char('.');
         return false;
     }
     if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("The simulated calculator cannot keep its files in ") + QDir::toNativeSeparators(folder) +
-                QStringLiteral(": the folder cannot be made.");
+        error = QStringLiteral("The simulated calculator cannot keep its files in ") +
+            QDir::toNativeSeparators(folder) + QStringLiteral(": the folder cannot be made.");
         return false;
     }
 
@@ -107,7 +107,7 @@ bool TSimulatedCalculator::Start(const QString& folder, QString& error)
         process->waitForFinished(2000);
         delete process;
         error = QStringLiteral("The simulated calculator could not be started: ") + failure;
-        const QString tail = LogTail(folder);
+        const QString tail = logTail(folder);
         if (!tail.isEmpty())
             error += QLatin1Char('\n') + tail;
         return false;
@@ -122,12 +122,12 @@ bool TSimulatedCalculator::Start(const QString& folder, QString& error)
             return;
         const QString device = device_;
         device_.clear();
-        Q_EMIT StoppedUnexpectedly(device);
+        Q_EMIT stoppedUnexpectedly(device);
     });
     return true;
 }
 
-void TSimulatedCalculator::Stop()
+void SimulatedCalculator::stop()
 {
     if (!process_)
         return;

@@ -10,37 +10,37 @@
 
 class QProcess;
 
-class TSimulatedCalculator final : public QObject {
+class SimulatedCalculator final : public QObject {
     Q_OBJECT
 public:
-    explicit TSimulatedCalculator(QObject* parent = nullptr);
+    explicit SimulatedCalculator(QObject* parent = nullptr);
     // Stops a simulator still running.
-    ~TSimulatedCalculator() override;
+    ~SimulatedCalculator() override;
 
     // The simulator beside this program, or where the build tree puts it;
     // empty when there is none.
-    static QString ProgramPath();
+    static QString programPath();
     // The folder it keeps its files in unless told otherwise: in the user's
     // data folder, so the files stay between runs as they would on a
     // calculator.
-    static QString DefaultFolder();
+    static QString defaultFolder();
 
     // Starts the simulator on a new pseudo-terminal keeping its files in
     // `folder` (made when missing); a running one is kept as it is. False
     // with the reason in `error`.
-    bool Start(const QString& folder, QString& error);
-    void Stop();
-    bool Running() const;
+    bool start(const QString& folder, QString& error);
+    void stop();
+    bool isRunning() const;
     // The pseudo-terminal the program opens as its serial port; empty when
     // not running.
-    QString Device() const { return device_; }
-    QString Folder() const { return folder_; }
+    QString device() const { return device_; }
+    QString folder() const { return folder_; }
     // The simulator's process id; 0 when not running.
-    qint64 ProcessId() const;
+    qint64 processId() const;
 
 Q_SIGNALS:
     // The simulator ended by itself; `device` was its port.
-    void StoppedUnexpectedly(const QString& device);
+    void stoppedUnexpectedly(const QString& device);
 
 private:
     QProcess* process_ = nullptr;

@@ -2,38 +2,38 @@
 
 #include <QThread>
 
-TTransferWorker::TTransferWorker(TransferEngine& engine, std::chrono::milliseconds tick, QObject* parent)
+TransferWorker::TransferWorker(TransferEngine& engine, std::chrono::milliseconds tick, QObject* parent)
     : QObject(parent), engine_(engine), tick_(tick)
 {
 }
 
-TTransferWorker::~TTransferWorker()
+TransferWorker::~TransferWorker()
 {
     if (!thread_)
         return;
     if (!thread_->isFinished()) {
-        Cancel();
+        cancel();
         thread_->wait();
     }
     delete thread_;
 }
 
-void TTransferWorker::Start()
+void TransferWorker::start()
 {
     if (thread_)
         return;
     running_ = true;
-    thread_ = QThread::create([this] { Run(); });
+    thread_ = QThread::create([this] { run(); });
     // Queued to this object's (the user-interface) thread.
     connect(thread_, &QThread::finished, this, [this] {
         thread_->wait();
         running_ = false;
-        Q_EMIT Finished();
+        Q_EMIT finished();
     });
     thread_->start();
 }
 
-void TTransferWorker::Cancel()
+void TransferWorker::cancel()
 {
     engine_.RequestCancel();
     {
@@ -44,7 +44,7 @@ void TTransferWorker::Cancel()
     wake_.notify_all();
 }
 
-void TTransferWorker::Run()
+void TransferWorker::run()
 {
     TransferProgress shown;
     bool first = true;
@@ -52,7 +52,7 @@ void TTransferWorker::Run()
         const bool more = engine_.Step();
         const TransferProgress now = engine_.Progress();
         if (first || now.status != shown.status || now.maximum != shown.maximum || now.position != shown.position) {
-            Q_EMIT ProgressChanged(QString::fromLatin1(now.status.data(), static_cast<qsizetype>(now.status.size())),
+            Q_EMIT progressChanged(QString::fromLatin1(now.status.data(), static_cast<qsizetype>(now.status.size())),
                                    now.maximum, now.position);
             shown = now;
             first = false;

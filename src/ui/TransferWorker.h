@@ -16,33 +16,33 @@
 
 class QThread;
 
-class TTransferWorker final : public QObject {
+class TransferWorker final : public QObject {
     Q_OBJECT
 public:
     // `engine` must outlive the worker. Created on the user-interface thread.
-    TTransferWorker(TransferEngine& engine, std::chrono::milliseconds tick, QObject* parent = nullptr);
+    TransferWorker(TransferEngine& engine, std::chrono::milliseconds tick, QObject* parent = nullptr);
     // Cancels a transfer still running and waits for its thread.
-    ~TTransferWorker() override;
+    ~TransferWorker() override;
 
     // Starts stepping: the first step at once, then one per tick.
-    void Start();
+    void start();
     // Asks for the Cancel button's effect (CAN on the line, port closed) and
     // returns at once; Finished follows as soon as the step that runs has
     // been woken.
-    void Cancel();
+    void cancel();
     // Started and Finished not yet emitted.
-    bool Running() const { return running_; }
+    bool isRunning() const { return running_; }
 
 Q_SIGNALS:
     // Emitted whenever status or progress changed after a step. The texts
     // are the engine's 8-bit texts taken as Latin-1.
-    void ProgressChanged(const QString& status, int maximum, int position);
+    void progressChanged(const QString& status, int maximum, int position);
     // The transfer is over (completed, failed or cancelled) and its thread
     // has ended.
-    void Finished();
+    void finished();
 
 private:
-    void Run();
+    void run();
 
     TransferEngine& engine_;
     std::chrono::milliseconds tick_;

@@ -14,7 +14,7 @@ namespace {
 QtDialogs qtDialogs;
 UiDialogs* currentDialogs = nullptr;
 
-QString KindTitle(MessageKind kind)
+QString kindTitle(MessageKind kind)
 {
     switch (kind) {
     case MessageKind::Error: return QStringLiteral("Error");
@@ -24,7 +24,7 @@ QString KindTitle(MessageKind kind)
     return QString();
 }
 
-QMessageBox::Icon KindIcon(MessageKind kind)
+QMessageBox::Icon kindIcon(MessageKind kind)
 {
     switch (kind) {
     case MessageKind::Error: return QMessageBox::Critical;
@@ -36,27 +36,27 @@ QMessageBox::Icon KindIcon(MessageKind kind)
 
 } // namespace
 
-UiDialogs& Dialogs() { return currentDialogs ? *currentDialogs : qtDialogs; }
-void SetDialogs(UiDialogs* dialogs) { currentDialogs = dialogs; }
+UiDialogs& dialogs() { return currentDialogs ? *currentDialogs : qtDialogs; }
+void setDialogs(UiDialogs* dialogs) { currentDialogs = dialogs; }
 
-void ShowErrorBox(QWidget* parent, const QString& text)
+void showErrorBox(QWidget* parent, const QString& text)
 {
-    Dialogs().Message(parent, MessageKind::Error, text, DialogButtons::Ok);
+    dialogs().message(parent, MessageKind::Error, text, DialogButtons::Ok);
 }
 
-void ShowWarningBox(QWidget* parent, const QString& text)
+void showWarningBox(QWidget* parent, const QString& text)
 {
-    Dialogs().Message(parent, MessageKind::Warning, text, DialogButtons::Ok);
+    dialogs().message(parent, MessageKind::Warning, text, DialogButtons::Ok);
 }
 
-void ShowInformationBox(QWidget* parent, const QString& text)
+void showInformationBox(QWidget* parent, const QString& text)
 {
-    Dialogs().Message(parent, MessageKind::Information, text, DialogButtons::Ok);
+    dialogs().message(parent, MessageKind::Information, text, DialogButtons::Ok);
 }
 
-DialogAnswer QtDialogs::Message(QWidget* parent, MessageKind kind, const QString& text, DialogButtons buttons)
+DialogAnswer QtDialogs::message(QWidget* parent, MessageKind kind, const QString& text, DialogButtons buttons)
 {
-    QMessageBox box(KindIcon(kind), KindTitle(kind), text, QMessageBox::NoButton, parent);
+    QMessageBox box(kindIcon(kind), kindTitle(kind), text, QMessageBox::NoButton, parent);
     // The texts are the program's own; never let markup in a file name or a
     // line of the user's file be rendered.
     box.setTextFormat(Qt::PlainText);
@@ -75,19 +75,19 @@ DialogAnswer QtDialogs::Message(QWidget* parent, MessageKind kind, const QString
     }
 }
 
-QStringList QtDialogs::OpenFileNames(QWidget* parent, const QString& caption, const QString& start,
+QStringList QtDialogs::openFileNames(QWidget* parent, const QString& caption, const QString& start,
                                      const QString& filter)
 {
     return QFileDialog::getOpenFileNames(parent, caption, start, filter);
 }
 
-QString QtDialogs::OpenFileName(QWidget* parent, const QString& caption, const QString& start,
+QString QtDialogs::openFileName(QWidget* parent, const QString& caption, const QString& start,
                                 const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
-QString QtDialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& preset,
+QString QtDialogs::saveFileName(QWidget* parent, const QString& caption, const QString& preset,
                                 const QString& filter)
 {
     // Overwrite confirmation is QFileDialog's default; no default suffix is
@@ -95,7 +95,7 @@ QString QtDialogs::SaveFileName(QWidget* parent, const QString& caption, const Q
     return QFileDialog::getSaveFileName(parent, caption, preset, filter);
 }
 
-bool QtDialogs::ChooseFont(QWidget* parent, const QFont& initial, QFont& chosen)
+bool QtDialogs::chooseFont(QWidget* parent, const QFont& initial, QFont& chosen)
 {
     bool ok = false;
     QFont font = QFontDialog::getFont(&ok, initial, parent);
@@ -104,13 +104,13 @@ bool QtDialogs::ChooseFont(QWidget* parent, const QFont& initial, QFont& chosen)
     return ok;
 }
 
-bool QtDialogs::ChoosePrinter(QWidget* parent, QPrinter& printer)
+bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer)
 {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool QtDialogs::AskText(QWidget* parent, const QString& caption, const QString& label, QString& text)
+bool QtDialogs::askText(QWidget* parent, const QString& caption, const QString& label, QString& text)
 {
     bool ok = false;
     QString answer = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, text, &ok);
@@ -119,4 +119,4 @@ bool QtDialogs::AskText(QWidget* parent, const QString& caption, const QString& 
     return ok;
 }
 
-int QtDialogs::ShowModal(QDialog& dialog) { return dialog.exec(); }
+int QtDialogs::showModal(QDialog& dialog) { return dialog.exec(); }

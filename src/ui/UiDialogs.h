@@ -22,55 +22,55 @@ public:
 
     // A message box of the given kind; returns the button pressed (Cancel
     // when a Yes/No/Cancel box is closed by its frame).
-    virtual DialogAnswer Message(QWidget* parent, MessageKind kind, const QString& text,
+    virtual DialogAnswer message(QWidget* parent, MessageKind kind, const QString& text,
                                  DialogButtons buttons) = 0;
 
     // Open dialog for several files; `start` is a folder or a preset path.
     // Empty when cancelled.
-    virtual QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& start,
+    virtual QStringList openFileNames(QWidget* parent, const QString& caption, const QString& start,
                                       const QString& filter) = 0;
     // Open dialog for one file. Empty when cancelled.
-    virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& start,
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& start,
                                  const QString& filter) = 0;
     // Save dialog that asks before overwriting an existing file and adds no
     // extension. Empty when cancelled.
-    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& preset,
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& preset,
                                  const QString& filter) = 0;
 
     // False when cancelled; `chosen` is then unchanged.
-    virtual bool ChooseFont(QWidget* parent, const QFont& initial, QFont& chosen) = 0;
+    virtual bool chooseFont(QWidget* parent, const QFont& initial, QFont& chosen) = 0;
     // Lets the user set up `printer`; false when cancelled.
-    virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     // One line of text; false when cancelled. `text` is the preset on entry.
-    virtual bool AskText(QWidget* parent, const QString& caption, const QString& label, QString& text) = 0;
+    virtual bool askText(QWidget* parent, const QString& caption, const QString& label, QString& text) = 0;
 
     // Runs one of the program's own modal dialogs and returns its result
     // (QDialog::Accepted or Rejected).
-    virtual int ShowModal(QDialog& dialog) = 0;
+    virtual int showModal(QDialog& dialog) = 0;
 };
 
 // The program's Qt dialogs.
 class QtDialogs final : public UiDialogs {
 public:
-    DialogAnswer Message(QWidget* parent, MessageKind kind, const QString& text, DialogButtons buttons) override;
-    QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& start,
+    DialogAnswer message(QWidget* parent, MessageKind kind, const QString& text, DialogButtons buttons) override;
+    QStringList openFileNames(QWidget* parent, const QString& caption, const QString& start,
                               const QString& filter) override;
-    QString OpenFileName(QWidget* parent, const QString& caption, const QString& start,
+    QString openFileName(QWidget* parent, const QString& caption, const QString& start,
                          const QString& filter) override;
-    QString SaveFileName(QWidget* parent, const QString& caption, const QString& preset,
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& preset,
                          const QString& filter) override;
-    bool ChooseFont(QWidget* parent, const QFont& initial, QFont& chosen) override;
-    bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
-    bool AskText(QWidget* parent, const QString& caption, const QString& label, QString& text) override;
-    int ShowModal(QDialog& dialog) override;
+    bool chooseFont(QWidget* parent, const QFont& initial, QFont& chosen) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+    bool askText(QWidget* parent, const QString& caption, const QString& label, QString& text) override;
+    int showModal(QDialog& dialog) override;
 };
 
 // The dialogs in use; the Qt ones unless replaced. The caller keeps
 // ownership; nullptr restores the Qt dialogs.
-UiDialogs& Dialogs();
-void SetDialogs(UiDialogs* dialogs);
+UiDialogs& dialogs();
+void setDialogs(UiDialogs* dialogs);
 
 // Shorthands for the single-OK boxes.
-void ShowErrorBox(QWidget* parent, const QString& text);
-void ShowWarningBox(QWidget* parent, const QString& text);
-void ShowInformationBox(QWidget* parent, const QString& text);
+void showErrorBox(QWidget* parent, const QString& text);
+void showWarningBox(QWidget* parent, const QString& text);
+void showInformationBox(QWidget* parent, const QString& text);

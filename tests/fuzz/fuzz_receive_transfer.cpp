@@ -3,7 +3,7 @@
 // a line, sent as well-formed packets (a line holding only EOT as the bare
 // byte), after the handshake and with the answer to the PC's "OK" in place,
 // so that every step of the dialogue is reached.
-#include "link/RcvDlg.h"
+#include "link/ReceiveTransfer.h"
 #include "records/TextFields.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "link/Install.h"
+#include "link/InstallTransfer.h"
 
 #include "link/TransferTestSupport.h"
 #include "records/TextFile.h"

@@ -1,4 +1,4 @@
-#include "link/RcvDlg.h"
+#include "link/ReceiveTransfer.h"
 
 #include "link/TransferTestSupport.h"
 #include "support/FakeSerialLink.h"

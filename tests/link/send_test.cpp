@@ -1,4 +1,4 @@
-#include "link/SndDlg.h"
+#include "link/SendTransfer.h"
 
 #include "link/TransferTestSupport.h"
 #include "records/TextFields.h"

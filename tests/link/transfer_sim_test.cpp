@@ -2,10 +2,10 @@
 // framing and record texts are its own code), and the XMODEM upload against
 // an independent XMODEM receiver as well.
 #include "link/CommPort.h"
-#include "link/Install.h"
-#include "link/RcvDlg.h"
+#include "link/InstallTransfer.h"
+#include "link/ReceiveTransfer.h"
 #include "link/SimulatorProcess.h"
-#include "link/SndDlg.h"
+#include "link/SendTransfer.h"
 #include "link/TransferTestSupport.h"
 #include "records/TextFile.h"
 #include "support/PtyPair.h"

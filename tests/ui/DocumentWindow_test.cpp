@@ -16,84 +16,84 @@ class DocumentWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<UiFixture> f;
 
-    TMDIChild* OpenSaved(const QString& name, const QByteArray& bytes)
+    DocumentWindow* openSaved(const QString& name, const QByteArray& bytes)
     {
-        f->WriteFile(name, bytes);
-        f->Form().OpenFiles({f->FilePath(name)});
-        return f->Active();
+        f->writeFile(name, bytes);
+        f->mainWindow().openFiles({f->filePath(name)});
+        return f->activeWindow();
     }
 
 private Q_SLOTS:
     void init() { f = std::make_unique<UiFixture>(); }
     void cleanup()
     {
-        const QStringList unexpected = f->Dialogs().unexpected;
+        const QStringList unexpected = f->dialogs().unexpected;
         f.reset();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
     }
 
     void saveOfANewDocumentAsksForAName()
     {
-        f->Form().LastPath = f->Folder();
-        TMDIChild* child = f->Trigger(f->Form().NewFieldFile1);
-        f->Type(child, QStringLiteral("OC,P1,,P2,,,5.0"));
-        const QString chosen = f->FilePath("JOB");
-        f->Dialogs().saveAnswers = {chosen};
-        f->Form().LastPath = f->FilePath("sub");
-        f->Form().Save1->trigger();
+        f->mainWindow().lastPath = f->folder();
+        DocumentWindow* child = f->trigger(f->mainWindow().newFieldFileAction());
+        f->type(child, QStringLiteral("OC,P1,,P2,,,5.0"));
+        const QString chosen = f->filePath("JOB");
+        f->dialogs().saveAnswers = {chosen};
+        f->mainWindow().lastPath = f->filePath("sub");
+        f->mainWindow().saveAction()->trigger();
 
-        QCOMPARE(f->Dialogs().saveRequests.size(), 1);
-        QCOMPARE(f->Dialogs().saveRequests[0].preset, f->FilePath("sub/NONAME1.FLD"));
-        QCOMPARE(f->Dialogs().saveRequests[0].filter, QStringLiteral("Field files (*.fld *.FLD)"));
+        QCOMPARE(f->dialogs().saveRequests.size(), 1);
+        QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath("sub/NONAME1.FLD"));
+        QCOMPARE(f->dialogs().saveRequests[0].filter, QStringLiteral("Field files (*.fld *.FLD)"));
         // No extension is added to the typed name.
-        QCOMPARE(UiFixture::ReadFile(chosen), QByteArray("OC,P1,,P2,,,5.0\r\n"));
-        QCOMPARE(child->FileName, chosen);
+        QCOMPARE(UiFixture::readFile(chosen), QByteArray("OC,P1,,P2,,,5.0\r\n"));
+        QCOMPARE(child->fileName, chosen);
         QCOMPARE(child->windowTitle(), chosen + QStringLiteral("   (Field File)"));
-        QVERIFY(!child->Modified());
-        QCOMPARE(f->Form().LastPath, f->Folder());
+        QVERIFY(!child->isModified());
+        QCOMPARE(f->mainWindow().lastPath, f->folder());
     }
 
     void saveOfASavedDocumentWritesInPlace()
     {
-        TMDIChild* child = OpenSaved(QStringLiteral("SITE.CRD"), "1,2,3\r\n");
-        f->Form().LastPath = QStringLiteral("/elsewhere");
-        child->RichEdit1->MoveCaret(TLineEditor::Move::End);
-        f->Type(child, QStringLiteral("4,5,6"));
-        QVERIFY(child->Modified());
-        QVERIFY(!child->Save()); // the name did not change
-        f->Form().Save1->trigger();
-        QVERIFY(f->Dialogs().saveRequests.isEmpty());
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("SITE.CRD")), QByteArray("1,2,3\r\n4,5,6\r\n"));
-        QVERIFY(!child->Modified());
-        QCOMPARE(f->Form().LastPath, QStringLiteral("/elsewhere"));
+        DocumentWindow* child = openSaved(QStringLiteral("SITE.CRD"), "1,2,3\r\n");
+        f->mainWindow().lastPath = QStringLiteral("/elsewhere");
+        child->editor()->moveCaret(LineEditor::Move::End);
+        f->type(child, QStringLiteral("4,5,6"));
+        QVERIFY(child->isModified());
+        QVERIFY(!child->save()); // the name did not change
+        f->mainWindow().saveAction()->trigger();
+        QVERIFY(f->dialogs().saveRequests.isEmpty());
+        QCOMPARE(UiFixture::readFile(f->filePath("SITE.CRD")), QByteArray("1,2,3\r\n4,5,6\r\n"));
+        QVERIFY(!child->isModified());
+        QCOMPARE(f->mainWindow().lastPath, QStringLiteral("/elsewhere"));
     }
 
     void saveAsRenamesAndCancelKeepsAll()
     {
-        TMDIChild* child = OpenSaved(QStringLiteral("A.PRJ"), "x\r\n");
-        f->Dialogs().saveAnswers = {QString(), f->FilePath("B.PRJ")};
-        f->Form().SaveAs1->trigger();
-        QCOMPARE(child->FileName, f->FilePath("A.PRJ"));
-        f->Form().SaveAs1->trigger();
-        QCOMPARE(f->Dialogs().saveRequests[1].preset, f->FilePath("A.PRJ"));
-        QCOMPARE(f->Dialogs().saveRequests[1].filter, QStringLiteral("Project files (*.prj *.PRJ)"));
-        QCOMPARE(child->windowTitle(), f->FilePath("B.PRJ") + QStringLiteral("   (Project File)"));
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("B.PRJ")), QByteArray("x\r\n"));
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("A.PRJ")), QByteArray("x\r\n"));
+        DocumentWindow* child = openSaved(QStringLiteral("A.PRJ"), "x\r\n");
+        f->dialogs().saveAnswers = {QString(), f->filePath("B.PRJ")};
+        f->mainWindow().saveAsAction()->trigger();
+        QCOMPARE(child->fileName, f->filePath("A.PRJ"));
+        f->mainWindow().saveAsAction()->trigger();
+        QCOMPARE(f->dialogs().saveRequests[1].preset, f->filePath("A.PRJ"));
+        QCOMPARE(f->dialogs().saveRequests[1].filter, QStringLiteral("Project files (*.prj *.PRJ)"));
+        QCOMPARE(child->windowTitle(), f->filePath("B.PRJ") + QStringLiteral("   (Project File)"));
+        QCOMPARE(UiFixture::readFile(f->filePath("B.PRJ")), QByteArray("x\r\n"));
+        QCOMPARE(UiFixture::readFile(f->filePath("A.PRJ")), QByteArray("x\r\n"));
     }
 
     void saveAllSavesEveryWindow()
     {
-        TMDIChild* saved = OpenSaved(QStringLiteral("A.TXT"), "a\r\n");
-        f->Type(saved, QStringLiteral("1"));
-        TMDIChild* fresh = f->Trigger(f->Form().NewFieldFile1);
-        f->Type(fresh, QStringLiteral("b"));
-        f->Dialogs().saveAnswers = {f->FilePath("B.FLD")};
-        f->Form().LastPath = QStringLiteral("/kept");
-        f->Form().SaveAll1->trigger();
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("A.TXT")), QByteArray("1a\r\n"));
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("B.FLD")), QByteArray("b\r\n"));
-        QCOMPARE(f->Form().LastPath, QStringLiteral("/kept"));
+        DocumentWindow* saved = openSaved(QStringLiteral("A.TXT"), "a\r\n");
+        f->type(saved, QStringLiteral("1"));
+        DocumentWindow* fresh = f->trigger(f->mainWindow().newFieldFileAction());
+        f->type(fresh, QStringLiteral("b"));
+        f->dialogs().saveAnswers = {f->filePath("B.FLD")};
+        f->mainWindow().lastPath = QStringLiteral("/kept");
+        f->mainWindow().saveAllAction()->trigger();
+        QCOMPARE(UiFixture::readFile(f->filePath("A.TXT")), QByteArray("1a\r\n"));
+        QCOMPARE(UiFixture::readFile(f->filePath("B.FLD")), QByteArray("b\r\n"));
+        QCOMPARE(f->mainWindow().lastPath, QStringLiteral("/kept"));
     }
 
     void querySave_data()
@@ -106,7 +106,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("onDisk"); // the file afterwards (saved name or chosen name)
 
         const int yes = int(DialogAnswer::Yes), no = int(DialogAnswer::No), cancel = int(DialogAnswer::Cancel);
-        QTest::newRow("unchanged closes without a question") << true << false << -1 << "" << false << QByteArray("old\r\n");
+        QTest::newRow("unchanged closes without a question")
+            << true << false << -1 << "" << false << QByteArray("old\r\n");
         QTest::newRow("No drops the changes") << true << true << no << "" << false << QByteArray("old\r\n");
         QTest::newRow("Cancel keeps the window") << true << true << cancel << "" << true << QByteArray("old\r\n");
         QTest::newRow("Yes writes the file") << true << true << yes << "" << false << QByteArray("new old\r\n");
@@ -124,46 +125,47 @@ private Q_SLOTS:
         QFETCH(bool, staysOpen);
         QFETCH(QByteArray, onDisk);
 
-        TMDIChild* child = saved ? OpenSaved(QStringLiteral("OLD.FLD"), "old\r\n") : f->Trigger(f->Form().NewFieldFile1);
+        DocumentWindow* child =
+            saved ? openSaved(QStringLiteral("OLD.FLD"), "old\r\n") : f->trigger(f->mainWindow().newFieldFileAction());
         if (edited)
-            f->Type(child, QStringLiteral("new "));
+            f->type(child, QStringLiteral("new "));
         if (answer >= 0)
-            f->Dialogs().answers = {DialogAnswer(answer)};
+            f->dialogs().answers = {DialogAnswer(answer)};
         if (!saved && answer == int(DialogAnswer::Yes))
-            f->Dialogs().saveAnswers = {saveAs.isEmpty() ? QString() : f->FilePath(saveAs)};
-        const QByteArray textBefore = child->RichEdit1->PlainText().toLatin1();
+            f->dialogs().saveAnswers = {saveAs.isEmpty() ? QString() : f->filePath(saveAs)};
+        const QByteArray textBefore = child->editor()->plainText().toLatin1();
 
-        f->Form().FileCloseItem->trigger();
+        f->mainWindow().closeWindowAction()->trigger();
 
         if (answer >= 0) {
-            QCOMPARE(f->Dialogs().messages.size(), 1);
-            QCOMPARE(f->Dialogs().messages[0].kind, MessageKind::Warning);
-            QCOMPARE(f->Dialogs().messages[0].buttons, DialogButtons::YesNoCancel);
-            QCOMPARE(f->Dialogs().messages[0].text,
+            QCOMPARE(f->dialogs().messages.size(), 1);
+            QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Warning);
+            QCOMPARE(f->dialogs().messages[0].buttons, DialogButtons::YesNoCancel);
+            QCOMPARE(f->dialogs().messages[0].text,
                      QStringLiteral("Save changes to ") + (saved ? "OLD.FLD" : "NONAME1.FLD") + QLatin1Char('?'));
         } else {
-            QVERIFY(f->Dialogs().messages.isEmpty());
+            QVERIFY(f->dialogs().messages.isEmpty());
         }
-        QCOMPARE(f->WindowCount(), staysOpen ? 1 : 0);
+        QCOMPARE(f->windowCount(), staysOpen ? 1 : 0);
         if (staysOpen) {
-            QCOMPARE(f->Active(), child);
-            QCOMPARE(child->RichEdit1->PlainText().toLatin1(), textBefore);
-            QVERIFY(child->Modified());
+            QCOMPARE(f->activeWindow(), child);
+            QCOMPARE(child->editor()->plainText().toLatin1(), textBefore);
+            QVERIFY(child->isModified());
         }
-        const QString file = saved ? f->FilePath("OLD.FLD") : f->FilePath(saveAs.isEmpty() ? "NONAME1.FLD" : saveAs);
-        QCOMPARE(UiFixture::ReadFile(file), onDisk);
+        const QString file = saved ? f->filePath("OLD.FLD") : f->filePath(saveAs.isEmpty() ? "NONAME1.FLD" : saveAs);
+        QCOMPARE(UiFixture::readFile(file), onDisk);
     }
 
     void theWindowsOwnCloseBoxAsksToo()
     {
-        TMDIChild* child = f->Trigger(f->Form().NewCoordinateFile1);
-        f->Type(child, QStringLiteral("1,2,3"));
-        f->Dialogs().answers = {DialogAnswer::Cancel, DialogAnswer::No};
+        DocumentWindow* child = f->trigger(f->mainWindow().newCoordinateFileAction());
+        f->type(child, QStringLiteral("1,2,3"));
+        f->dialogs().answers = {DialogAnswer::Cancel, DialogAnswer::No};
         QVERIFY(!child->close());
-        QCOMPARE(f->WindowCount(), 1);
+        QCOMPARE(f->windowCount(), 1);
         QVERIFY(child->close());
-        QTRY_COMPARE(f->WindowCount(), 0);
-        QCOMPARE(f->Dialogs().messages.size(), 2);
+        QTRY_COMPARE(f->windowCount(), 0);
+        QCOMPARE(f->dialogs().messages.size(), 2);
     }
 
     void aFailedSaveKeepsTheDocument_data()
@@ -176,29 +178,29 @@ private Q_SLOTS:
     void aFailedSaveKeepsTheDocument()
     {
         QFETCH(QString, target);
-        target = f->FilePath(target);
-        QVERIFY(QDir(f->Folder()).mkdir(QStringLiteral("FOLDER.FLD")));
-        QCOMPARE(::mkfifo(QFile::encodeName(f->FilePath("PIPE.FLD")).constData(), 0600), 0);
-        TMDIChild* child = f->Trigger(f->Form().NewFieldFile1);
-        f->Type(child, QStringLiteral("NTE,KEEP ME"));
-        f->Dialogs().saveAnswers = {target};
-        f->Form().Save1->trigger();
-        QCOMPARE(f->Dialogs().messages.size(), 1);
-        QCOMPARE(f->Dialogs().messages[0].kind, MessageKind::Error);
-        QVERIFY2(f->Dialogs().messages[0].text.startsWith(QStringLiteral("Cannot save ") + target),
-                 qPrintable(f->Dialogs().messages[0].text));
-        QCOMPARE(child->FileName, QStringLiteral("NONAME1.FLD"));
-        QVERIFY(child->Modified());
+        target = f->filePath(target);
+        QVERIFY(QDir(f->folder()).mkdir(QStringLiteral("FOLDER.FLD")));
+        QCOMPARE(::mkfifo(QFile::encodeName(f->filePath("PIPE.FLD")).constData(), 0600), 0);
+        DocumentWindow* child = f->trigger(f->mainWindow().newFieldFileAction());
+        f->type(child, QStringLiteral("NTE,KEEP ME"));
+        f->dialogs().saveAnswers = {target};
+        f->mainWindow().saveAction()->trigger();
+        QCOMPARE(f->dialogs().messages.size(), 1);
+        QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Error);
+        QVERIFY2(f->dialogs().messages[0].text.startsWith(QStringLiteral("Cannot save ") + target),
+                 qPrintable(f->dialogs().messages[0].text));
+        QCOMPARE(child->fileName, QStringLiteral("NONAME1.FLD"));
+        QVERIFY(child->isModified());
 
         // Closing after the failure asks again, and a failed save there keeps
         // the window open.
-        f->Dialogs().answers = {DialogAnswer::Yes};
-        f->Dialogs().saveAnswers = {target};
-        f->Form().FileCloseItem->trigger();
-        QCOMPARE(f->WindowCount(), 1);
-        QCOMPARE(child->Lines(), TextLines{"NTE,KEEP ME"});
-        QVERIFY(!QFileInfo(f->FilePath("PIPE.FLD")).isFile());
-        QVERIFY(QFileInfo(f->FilePath("FOLDER.FLD")).isDir());
+        f->dialogs().answers = {DialogAnswer::Yes};
+        f->dialogs().saveAnswers = {target};
+        f->mainWindow().closeWindowAction()->trigger();
+        QCOMPARE(f->windowCount(), 1);
+        QCOMPARE(child->fileLines(), TextLines{"NTE,KEEP ME"});
+        QVERIFY(!QFileInfo(f->filePath("PIPE.FLD")).isFile());
+        QVERIFY(QFileInfo(f->filePath("FOLDER.FLD")).isDir());
     }
 
     void bytesRoundTrip_data()
@@ -221,28 +223,28 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, saved);
-        TMDIChild* child = OpenSaved(QStringLiteral("DATA.TXT"), file);
+        DocumentWindow* child = openSaved(QStringLiteral("DATA.TXT"), file);
         QVERIFY(child);
         // The core sees the lines the file holds.
-        QCOMPARE(child->Lines(), SplitLines(std::string(file.constData(), std::size_t(file.size()))));
+        QCOMPARE(child->fileLines(), SplitLines(std::string(file.constData(), std::size_t(file.size()))));
         // Saving unedited text writes the same bytes (with CR LF line ends).
-        child->SetModified(true);
-        f->Form().Save1->trigger();
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("DATA.TXT")), saved);
-        QVERIFY(f->Dialogs().messages.isEmpty());
+        child->setModified(true);
+        f->mainWindow().saveAction()->trigger();
+        QCOMPARE(UiFixture::readFile(f->filePath("DATA.TXT")), saved);
+        QVERIFY(f->dialogs().messages.isEmpty());
     }
 
     void typedTextThatNoByteCanHold()
     {
-        TMDIChild* child = OpenSaved(QStringLiteral("N.TXT"), "");
+        DocumentWindow* child = openSaved(QStringLiteral("N.TXT"), "");
         // Pasted: the euro sign has no byte in an 8-bit file.
-        child->RichEdit1->InsertText(QStringLiteral("a\u20ACb"));
-        QTest::keyClick(child->RichEdit1, Qt::Key_Return, Qt::ShiftModifier); // breaks the line as Return does
-        child->RichEdit1->InsertText(QStringLiteral("c\u00E9"));
-        f->Form().Save1->trigger();
-        QCOMPARE(UiFixture::ReadFile(f->FilePath("N.TXT")), QByteArray("a?b\r\nc\xE9\r\n"));
-        QCOMPARE(f->Dialogs().messages.size(), 1);
-        QCOMPARE(f->Dialogs().messages[0].kind, MessageKind::Warning);
+        child->editor()->insertText(QStringLiteral("a\u20ACb"));
+        QTest::keyClick(child->editor(), Qt::Key_Return, Qt::ShiftModifier); // breaks the line as Return does
+        child->editor()->insertText(QStringLiteral("c\u00E9"));
+        f->mainWindow().saveAction()->trigger();
+        QCOMPARE(UiFixture::readFile(f->filePath("N.TXT")), QByteArray("a?b\r\nc\xE9\r\n"));
+        QCOMPARE(f->dialogs().messages.size(), 1);
+        QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Warning);
     }
 
     void statusPanelShowsLineAndColumn_data()
@@ -261,58 +263,58 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, keys);
         QFETCH(QString, panel);
-        TMDIChild* child = OpenSaved(QStringLiteral("S.TXT"), "first\r\nsecond line\r\nthird line here\r\n");
+        DocumentWindow* child = openSaved(QStringLiteral("S.TXT"), "first\r\nsecond line\r\nthird line here\r\n");
         for (int key : keys)
-            QTest::keyClick(child->RichEdit1, Qt::Key(key));
-        QCOMPARE(child->StatusPanel->text(), panel);
+            QTest::keyClick(child->editor(), Qt::Key(key));
+        QCOMPARE(child->caretPositionLabel()->text(), panel);
     }
 
     void statusPanelFollowsAClick()
     {
-        TMDIChild* child = OpenSaved(QStringLiteral("S.TXT"), "first\r\nsecond line\r\n");
-        f->Form().resize(1000, 800);
-        const QRect spot = child->RichEdit1->PositionRect(TLineEditor::Position{1, 3});
-        QTest::mouseClick(child->RichEdit1->viewport(), Qt::LeftButton, Qt::NoModifier,
+        DocumentWindow* child = openSaved(QStringLiteral("S.TXT"), "first\r\nsecond line\r\n");
+        f->mainWindow().resize(1000, 800);
+        const QRect spot = child->editor()->positionRect(LineEditor::Position{1, 3});
+        QTest::mouseClick(child->editor()->viewport(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(spot.left() + 1, spot.center().y()));
-        QCOMPARE(child->StatusPanel->text(), QStringLiteral("2:4"));
+        QCOMPARE(child->caretPositionLabel()->text(), QStringLiteral("2:4"));
     }
 
     void undoTakesBackTheLastEdit()
     {
-        TMDIChild* child = OpenSaved(QStringLiteral("U.TXT"), "keep\r\n");
-        child->RichEdit1->MoveCaret(TLineEditor::Move::End);
-        f->Type(child, QStringLiteral("typed"));
-        f->Form().Undo1->trigger();
-        QCOMPARE(child->Lines(), TextLines{"keep"});
+        DocumentWindow* child = openSaved(QStringLiteral("U.TXT"), "keep\r\n");
+        child->editor()->moveCaret(LineEditor::Move::End);
+        f->type(child, QStringLiteral("typed"));
+        f->mainWindow().undoAction()->trigger();
+        QCOMPARE(child->fileLines(), TextLines{"keep"});
         // The loaded text itself is not an edit that undo could take back.
-        f->Form().Undo1->trigger();
-        QCOMPARE(child->Lines(), TextLines{"keep"});
+        f->mainWindow().undoAction()->trigger();
+        QCOMPARE(child->fileLines(), TextLines{"keep"});
     }
 
     void printWritesTheWholeTextUnderTheFileName()
     {
-        TMDIChild* child = OpenSaved(QStringLiteral("P.FLD"), "Tessal 1.05\r\nNTE,FIRST\r\nNTE,SECOND\r\n");
+        DocumentWindow* child = openSaved(QStringLiteral("P.FLD"), "Tessal 1.05\r\nNTE,FIRST\r\nNTE,SECOND\r\n");
         // A selection must not limit what is printed.
-        child->RichEdit1->MoveCaret(TLineEditor::Move::Down, true);
-        const QString pdf = f->FilePath("out.pdf");
+        child->editor()->moveCaret(LineEditor::Move::Down, true);
+        const QString pdf = f->filePath("out.pdf");
         QString jobTitle;
-        f->Dialogs().printer = [&](QPrinter& printer) {
+        f->dialogs().printer = [&](QPrinter& printer) {
             jobTitle = printer.docName();
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             printer.setPrintRange(QPrinter::Selection);
             return true;
         };
-        f->Form().Print1->trigger();
-        QCOMPARE(jobTitle, f->FilePath("P.FLD"));
-        const QByteArray written = UiFixture::ReadFile(pdf);
+        f->mainWindow().printAction()->trigger();
+        QCOMPARE(jobTitle, f->filePath("P.FLD"));
+        const QByteArray written = UiFixture::readFile(pdf);
         QVERIFY(written.startsWith("%PDF"));
-        QVERIFY(f->Dialogs().messages.isEmpty());
+        QVERIFY(f->dialogs().messages.isEmpty());
 
         // Cancelled: nothing is printed.
         QFile::remove(pdf);
-        f->Dialogs().printer = [](QPrinter&) { return false; };
-        f->Form().Print1->trigger();
+        f->dialogs().printer = [](QPrinter&) { return false; };
+        f->mainWindow().printAction()->trigger();
         QVERIFY(!QFileInfo::exists(pdf));
     }
 
@@ -330,14 +332,14 @@ private Q_SLOTS:
         QFETCH(QStringList, mustHold);
         QtUserMessages messages;
         SetUserMessages(&messages);
-        f->Form().OpenFiles({QStringLiteral(TESSAL_SOURCE_DIR "/examples/") + name});
-        TMDIChild* child = f->Active();
+        f->mainWindow().openFiles({QStringLiteral(TESSAL_SOURCE_DIR "/examples/") + name});
+        DocumentWindow* child = f->activeWindow();
         QVERIFY(child);
-        const TextLines lines = child->Lines();
+        const TextLines lines = child->fileLines();
         const bool passed = CheckDocument(name.toStdString(), lines);
         SetUserMessages(nullptr);
-        QVERIFY2(passed, qPrintable(f->Dialogs().MessageTexts().join(QStringLiteral(" | "))));
-        QVERIFY(f->Dialogs().messages.isEmpty());
+        QVERIFY2(passed, qPrintable(f->dialogs().messageTexts().join(QStringLiteral(" | "))));
+        QVERIFY(f->dialogs().messages.isEmpty());
         for (const QString& type : mustHold) {
             bool found = false;
             for (const std::string& line : lines)

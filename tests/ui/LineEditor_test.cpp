@@ -18,10 +18,10 @@
 #include <memory>
 #include <vector>
 
-using Pos = TLineEditor::Position;
-Q_DECLARE_METATYPE(TLineEditor::Position)
+using Pos = LineEditor::Position;
+Q_DECLARE_METATYPE(LineEditor::Position)
 
-QDebug operator<<(QDebug debug, const TLineEditor::Position& p)
+QDebug operator<<(QDebug debug, const LineEditor::Position& p)
 {
     QDebugStateSaver saver(debug);
     debug.nospace() << p.line << ':' << p.column;
@@ -33,7 +33,7 @@ namespace {
 std::vector<QString> V(const QStringList& lines) { return {lines.begin(), lines.end()}; }
 QStringList L(const std::vector<QString>& lines) { return QStringList(lines.begin(), lines.end()); }
 
-QList<bool> Values(const QSignalSpy& spy)
+QList<bool> values(const QSignalSpy& spy)
 {
     QList<bool> values;
     for (const QList<QVariant>& arguments : spy)
@@ -45,21 +45,21 @@ QList<bool> Values(const QSignalSpy& spy)
 // events, so rows are built in one expression.)
 class Keys {
 public:
-    Keys& Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times = 1)
+    Keys& press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times = 1)
     {
         for (int i = 0; i < times; ++i)
             list_.addKeyClick(key, modifiers);
         return *this;
     }
-    Keys& Char(char c, Qt::KeyboardModifiers modifiers) { list_.addKeyClick(c, modifiers); return *this; }
-    Keys& Type(const QString& text) { list_.addKeyClicks(text); return *this; }
-    const QTestEventList& List() const { return list_; }
+    Keys& character(char c, Qt::KeyboardModifiers modifiers) { list_.addKeyClick(c, modifiers); return *this; }
+    Keys& type(const QString& text) { list_.addKeyClicks(text); return *this; }
+    const QTestEventList& list() const { return list_; }
 
 private:
     QTestEventList list_;
 };
 
-std::vector<QString> Numbered(int count, const QString& prefix = QStringLiteral("line "))
+std::vector<QString> numbered(int count, const QString& prefix = QStringLiteral("line "))
 {
     std::vector<QString> lines;
     lines.reserve(static_cast<std::size_t>(count));
@@ -70,7 +70,7 @@ std::vector<QString> Numbered(int count, const QString& prefix = QStringLiteral(
 
 // The pages of a PDF written by Qt: one page object each ("/Pages" is the
 // page tree, not a page).
-int PdfPages(const QString& path)
+int pdfPages(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -87,10 +87,10 @@ int PdfPages(const QString& path)
 
 class LineEditorTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TLineEditor> editor;
+    std::unique_ptr<LineEditor> editor;
 
     QWidget* View() const { return editor->viewport(); }
-    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    void itemClicked(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::mouseClick(View(), Qt::LeftButton, modifiers, at);
     }
@@ -103,22 +103,22 @@ class LineEditorTest : public QObject {
         QTest::mouseDClick(View(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, at);
     }
-    bool CaretInView() const { return View()->rect().contains(editor->CaretRect()); }
-    int PrintToPdf(const std::vector<QString>& lines, const QString& path)
+    bool CaretInView() const { return View()->rect().contains(editor->caretRect()); }
+    int printToPdf(const std::vector<QString>& lines, const QString& path)
     {
-        editor->SetLines(lines);
+        editor->setLines(lines);
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
-        if (!editor->Print(printer))
+        if (!editor->print(printer))
             return -1;
-        return PdfPages(path);
+        return pdfPages(path);
     }
 
 private Q_SLOTS:
     void init()
     {
-        editor = std::make_unique<TLineEditor>();
+        editor = std::make_unique<LineEditor>();
         editor->resize(400, 300);
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
@@ -158,43 +158,43 @@ private Q_SLOTS:
         QFETCH(QStringList, document);
         QFETCH(QString, plain);
 
-        editor->SetLines(V(lines));
-        QCOMPARE(L(editor->EditorLines()), editorLines);
-        QCOMPARE(editor->LineCount(), editorLines.size());
-        QCOMPARE(editor->Line(editor->LineCount() - 1), editorLines.last());
-        QCOMPARE(L(editor->DocumentLines()), document);
-        QCOMPARE(editor->PlainText(), plain);
+        editor->setLines(V(lines));
+        QCOMPARE(L(editor->editorLines()), editorLines);
+        QCOMPARE(editor->lineCount(), editorLines.size());
+        QCOMPARE(editor->lineText(editor->lineCount() - 1), editorLines.last());
+        QCOMPARE(L(editor->documentLines()), document);
+        QCOMPARE(editor->plainText(), plain);
     }
 
     void setLinesStartsAfresh()
     {
         // A state with everything to forget: undo and redo steps, a
         // selection, a modified text.
-        editor->ReplaceAll(V({"abc", "def"}));
-        editor->SetCaret({1, 3});
+        editor->replaceAll(V({"abc", "def"}));
+        editor->setCaret({1, 3});
         QTest::keyClicks(editor.get(), "xy");
-        editor->Undo();
-        editor->SetCaret({0, 1});
-        editor->SetCaret({1, 2}, true);
-        QVERIFY(editor->IsUndoAvailable());
-        QVERIFY(editor->IsRedoAvailable());
-        QVERIFY(editor->IsModified());
-        QVERIFY(editor->HasSelection());
+        editor->undo();
+        editor->setCaret({0, 1});
+        editor->setCaret({1, 2}, true);
+        QVERIFY(editor->isUndoAvailable());
+        QVERIFY(editor->isRedoAvailable());
+        QVERIFY(editor->isModified());
+        QVERIFY(editor->hasSelection());
 
-        QSignalSpy modification(editor.get(), &TLineEditor::ModificationChanged);
-        editor->SetLines(V({"new", "text"}));
-        QCOMPARE(L(editor->EditorLines()), (QStringList{"new", "text"}));
-        QCOMPARE(editor->Caret(), (Pos{0, 0}));
-        QCOMPARE(editor->Anchor(), (Pos{0, 0}));
-        QVERIFY(!editor->IsUndoAvailable());
-        QVERIFY(!editor->IsRedoAvailable());
-        QVERIFY(!editor->IsModified());
+        QSignalSpy modification(editor.get(), &LineEditor::modificationChanged);
+        editor->setLines(V({"new", "text"}));
+        QCOMPARE(L(editor->editorLines()), (QStringList{"new", "text"}));
+        QCOMPARE(editor->caret(), (Pos{0, 0}));
+        QCOMPARE(editor->anchor(), (Pos{0, 0}));
+        QVERIFY(!editor->isUndoAvailable());
+        QVERIFY(!editor->isRedoAvailable());
+        QVERIFY(!editor->isModified());
         // The window's "modified" mark must learn that the text is clean now.
-        QCOMPARE(Values(modification), QList<bool>{false});
+        QCOMPARE(values(modification), QList<bool>{false});
 
-        editor->Undo();
-        editor->Redo();
-        QCOMPARE(L(editor->EditorLines()), (QStringList{"new", "text"}));
+        editor->undo();
+        editor->redo();
+        QCOMPARE(L(editor->editorLines()), (QStringList{"new", "text"}));
     }
 
     void setCaretClampsIntoText_data()
@@ -210,10 +210,10 @@ private Q_SLOTS:
     {
         QFETCH(Pos, asked);
         QFETCH(Pos, expected);
-        editor->SetLines(V({"abc", "de", "fghi"}));
-        editor->SetCaret(asked);
-        QCOMPARE(editor->Caret(), expected);
-        QCOMPARE(editor->Anchor(), expected);
+        editor->setLines(V({"abc", "de", "fghi"}));
+        editor->setCaret(asked);
+        QCOMPARE(editor->caret(), expected);
+        QCOMPARE(editor->anchor(), expected);
     }
 
     // ---- editing by call
@@ -265,22 +265,22 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QFETCH(Pos, caretAfter);
 
-        editor->SetLines(V(lines));
-        editor->SetCaret(anchor);
-        editor->SetCaret(caret, true);
-        QSignalSpy changed(editor.get(), &TLineEditor::TextChanged);
-        editor->InsertText(text);
-        QCOMPARE(L(editor->EditorLines()), expected);
-        QCOMPARE(editor->Caret(), caretAfter);
-        QVERIFY(!editor->HasSelection());
+        editor->setLines(V(lines));
+        editor->setCaret(anchor);
+        editor->setCaret(caret, true);
+        QSignalSpy changed(editor.get(), &LineEditor::textChanged);
+        editor->insertText(text);
+        QCOMPARE(L(editor->editorLines()), expected);
+        QCOMPARE(editor->caret(), caretAfter);
+        QVERIFY(!editor->hasSelection());
         QVERIFY(changed.count() > 0);
-        QVERIFY(editor->IsModified());
+        QVERIFY(editor->isModified());
 
-        editor->Undo();
-        QCOMPARE(L(editor->EditorLines()), lines);
-        QVERIFY(!editor->IsModified());
-        editor->Redo();
-        QCOMPARE(L(editor->EditorLines()), expected);
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), lines);
+        QVERIFY(!editor->isModified());
+        editor->redo();
+        QCOMPARE(L(editor->editorLines()), expected);
     }
 
     // ---- keys
@@ -305,101 +305,101 @@ private Q_SLOTS:
 
         // Editing.
         QTest::newRow("typing inserts at the caret")
-            << ab << Pos{0, 1} << Keys().Type("xyz").List() << QStringList{"axyzb"} << Pos{0, 4} << Pos{0, 4} << "";
+            << ab << Pos{0, 1} << Keys().type("xyz").list() << QStringList{"axyzb"} << Pos{0, 4} << Pos{0, 4} << "";
         QTest::newRow("typing replaces the selection")
-            << abcd << Pos{0, 1} << Keys().Press(Qt::Key_Right, shift, 2).Type("X").List() << QStringList{"aXd"}
+            << abcd << Pos{0, 1} << Keys().press(Qt::Key_Right, shift, 2).type("X").list() << QStringList{"aXd"}
             << Pos{0, 2} << Pos{0, 2} << "";
         QTest::newRow("keypad digits and point type")
-            << ab << Pos{0, 2} << Keys().Char('5', Qt::KeypadModifier).Char('.', Qt::KeypadModifier).List()
+            << ab << Pos{0, 2} << Keys().character('5', Qt::KeypadModifier).character('.', Qt::KeypadModifier).list()
             << QStringList{"ab5."} << Pos{0, 4} << Pos{0, 4} << "";
         QTest::newRow("a Ctrl shortcut types nothing")
-            << ab << Pos{0, 1} << Keys().Char('b', ctrl).List() << ab << Pos{0, 1} << Pos{0, 1} << "";
+            << ab << Pos{0, 1} << Keys().character('b', ctrl).list() << ab << Pos{0, 1} << Pos{0, 1} << "";
         QTest::newRow("Return splits the line")
-            << abcd << Pos{0, 2} << Keys().Press(Qt::Key_Return).List() << QStringList{"ab", "cd"} << Pos{1, 0}
+            << abcd << Pos{0, 2} << Keys().press(Qt::Key_Return).list() << QStringList{"ab", "cd"} << Pos{1, 0}
             << Pos{1, 0} << "";
         QTest::newRow("keypad Enter splits the line")
-            << abcd << Pos{0, 2} << Keys().Press(Qt::Key_Enter, Qt::KeypadModifier).List() << QStringList{"ab", "cd"}
+            << abcd << Pos{0, 2} << Keys().press(Qt::Key_Enter, Qt::KeypadModifier).list() << QStringList{"ab", "cd"}
             << Pos{1, 0} << Pos{1, 0} << "";
         QTest::newRow("Tab inserts a tab character")
-            << ab << Pos{0, 1} << Keys().Press(Qt::Key_Tab).List() << QStringList{"a\tb"} << Pos{0, 2} << Pos{0, 2}
+            << ab << Pos{0, 1} << Keys().press(Qt::Key_Tab).list() << QStringList{"a\tb"} << Pos{0, 2} << Pos{0, 2}
             << "";
         QTest::newRow("Backspace deletes before the caret")
-            << QStringList{"abc"} << Pos{0, 2} << Keys().Press(Qt::Key_Backspace).List() << QStringList{"ac"}
+            << QStringList{"abc"} << Pos{0, 2} << Keys().press(Qt::Key_Backspace).list() << QStringList{"ac"}
             << Pos{0, 1} << Pos{0, 1} << "";
         QTest::newRow("Backspace at a line start joins the line above")
-            << twoLines << Pos{1, 0} << Keys().Press(Qt::Key_Backspace).List() << QStringList{"abcd"} << Pos{0, 2}
+            << twoLines << Pos{1, 0} << Keys().press(Qt::Key_Backspace).list() << QStringList{"abcd"} << Pos{0, 2}
             << Pos{0, 2} << "";
         QTest::newRow("Backspace at the text start does nothing")
-            << twoLines << Pos{0, 0} << Keys().Press(Qt::Key_Backspace).List() << twoLines << Pos{0, 0} << Pos{0, 0}
+            << twoLines << Pos{0, 0} << Keys().press(Qt::Key_Backspace).list() << twoLines << Pos{0, 0} << Pos{0, 0}
             << "";
         QTest::newRow("Delete deletes after the caret")
-            << QStringList{"abc"} << Pos{0, 1} << Keys().Press(Qt::Key_Delete).List() << QStringList{"ac"}
+            << QStringList{"abc"} << Pos{0, 1} << Keys().press(Qt::Key_Delete).list() << QStringList{"ac"}
             << Pos{0, 1} << Pos{0, 1} << "";
         QTest::newRow("Delete at a line end joins the next line")
-            << twoLines << Pos{0, 2} << Keys().Press(Qt::Key_Delete).List() << QStringList{"abcd"} << Pos{0, 2}
+            << twoLines << Pos{0, 2} << Keys().press(Qt::Key_Delete).list() << QStringList{"abcd"} << Pos{0, 2}
             << Pos{0, 2} << "";
         QTest::newRow("Delete at the text end does nothing")
-            << QStringList{"ab", ""} << Pos{1, 0} << Keys().Press(Qt::Key_Delete).List() << QStringList{"ab", ""}
+            << QStringList{"ab", ""} << Pos{1, 0} << Keys().press(Qt::Key_Delete).list() << QStringList{"ab", ""}
             << Pos{1, 0} << Pos{1, 0} << "";
         QTest::newRow("Backspace removes a selection over lines")
-            << three << Pos{0, 1} << Keys().Press(Qt::Key_End, ctrl | shift).Press(Qt::Key_Backspace).List()
+            << three << Pos{0, 1} << Keys().press(Qt::Key_End, ctrl | shift).press(Qt::Key_Backspace).list()
             << QStringList{"o"} << Pos{0, 1} << Pos{0, 1} << "";
         QTest::newRow("Delete removes a selection made backwards")
-            << three << Pos{2, 2} << Keys().Press(Qt::Key_Home, ctrl | shift).Press(Qt::Key_Delete).List()
+            << three << Pos{2, 2} << Keys().press(Qt::Key_Home, ctrl | shift).press(Qt::Key_Delete).list()
             << QStringList{"ree"} << Pos{0, 0} << Pos{0, 0} << "";
 
         // Moving.
         QTest::newRow("Left at a line start goes to the line above")
-            << twoLines << Pos{1, 0} << Keys().Press(Qt::Key_Left).List() << twoLines << Pos{0, 2} << Pos{0, 2} << "";
+            << twoLines << Pos{1, 0} << Keys().press(Qt::Key_Left).list() << twoLines << Pos{0, 2} << Pos{0, 2} << "";
         QTest::newRow("Right at a line end goes to the next line")
-            << twoLines << Pos{0, 2} << Keys().Press(Qt::Key_Right).List() << twoLines << Pos{1, 0} << Pos{1, 0} << "";
+            << twoLines << Pos{0, 2} << Keys().press(Qt::Key_Right).list() << twoLines << Pos{1, 0} << Pos{1, 0} << "";
         QTest::newRow("Left at the text start stays")
-            << twoLines << Pos{0, 0} << Keys().Press(Qt::Key_Left).List() << twoLines << Pos{0, 0} << Pos{0, 0} << "";
-        QTest::newRow("End") << three << Pos{2, 1} << Keys().Press(Qt::Key_End).List() << three << Pos{2, 5}
+            << twoLines << Pos{0, 0} << Keys().press(Qt::Key_Left).list() << twoLines << Pos{0, 0} << Pos{0, 0} << "";
+        QTest::newRow("End") << three << Pos{2, 1} << Keys().press(Qt::Key_End).list() << three << Pos{2, 5}
                              << Pos{2, 5} << "";
-        QTest::newRow("Home") << three << Pos{2, 3} << Keys().Press(Qt::Key_Home).List() << three << Pos{2, 0}
+        QTest::newRow("Home") << three << Pos{2, 3} << Keys().press(Qt::Key_Home).list() << three << Pos{2, 0}
                               << Pos{2, 0} << "";
         QTest::newRow("Ctrl+End goes to the text end")
-            << three << Pos{1, 1} << Keys().Press(Qt::Key_End, ctrl).List() << three << Pos{2, 5} << Pos{2, 5} << "";
+            << three << Pos{1, 1} << Keys().press(Qt::Key_End, ctrl).list() << three << Pos{2, 5} << Pos{2, 5} << "";
         QTest::newRow("Ctrl+Home goes to the text start")
-            << three << Pos{2, 3} << Keys().Press(Qt::Key_Home, ctrl).List() << three << Pos{0, 0} << Pos{0, 0}
+            << three << Pos{2, 3} << Keys().press(Qt::Key_Home, ctrl).list() << three << Pos{0, 0} << Pos{0, 0}
             << "";
         QTest::newRow("Down keeps the column")
-            << QStringList{"abcdef", "abcdef"} << Pos{0, 4} << Keys().Press(Qt::Key_Down).List()
+            << QStringList{"abcdef", "abcdef"} << Pos{0, 4} << Keys().press(Qt::Key_Down).list()
             << QStringList{"abcdef", "abcdef"} << Pos{1, 4} << Pos{1, 4} << "";
         QTest::newRow("Down stops at the end of a shorter line")
-            << shortMiddle << Pos{0, 5} << Keys().Press(Qt::Key_Down).List() << shortMiddle << Pos{1, 2} << Pos{1, 2}
+            << shortMiddle << Pos{0, 5} << Keys().press(Qt::Key_Down).list() << shortMiddle << Pos{1, 2} << Pos{1, 2}
             << "";
         QTest::newRow("Down comes back to the column on a longer line")
-            << shortMiddle << Pos{0, 5} << Keys().Press(Qt::Key_Down, Qt::NoModifier, 2).List() << shortMiddle
+            << shortMiddle << Pos{0, 5} << Keys().press(Qt::Key_Down, Qt::NoModifier, 2).list() << shortMiddle
             << Pos{2, 5} << Pos{2, 5} << "";
         QTest::newRow("Up comes back to the column on a longer line")
-            << shortMiddle << Pos{2, 5} << Keys().Press(Qt::Key_Up, Qt::NoModifier, 2).List() << shortMiddle
+            << shortMiddle << Pos{2, 5} << Keys().press(Qt::Key_Up, Qt::NoModifier, 2).list() << shortMiddle
             << Pos{0, 5} << Pos{0, 5} << "";
 
         // Selecting.
-        QTest::newRow("Shift+Right selects") << abcd << Pos{0, 1} << Keys().Press(Qt::Key_Right, shift, 2).List()
+        QTest::newRow("Shift+Right selects") << abcd << Pos{0, 1} << Keys().press(Qt::Key_Right, shift, 2).list()
                                              << abcd << Pos{0, 3} << Pos{0, 1} << "bc";
-        QTest::newRow("Shift+Left selects backwards") << abcd << Pos{0, 3} << Keys().Press(Qt::Key_Left, shift).List()
+        QTest::newRow("Shift+Left selects backwards") << abcd << Pos{0, 3} << Keys().press(Qt::Key_Left, shift).list()
                                                       << abcd << Pos{0, 2} << Pos{0, 3} << "c";
         QTest::newRow("Shift+Right over a line break")
-            << twoLines << Pos{0, 1} << Keys().Press(Qt::Key_Right, shift, 2).List() << twoLines << Pos{1, 0}
+            << twoLines << Pos{0, 1} << Keys().press(Qt::Key_Right, shift, 2).list() << twoLines << Pos{1, 0}
             << Pos{0, 1} << "b\n";
         QTest::newRow("Shift+End selects to the line end")
-            << QStringList{"abcd", "ef"} << Pos{0, 1} << Keys().Press(Qt::Key_End, shift).List()
+            << QStringList{"abcd", "ef"} << Pos{0, 1} << Keys().press(Qt::Key_End, shift).list()
             << QStringList{"abcd", "ef"} << Pos{0, 4} << Pos{0, 1} << "bcd";
         QTest::newRow("Shift+Down selects a line's worth")
-            << QStringList{"abcdef", "abcdef"} << Pos{0, 2} << Keys().Press(Qt::Key_Down, shift).List()
+            << QStringList{"abcdef", "abcdef"} << Pos{0, 2} << Keys().press(Qt::Key_Down, shift).list()
             << QStringList{"abcdef", "abcdef"} << Pos{1, 2} << Pos{0, 2} << "cdef\nab";
         QTest::newRow("Shift+Ctrl+End selects to the text end")
-            << three << Pos{0, 1} << Keys().Press(Qt::Key_End, ctrl | shift).List() << three << Pos{2, 5} << Pos{0, 1}
+            << three << Pos{0, 1} << Keys().press(Qt::Key_End, ctrl | shift).list() << three << Pos{2, 5} << Pos{0, 1}
             << "ne\ntwo\nthree";
-        QTest::newRow("Ctrl+Z undoes") << ab << Pos{0, 1} << Keys().Type("xy").Press(Qt::Key_Z, ctrl).List() << ab
+        QTest::newRow("Ctrl+Z undoes") << ab << Pos{0, 1} << Keys().type("xy").press(Qt::Key_Z, ctrl).list() << ab
                                        << Pos{0, 1} << Pos{0, 1} << "";
         QTest::newRow("Ctrl+Shift+Z redoes")
-            << ab << Pos{0, 1} << Keys().Type("xy").Press(Qt::Key_Z, ctrl).Press(Qt::Key_Z, ctrl | shift).List()
+            << ab << Pos{0, 1} << Keys().type("xy").press(Qt::Key_Z, ctrl).press(Qt::Key_Z, ctrl | shift).list()
             << QStringList{"axyb"} << Pos{0, 3} << Pos{0, 3} << "";
-        QTest::newRow("Ctrl+A selects all") << three << Pos{1, 1} << Keys().Press(Qt::Key_A, ctrl).List() << three
+        QTest::newRow("Ctrl+A selects all") << three << Pos{1, 1} << Keys().press(Qt::Key_A, ctrl).list() << three
                                             << Pos{2, 5} << Pos{0, 0} << "one\ntwo\nthree";
     }
     void keys()
@@ -412,72 +412,72 @@ private Q_SLOTS:
         QFETCH(Pos, anchor);
         QFETCH(QString, selected);
 
-        editor->SetLines(V(lines));
-        editor->SetCaret(start);
+        editor->setLines(V(lines));
+        editor->setCaret(start);
         events.simulate(editor.get());
-        QCOMPARE(L(editor->EditorLines()), expected);
-        QCOMPARE(editor->Caret(), caret);
-        QCOMPARE(editor->Anchor(), anchor);
-        QCOMPARE(editor->SelectedText(), selected);
+        QCOMPARE(L(editor->editorLines()), expected);
+        QCOMPARE(editor->caret(), caret);
+        QCOMPARE(editor->anchor(), anchor);
+        QCOMPARE(editor->selectedText(), selected);
     }
 
     void typingLatinCharacters()
     {
         // Keyboards give degree signs and umlauts directly, and composed
         // characters (dead keys) through the input method.
-        editor->SetLines(V({"N"}));
-        editor->SetCaret({0, 1});
+        editor->setLines(V({"N"}));
+        editor->setCaret({0, 1});
         QTest::sendKeyEvent(QTest::Click, editor.get(), Qt::Key_degree, QStringLiteral("\u00b0"), Qt::ShiftModifier);
         QTest::sendKeyEvent(QTest::Click, editor.get(), Qt::Key_Adiaeresis, QStringLiteral("\u00e4"), Qt::NoModifier);
         QInputMethodEvent composed;
         composed.setCommitString(QStringLiteral("\u00ea"));
         QApplication::sendEvent(editor.get(), &composed);
-        QCOMPARE(editor->Line(0), QStringLiteral("N\u00b0\u00e4\u00ea"));
-        QCOMPARE(editor->Caret(), (Pos{0, 4}));
+        QCOMPARE(editor->lineText(0), QStringLiteral("N\u00b0\u00e4\u00ea"));
+        QCOMPARE(editor->caret(), (Pos{0, 4}));
     }
 
     void pageDownAndUpMoveByAPage()
     {
-        editor->SetLines(Numbered(100));
-        editor->SetCaret({0, 2});
-        const int lineHeight = editor->PositionRect({1, 0}).top() - editor->PositionRect({0, 0}).top();
+        editor->setLines(numbered(100));
+        editor->setCaret({0, 2});
+        const int lineHeight = editor->positionRect({1, 0}).top() - editor->positionRect({0, 0}).top();
         QVERIFY(lineHeight > 0);
         const int inView = View()->height() / lineHeight;
         QVERIFY(inView >= 3);
 
         QTest::keyClick(editor.get(), Qt::Key_PageDown);
-        const qsizetype page = editor->Caret().line;
+        const qsizetype page = editor->caret().line;
         QVERIFY2(page >= inView - 2 && page <= inView + 1,
                  qPrintable(QStringLiteral("moved %1 lines, %2 in view").arg(page).arg(inView)));
-        QCOMPARE(editor->Caret().column, 2);
-        QVERIFY(editor->FirstVisibleLine() > 0);
+        QCOMPARE(editor->caret().column, 2);
+        QVERIFY(editor->firstVisibleLine() > 0);
         QVERIFY(CaretInView());
 
         QTest::keyClick(editor.get(), Qt::Key_PageDown);
-        QCOMPARE(editor->Caret(), (Pos{2 * page, 2}));
+        QCOMPARE(editor->caret(), (Pos{2 * page, 2}));
         QTest::keyClick(editor.get(), Qt::Key_PageUp);
-        QCOMPARE(editor->Caret(), (Pos{page, 2}));
+        QCOMPARE(editor->caret(), (Pos{page, 2}));
         QVERIFY(CaretInView());
 
         QTest::keyClick(editor.get(), Qt::Key_PageDown, Qt::ShiftModifier);
-        QCOMPARE(editor->Caret(), (Pos{2 * page, 2}));
-        QCOMPARE(editor->Anchor(), (Pos{page, 2}));
+        QCOMPARE(editor->caret(), (Pos{2 * page, 2}));
+        QCOMPARE(editor->anchor(), (Pos{page, 2}));
 
         // The view turns the page with the caret: the caret keeps its row.
-        const qsizetype inRow3 = editor->FirstVisibleLine() + 3;
-        editor->SetCaret({inRow3, 2});
-        const int row = editor->CaretRect().top();
+        const qsizetype inRow3 = editor->firstVisibleLine() + 3;
+        editor->setCaret({inRow3, 2});
+        const int row = editor->caretRect().top();
         QVERIFY(row > 0);
         QTest::keyClick(editor.get(), Qt::Key_PageDown);
-        QCOMPARE(editor->Caret(), (Pos{inRow3 + page, 2}));
-        QCOMPARE(editor->CaretRect().top(), row);
+        QCOMPARE(editor->caret(), (Pos{inRow3 + page, 2}));
+        QCOMPARE(editor->caretRect().top(), row);
 
         for (int i = 0; i < 20; ++i)
             QTest::keyClick(editor.get(), Qt::Key_PageDown);
-        QCOMPARE(editor->Caret().line, 99);
+        QCOMPARE(editor->caret().line, 99);
         QVERIFY(CaretInView());
         QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ControlModifier);
-        QCOMPARE(editor->FirstVisibleLine(), 0);
+        QCOMPARE(editor->firstVisibleLine(), 0);
     }
 
     void keyMovesKeepCaretInView_data()
@@ -487,19 +487,19 @@ private Q_SLOTS:
         QTest::addColumn<QTestEventList>("events");
         QTest::addColumn<Pos>("caret");
 
-        QTest::newRow("End of a long line") << 1 << 400 << Keys().Press(Qt::Key_End).List() << Pos{0, 400};
+        QTest::newRow("End of a long line") << 1 << 400 << Keys().press(Qt::Key_End).list() << Pos{0, 400};
         QTest::newRow("typing past the right edge")
-            << 1 << 0 << Keys().Type(QString(120, QLatin1Char('m'))).List() << Pos{0, 120};
+            << 1 << 0 << Keys().type(QString(120, QLatin1Char('m'))).list() << Pos{0, 120};
         QTest::newRow("Ctrl+End of a long text")
-            << 500 << 8 << Keys().Press(Qt::Key_End, Qt::ControlModifier).List() << Pos{499, 8};
+            << 500 << 8 << Keys().press(Qt::Key_End, Qt::ControlModifier).list() << Pos{499, 8};
         QTest::newRow("Down past the bottom")
-            << 500 << 8 << Keys().Press(Qt::Key_Down, Qt::NoModifier, 40).List() << Pos{40, 0};
+            << 500 << 8 << Keys().press(Qt::Key_Down, Qt::NoModifier, 40).list() << Pos{40, 0};
         QTest::newRow("Ctrl+Home back from the end")
             << 500 << 8
-            << Keys().Press(Qt::Key_End, Qt::ControlModifier).Press(Qt::Key_Home, Qt::ControlModifier).List()
+            << Keys().press(Qt::Key_End, Qt::ControlModifier).press(Qt::Key_Home, Qt::ControlModifier).list()
             << Pos{0, 0};
         QTest::newRow("Home back from the right") << 1 << 400
-                                                   << Keys().Press(Qt::Key_End).Press(Qt::Key_Home).List() << Pos{0, 0};
+                                                   << Keys().press(Qt::Key_End).press(Qt::Key_Home).list() << Pos{0, 0};
     }
     void keyMovesKeepCaretInView()
     {
@@ -509,12 +509,12 @@ private Q_SLOTS:
         QFETCH(Pos, caret);
 
         std::vector<QString> lines(static_cast<std::size_t>(lineCount), QString(lineLength, QLatin1Char('w')));
-        editor->SetLines(lines);
+        editor->setLines(lines);
         events.simulate(editor.get());
-        QCOMPARE(editor->Caret(), caret);
+        QCOMPARE(editor->caret(), caret);
         QVERIFY2(CaretInView(), qPrintable(QStringLiteral("caret at %1,%2 in a view of %3x%4")
-                                               .arg(editor->CaretRect().x())
-                                               .arg(editor->CaretRect().y())
+                                               .arg(editor->caretRect().x())
+                                               .arg(editor->caretRect().y())
                                                .arg(View()->width())
                                                .arg(View()->height())));
     }
@@ -528,25 +528,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("moves");
         QTest::addColumn<bool>("edits");
 
-        QTest::newRow("Right") << Pos{0, 0} << Keys().Press(Qt::Key_Right).List() << true << false;
-        QTest::newRow("Down") << Pos{0, 0} << Keys().Press(Qt::Key_Down).List() << true << false;
-        QTest::newRow("Shift+End") << Pos{0, 0} << Keys().Press(Qt::Key_End, Qt::ShiftModifier).List() << true
+        QTest::newRow("Right") << Pos{0, 0} << Keys().press(Qt::Key_Right).list() << true << false;
+        QTest::newRow("Down") << Pos{0, 0} << Keys().press(Qt::Key_Down).list() << true << false;
+        QTest::newRow("Shift+End") << Pos{0, 0} << Keys().press(Qt::Key_End, Qt::ShiftModifier).list() << true
                                    << false;
-        QTest::newRow("Ctrl+End") << Pos{0, 0} << Keys().Press(Qt::Key_End, Qt::ControlModifier).List() << true
+        QTest::newRow("Ctrl+End") << Pos{0, 0} << Keys().press(Qt::Key_End, Qt::ControlModifier).list() << true
                                   << false;
-        QTest::newRow("Ctrl+A") << Pos{0, 0} << Keys().Press(Qt::Key_A, Qt::ControlModifier).List() << true << false;
+        QTest::newRow("Ctrl+A") << Pos{0, 0} << Keys().press(Qt::Key_A, Qt::ControlModifier).list() << true << false;
         QTest::newRow("Ctrl+C") << Pos{0, 0}
-                                << Keys().Press(Qt::Key_End, Qt::ShiftModifier).Press(Qt::Key_C, Qt::ControlModifier)
-                                       .List()
+                                << Keys().press(Qt::Key_End, Qt::ShiftModifier).press(Qt::Key_C, Qt::ControlModifier)
+                                       .list()
                                 << true << false;
-        QTest::newRow("typing") << Pos{0, 1} << Keys().Type("xyz").List() << true << true;
-        QTest::newRow("Return") << Pos{0, 1} << Keys().Press(Qt::Key_Return).List() << true << true;
-        QTest::newRow("Backspace") << Pos{1, 0} << Keys().Press(Qt::Key_Backspace).List() << true << true;
+        QTest::newRow("typing") << Pos{0, 1} << Keys().type("xyz").list() << true << true;
+        QTest::newRow("Return") << Pos{0, 1} << Keys().press(Qt::Key_Return).list() << true << true;
+        QTest::newRow("Backspace") << Pos{1, 0} << Keys().press(Qt::Key_Backspace).list() << true << true;
         // The caret stays where it is, but an edit still tells.
-        QTest::newRow("Delete") << Pos{0, 0} << Keys().Press(Qt::Key_Delete).List() << true << true;
-        QTest::newRow("Backspace at the text start") << Pos{0, 0} << Keys().Press(Qt::Key_Backspace).List() << false
+        QTest::newRow("Delete") << Pos{0, 0} << Keys().press(Qt::Key_Delete).list() << true << true;
+        QTest::newRow("Backspace at the text start") << Pos{0, 0} << Keys().press(Qt::Key_Backspace).list() << false
                                                      << false;
-        QTest::newRow("Delete at the text end") << Pos{1, 2} << Keys().Press(Qt::Key_Delete).List() << false << false;
+        QTest::newRow("Delete at the text end") << Pos{1, 2} << Keys().press(Qt::Key_Delete).list() << false << false;
     }
     void signalsOfMovesAndEdits()
     {
@@ -555,17 +555,17 @@ private Q_SLOTS:
         QFETCH(bool, moves);
         QFETCH(bool, edits);
 
-        editor->SetLines(V({"ab", "cd"}));
-        editor->SetCaret(start);
-        QSignalSpy caretMoved(editor.get(), &TLineEditor::CaretMoved);
-        QSignalSpy textChanged(editor.get(), &TLineEditor::TextChanged);
-        QSignalSpy modification(editor.get(), &TLineEditor::ModificationChanged);
+        editor->setLines(V({"ab", "cd"}));
+        editor->setCaret(start);
+        QSignalSpy caretMoved(editor.get(), &LineEditor::caretMoved);
+        QSignalSpy textChanged(editor.get(), &LineEditor::textChanged);
+        QSignalSpy modification(editor.get(), &LineEditor::modificationChanged);
         events.simulate(editor.get());
         if (moves)
             QVERIFY(caretMoved.count() > 0);
         QCOMPARE(textChanged.count() > 0, edits);
-        QCOMPARE(editor->IsModified(), edits);
-        QCOMPARE(Values(modification), edits ? QList<bool>{true} : QList<bool>{});
+        QCOMPARE(editor->isModified(), edits);
+        QCOMPARE(values(modification), edits ? QList<bool>{true} : QList<bool>{});
     }
 
     // ---- undo, redo and the modified flag
@@ -587,31 +587,31 @@ private Q_SLOTS:
         const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
 
         QTest::newRow("typed characters are one step")
-            << ab << Pos{0, 2} << QString() << Keys().Type("xyz").List() << "abxyz" << QStringList{"ab"} << Pos{0, 2};
+            << ab << Pos{0, 2} << QString() << Keys().type("xyz").list() << "abxyz" << QStringList{"ab"} << Pos{0, 2};
         QTest::newRow("typing elsewhere is a new step")
-            << ab << Pos{0, 2} << QString() << Keys().Type("xy").Press(Qt::Key_Left).Type("q").List() << "abxqy"
+            << ab << Pos{0, 2} << QString() << Keys().type("xy").press(Qt::Key_Left).type("q").list() << "abxqy"
             << QStringList{"abxy", "ab"} << Pos{0, 2};
         QTest::newRow("a paste is a step of its own")
-            << ab << Pos{0, 2} << "P" << Keys().Type("xy").Press(Qt::Key_V, ctrl).List() << "abxyP"
+            << ab << Pos{0, 2} << "P" << Keys().type("xy").press(Qt::Key_V, ctrl).list() << "abxyP"
             << QStringList{"abxy", "ab"} << Pos{0, 2};
-        QTest::newRow("Return splitting a line")
-            << ab << Pos{0, 1} << QString() << Keys().Press(Qt::Key_Return).List() << "a\nb" << QStringList{"ab"} << Pos{0, 1};
+        QTest::newRow("Return splitting a line") << ab << Pos{0, 1} << QString() << Keys().press(Qt::Key_Return).list()
+                                                 << "a\nb" << QStringList{"ab"} << Pos{0, 1};
         QTest::newRow("Backspace joining lines")
-            << QStringList{"ab", "cd"} << Pos{1, 0} << QString() << Keys().Press(Qt::Key_Backspace).List() << "abcd"
+            << QStringList{"ab", "cd"} << Pos{1, 0} << QString() << Keys().press(Qt::Key_Backspace).list() << "abcd"
             << QStringList{"ab\ncd"} << Pos{1, 0};
         QTest::newRow("Delete joining lines")
-            << QStringList{"ab", "cd"} << Pos{0, 2} << QString() << Keys().Press(Qt::Key_Delete).List() << "abcd"
+            << QStringList{"ab", "cd"} << Pos{0, 2} << QString() << Keys().press(Qt::Key_Delete).list() << "abcd"
             << QStringList{"ab\ncd"} << Pos{0, 2};
         QTest::newRow("a cut over lines")
             << three << Pos{0, 1} << QString()
-            << Keys().Press(Qt::Key_End, ctrl | Qt::ShiftModifier).Press(Qt::Key_X, ctrl).List() << "o"
+            << Keys().press(Qt::Key_End, ctrl | Qt::ShiftModifier).press(Qt::Key_X, ctrl).list() << "o"
             << QStringList{"one\ntwo\nthree"} << Pos{2, 5};
         QTest::newRow("typing over a selection of lines")
             << three << Pos{2, 2} << QString()
-            << Keys().Press(Qt::Key_Home, ctrl | Qt::ShiftModifier).Type("X").List() << "Xree"
+            << Keys().press(Qt::Key_Home, ctrl | Qt::ShiftModifier).type("X").list() << "Xree"
             << QStringList{"one\ntwo\nthree"} << Pos{0, 0};
         QTest::newRow("a multi-line paste")
-            << three << Pos{1, 1} << "A\r\nB\nC" << Keys().Press(Qt::Key_V, ctrl).List() << "one\ntA\nB\nCwo\nthree"
+            << three << Pos{1, 1} << "A\r\nB\nC" << Keys().press(Qt::Key_V, ctrl).list() << "one\ntA\nB\nCwo\nthree"
             << QStringList{"one\ntwo\nthree"} << Pos{1, 1};
     }
     void undoSteps()
@@ -626,134 +626,134 @@ private Q_SLOTS:
 
         if (!clipboard.isNull())
             QGuiApplication::clipboard()->setText(clipboard);
-        editor->SetLines(V(lines));
-        editor->SetCaret(start);
+        editor->setLines(V(lines));
+        editor->setCaret(start);
         events.simulate(editor.get());
-        QCOMPARE(editor->PlainText(), after);
-        const Pos caretAfter = editor->Caret();
+        QCOMPARE(editor->plainText(), after);
+        const Pos caretAfter = editor->caret();
 
         for (const QString& text : undone) {
-            QVERIFY(editor->IsUndoAvailable());
-            editor->Undo();
-            QCOMPARE(editor->PlainText(), text);
+            QVERIFY(editor->isUndoAvailable());
+            editor->undo();
+            QCOMPARE(editor->plainText(), text);
         }
-        QVERIFY(!editor->IsUndoAvailable());
-        QCOMPARE(L(editor->EditorLines()), lines);
-        QCOMPARE(editor->Caret(), caretUndone);
-        QVERIFY(!editor->IsModified());
-        editor->Undo();
-        QCOMPARE(L(editor->EditorLines()), lines);
+        QVERIFY(!editor->isUndoAvailable());
+        QCOMPARE(L(editor->editorLines()), lines);
+        QCOMPARE(editor->caret(), caretUndone);
+        QVERIFY(!editor->isModified());
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), lines);
 
         for (qsizetype i = undone.size() - 2; i >= 0; --i) {
-            editor->Redo();
-            QCOMPARE(editor->PlainText(), undone.at(i));
+            editor->redo();
+            QCOMPARE(editor->plainText(), undone.at(i));
         }
-        QVERIFY(editor->IsRedoAvailable());
-        editor->Redo();
-        QCOMPARE(editor->PlainText(), after);
-        QCOMPARE(editor->Caret(), caretAfter);
-        QVERIFY(!editor->IsRedoAvailable());
-        QVERIFY(editor->IsModified());
+        QVERIFY(editor->isRedoAvailable());
+        editor->redo();
+        QCOMPARE(editor->plainText(), after);
+        QCOMPARE(editor->caret(), caretAfter);
+        QVERIFY(!editor->isRedoAvailable());
+        QVERIFY(editor->isModified());
     }
 
     void undoToTheSavedTextIsUnmodified()
     {
-        editor->SetLines(V({"ab"}));
-        editor->SetCaret({0, 2});
-        QSignalSpy modification(editor.get(), &TLineEditor::ModificationChanged);
+        editor->setLines(V({"ab"}));
+        editor->setCaret({0, 2});
+        QSignalSpy modification(editor.get(), &LineEditor::modificationChanged);
 
         QTest::keyClicks(editor.get(), "x");
-        QVERIFY(editor->IsModified());
+        QVERIFY(editor->isModified());
         QTest::keyClicks(editor.get(), "y");
-        QCOMPARE(Values(modification), QList<bool>{true});
-        editor->Undo();
-        QCOMPARE(editor->PlainText(), QStringLiteral("ab"));
-        QVERIFY(!editor->IsModified());
-        QCOMPARE(Values(modification), (QList<bool>{true, false}));
-        editor->Redo();
-        QVERIFY(editor->IsModified());
-        QCOMPARE(Values(modification), (QList<bool>{true, false, true}));
+        QCOMPARE(values(modification), QList<bool>{true});
+        editor->undo();
+        QCOMPARE(editor->plainText(), QStringLiteral("ab"));
+        QVERIFY(!editor->isModified());
+        QCOMPARE(values(modification), (QList<bool>{true, false}));
+        editor->redo();
+        QVERIFY(editor->isModified());
+        QCOMPARE(values(modification), (QList<bool>{true, false, true}));
     }
 
     void typingAfterSavingIsANewStep()
     {
         // Undo right after a save goes back to the saved text, not past it.
-        editor->SetLines(V({""}));
+        editor->setLines(V({""}));
         QTest::keyClicks(editor.get(), "ab");
-        editor->SetModified(false);
+        editor->setModified(false);
         QTest::keyClicks(editor.get(), "c");
-        QVERIFY(editor->IsModified());
-        editor->Undo();
-        QCOMPARE(editor->PlainText(), QStringLiteral("ab"));
-        QVERIFY(!editor->IsModified());
-        editor->Undo();
-        QCOMPARE(editor->PlainText(), QString());
-        QVERIFY(editor->IsModified());
+        QVERIFY(editor->isModified());
+        editor->undo();
+        QCOMPARE(editor->plainText(), QStringLiteral("ab"));
+        QVERIFY(!editor->isModified());
+        editor->undo();
+        QCOMPARE(editor->plainText(), QString());
+        QVERIFY(editor->isModified());
     }
 
     void savedInTheMiddleOfTheHistory()
     {
-        editor->SetLines(V({"ab"}));
-        editor->SetCaret({0, 2});
+        editor->setLines(V({"ab"}));
+        editor->setCaret({0, 2});
         QTest::keyClicks(editor.get(), "x");
         QTest::keyClick(editor.get(), Qt::Key_Left);
         QTest::keyClicks(editor.get(), "y");
-        QCOMPARE(editor->PlainText(), QStringLiteral("abyx"));
-        QSignalSpy modification(editor.get(), &TLineEditor::ModificationChanged);
-        editor->SetModified(false); // saved here
-        QCOMPARE(Values(modification), QList<bool>{false});
+        QCOMPARE(editor->plainText(), QStringLiteral("abyx"));
+        QSignalSpy modification(editor.get(), &LineEditor::modificationChanged);
+        editor->setModified(false); // saved here
+        QCOMPARE(values(modification), QList<bool>{false});
 
-        editor->Undo();
-        QCOMPARE(editor->PlainText(), QStringLiteral("abx"));
-        QVERIFY(editor->IsModified());
-        editor->Redo();
-        QVERIFY(!editor->IsModified());
-        QCOMPARE(Values(modification), (QList<bool>{false, true, false}));
+        editor->undo();
+        QCOMPARE(editor->plainText(), QStringLiteral("abx"));
+        QVERIFY(editor->isModified());
+        editor->redo();
+        QVERIFY(!editor->isModified());
+        QCOMPARE(values(modification), (QList<bool>{false, true, false}));
 
         // Going back and editing afresh loses the saved text from the history:
         // no later step may count as clean, even one at the same depth.
-        editor->Undo();
-        editor->Undo();
-        QCOMPARE(editor->PlainText(), QStringLiteral("ab"));
-        QVERIFY(editor->IsModified());
-        editor->SetCaret({0, 2});
+        editor->undo();
+        editor->undo();
+        QCOMPARE(editor->plainText(), QStringLiteral("ab"));
+        QVERIFY(editor->isModified());
+        editor->setCaret({0, 2});
         QTest::keyClicks(editor.get(), "z");
         QTest::keyClick(editor.get(), Qt::Key_Left);
         QTest::keyClicks(editor.get(), "w");
-        QCOMPARE(editor->PlainText(), QStringLiteral("abwz"));
-        QVERIFY(editor->IsModified());
-        editor->Undo();
-        QVERIFY(editor->IsModified());
+        QCOMPARE(editor->plainText(), QStringLiteral("abwz"));
+        QVERIFY(editor->isModified());
+        editor->undo();
+        QVERIFY(editor->isModified());
     }
 
     void setModifiedTrueSurvivesUndo()
     {
         // A converted document that was never saved stays modified whatever
         // is undone.
-        editor->SetLines(V({"ab"}));
-        editor->SetModified(true);
-        QVERIFY(editor->IsModified());
-        editor->SetCaret({0, 2});
+        editor->setLines(V({"ab"}));
+        editor->setModified(true);
+        QVERIFY(editor->isModified());
+        editor->setCaret({0, 2});
         QTest::keyClicks(editor.get(), "x");
-        editor->Undo();
-        QCOMPARE(editor->PlainText(), QStringLiteral("ab"));
-        QVERIFY(editor->IsModified());
+        editor->undo();
+        QCOMPARE(editor->plainText(), QStringLiteral("ab"));
+        QVERIFY(editor->isModified());
     }
 
     void newEditDropsTheRedo()
     {
-        editor->SetLines(V({"ab"}));
-        editor->SetCaret({0, 2});
+        editor->setLines(V({"ab"}));
+        editor->setCaret({0, 2});
         QTest::keyClicks(editor.get(), "x");
-        editor->Undo();
-        QVERIFY(editor->IsRedoAvailable());
+        editor->undo();
+        QVERIFY(editor->isRedoAvailable());
         QTest::keyClicks(editor.get(), "y");
-        QVERIFY(!editor->IsRedoAvailable());
-        editor->Redo();
-        QCOMPARE(editor->PlainText(), QStringLiteral("aby"));
-        editor->Undo();
-        QCOMPARE(editor->PlainText(), QStringLiteral("ab"));
-        QVERIFY(!editor->IsUndoAvailable());
+        QVERIFY(!editor->isRedoAvailable());
+        editor->redo();
+        QCOMPARE(editor->plainText(), QStringLiteral("aby"));
+        editor->undo();
+        QCOMPARE(editor->plainText(), QStringLiteral("ab"));
+        QVERIFY(!editor->isUndoAvailable());
     }
 
     void replaceAllIsOneStep()
@@ -761,28 +761,28 @@ private Q_SLOTS:
         const QStringList original{"c 3", "a 1", "", "b 2", ""};
         const QStringList typed{"c 3", "ax 1", "", "b 2", ""};
         const QStringList sorted{"", "ax 1", "b 2", "c 3"};
-        editor->SetLines(V(original));
-        editor->SetCaret({1, 1});
+        editor->setLines(V(original));
+        editor->setCaret({1, 1});
         QTest::keyClicks(editor.get(), "x");
-        QCOMPARE(L(editor->EditorLines()), typed);
+        QCOMPARE(L(editor->editorLines()), typed);
 
-        QSignalSpy changed(editor.get(), &TLineEditor::TextChanged);
-        editor->ReplaceAll(V(sorted));
-        QCOMPARE(L(editor->EditorLines()), sorted);
-        QCOMPARE(editor->Caret(), (Pos{0, 0}));
+        QSignalSpy changed(editor.get(), &LineEditor::textChanged);
+        editor->replaceAll(V(sorted));
+        QCOMPARE(L(editor->editorLines()), sorted);
+        QCOMPARE(editor->caret(), (Pos{0, 0}));
         QVERIFY(changed.count() > 0);
-        QVERIFY(editor->IsModified());
+        QVERIFY(editor->isModified());
 
         // The typing before is not merged into the replacement.
-        editor->Undo();
-        QCOMPARE(L(editor->EditorLines()), typed);
-        editor->Undo();
-        QCOMPARE(L(editor->EditorLines()), original);
-        QVERIFY(!editor->IsModified());
-        editor->Redo();
-        editor->Redo();
-        QCOMPARE(L(editor->EditorLines()), sorted);
-        QVERIFY(!editor->IsRedoAvailable());
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), typed);
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), original);
+        QVERIFY(!editor->isModified());
+        editor->redo();
+        editor->redo();
+        QCOMPARE(L(editor->editorLines()), sorted);
+        QVERIFY(!editor->isRedoAvailable());
     }
 
     // ---- the clipboard
@@ -792,39 +792,39 @@ private Q_SLOTS:
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         const QStringList three{"one", "two", "three"};
-        editor->SetLines(V(three));
-        editor->SetCaret({2, 2});
-        editor->SetCaret({0, 1}, true);
-        QCOMPARE(editor->SelectedText(), QStringLiteral("ne\ntwo\nth"));
+        editor->setLines(V(three));
+        editor->setCaret({2, 2});
+        editor->setCaret({0, 1}, true);
+        QCOMPARE(editor->selectedText(), QStringLiteral("ne\ntwo\nth"));
 
-        editor->Copy();
+        editor->copy();
         QCOMPARE(clipboard->text(), QStringLiteral("ne\ntwo\nth"));
-        QCOMPARE(L(editor->EditorLines()), three);
-        QVERIFY(!editor->IsModified());
+        QCOMPARE(L(editor->editorLines()), three);
+        QVERIFY(!editor->isModified());
 
-        editor->Cut();
-        QCOMPARE(L(editor->EditorLines()), QStringList{"oree"});
-        QCOMPARE(editor->Caret(), (Pos{0, 1}));
-        QVERIFY(!editor->HasSelection());
+        editor->cut();
+        QCOMPARE(L(editor->editorLines()), QStringList{"oree"});
+        QCOMPARE(editor->caret(), (Pos{0, 1}));
+        QVERIFY(!editor->hasSelection());
         QCOMPARE(clipboard->text(), QStringLiteral("ne\ntwo\nth"));
 
-        editor->SetCaret({0, 4});
-        editor->Paste();
-        QCOMPARE(L(editor->EditorLines()), (QStringList{"oreene", "two", "th"}));
-        QCOMPARE(editor->Caret(), (Pos{2, 2}));
+        editor->setCaret({0, 4});
+        editor->paste();
+        QCOMPARE(L(editor->editorLines()), (QStringList{"oreene", "two", "th"}));
+        QCOMPARE(editor->caret(), (Pos{2, 2}));
 
         // Text copied from other programs carries CR LF.
         clipboard->setText(QStringLiteral("1\r\n2\r\n"));
-        editor->SetCaret({0, 0});
-        editor->Paste();
-        QCOMPARE(L(editor->EditorLines()), (QStringList{"1", "2", "oreene", "two", "th"}));
-        QCOMPARE(editor->Caret(), (Pos{2, 0}));
+        editor->setCaret({0, 0});
+        editor->paste();
+        QCOMPARE(L(editor->editorLines()), (QStringList{"1", "2", "oreene", "two", "th"}));
+        QCOMPARE(editor->caret(), (Pos{2, 0}));
 
-        editor->Undo();
-        editor->Undo();
-        QCOMPARE(L(editor->EditorLines()), QStringList{"oree"});
-        editor->Undo();
-        QCOMPARE(L(editor->EditorLines()), three);
+        editor->undo();
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), QStringList{"oree"});
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), three);
     }
 
     // ---- geometry and the mouse
@@ -842,7 +842,7 @@ private Q_SLOTS:
         QTest::newRow("after a tab") << text << Pos{2, 4};
         QTest::newRow("empty line") << text << Pos{3, 0};
         QTest::newRow("last line") << text << Pos{4, 20};
-        QTest::newRow("scrolled down") << L(Numbered(300)) << Pos{250, 3};
+        QTest::newRow("scrolled down") << L(numbered(300)) << Pos{250, 3};
         QTest::newRow("scrolled right") << QStringList{QString(30, QLatin1Char('x')), QString(300, QLatin1Char('m'))}
                                         << Pos{1, 290};
     }
@@ -851,21 +851,21 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(Pos, position);
 
-        editor->SetLines(V(lines));
-        editor->SetCaret(position);
-        editor->EnsureCaretVisible();
+        editor->setLines(V(lines));
+        editor->setCaret(position);
+        editor->ensureCaretVisible();
         QVERIFY(CaretInView());
-        QCOMPARE(editor->PositionAt(editor->PositionRect(position).center()), position);
+        QCOMPARE(editor->positionAt(editor->positionRect(position).center()), position);
 
         // A click there puts the caret there, coming from a neighbour in view.
-        const qsizetype length = editor->Line(position.line).size();
+        const qsizetype length = editor->lineText(position.line).size();
         const Pos neighbour{position.line, position.column > 0 ? position.column - 1 : qMin<qsizetype>(1, length)};
-        editor->SetCaret(neighbour);
-        QSignalSpy caretMoved(editor.get(), &TLineEditor::CaretMoved);
-        QSignalSpy textChanged(editor.get(), &TLineEditor::TextChanged);
-        Click(editor->PositionRect(position).center());
-        QCOMPARE(editor->Caret(), position);
-        QVERIFY(!editor->HasSelection());
+        editor->setCaret(neighbour);
+        QSignalSpy caretMoved(editor.get(), &LineEditor::caretMoved);
+        QSignalSpy textChanged(editor.get(), &LineEditor::textChanged);
+        itemClicked(editor->positionRect(position).center());
+        QCOMPARE(editor->caret(), position);
+        QVERIFY(!editor->hasSelection());
         if (neighbour != position)
             QVERIFY(caretMoved.count() > 0);
         QCOMPARE(textChanged.count(), 0);
@@ -873,49 +873,50 @@ private Q_SLOTS:
 
     void clicksOutsideTheText()
     {
-        editor->SetLines(V({"hello world", "ab", "xyz"}));
-        const int y1 = editor->PositionRect({1, 0}).center().y();
-        QCOMPARE(editor->PositionAt(QPoint(View()->width() - 3, y1)), (Pos{1, 2}));
-        QCOMPARE(editor->PositionAt(QPoint(-20, y1)), (Pos{1, 0}));
-        const Pos belowAll = editor->PositionAt(QPoint(editor->PositionRect({2, 1}).center().x(), View()->height() - 3));
+        editor->setLines(V({"hello world", "ab", "xyz"}));
+        const int y1 = editor->positionRect({1, 0}).center().y();
+        QCOMPARE(editor->positionAt(QPoint(View()->width() - 3, y1)), (Pos{1, 2}));
+        QCOMPARE(editor->positionAt(QPoint(-20, y1)), (Pos{1, 0}));
+        const Pos belowAll =
+            editor->positionAt(QPoint(editor->positionRect({2, 1}).center().x(), View()->height() - 3));
         QCOMPARE(belowAll.line, 2);
 
-        Click(QPoint(View()->width() - 3, y1));
-        QCOMPARE(editor->Caret(), (Pos{1, 2}));
+        itemClicked(QPoint(View()->width() - 3, y1));
+        QCOMPARE(editor->caret(), (Pos{1, 2}));
     }
 
     void shiftClickExtendsTheSelection()
     {
-        editor->SetLines(V({"hello world", "ab", "tab\there"}));
-        Click(editor->PositionRect({2, 4}).center());
-        QCOMPARE(editor->Caret(), (Pos{2, 4}));
-        Click(editor->PositionRect({0, 3}).center(), Qt::ShiftModifier);
-        QCOMPARE(editor->Caret(), (Pos{0, 3}));
-        QCOMPARE(editor->Anchor(), (Pos{2, 4}));
-        QCOMPARE(editor->SelectedText(), QStringLiteral("lo world\nab\ntab\t"));
+        editor->setLines(V({"hello world", "ab", "tab\there"}));
+        itemClicked(editor->positionRect({2, 4}).center());
+        QCOMPARE(editor->caret(), (Pos{2, 4}));
+        itemClicked(editor->positionRect({0, 3}).center(), Qt::ShiftModifier);
+        QCOMPARE(editor->caret(), (Pos{0, 3}));
+        QCOMPARE(editor->anchor(), (Pos{2, 4}));
+        QCOMPARE(editor->selectedText(), QStringLiteral("lo world\nab\ntab\t"));
 
         // A plain click drops the selection.
-        Click(editor->PositionRect({1, 1}).center());
-        QCOMPARE(editor->Caret(), (Pos{1, 1}));
-        QVERIFY(!editor->HasSelection());
+        itemClicked(editor->positionRect({1, 1}).center());
+        QCOMPARE(editor->caret(), (Pos{1, 1}));
+        QVERIFY(!editor->hasSelection());
     }
 
     void dragSelects()
     {
-        editor->SetLines(V({"hello world", "ab", "tab\there"}));
-        const QPoint from = editor->PositionRect({0, 6}).center();
-        const QPoint to = editor->PositionRect({2, 2}).center();
+        editor->setLines(V({"hello world", "ab", "tab\there"}));
+        const QPoint from = editor->positionRect({0, 6}).center();
+        const QPoint to = editor->positionRect({2, 2}).center();
         QTest::mousePress(View(), Qt::LeftButton, Qt::NoModifier, from);
-        QTest::mouseMove(View(), editor->PositionRect({1, 1}).center());
+        QTest::mouseMove(View(), editor->positionRect({1, 1}).center());
         QTest::mouseMove(View(), to);
         QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, to);
-        QCOMPARE(editor->Anchor(), (Pos{0, 6}));
-        QCOMPARE(editor->Caret(), (Pos{2, 2}));
-        QCOMPARE(editor->SelectedText(), QStringLiteral("world\nab\nta"));
+        QCOMPARE(editor->anchor(), (Pos{0, 6}));
+        QCOMPARE(editor->caret(), (Pos{2, 2}));
+        QCOMPARE(editor->selectedText(), QStringLiteral("world\nab\nta"));
 
         // Moving the mouse afterwards, with no button held, selects nothing more.
-        QTest::mouseMove(View(), editor->PositionRect({1, 0}).center());
-        QCOMPARE(editor->Caret(), (Pos{2, 2}));
+        QTest::mouseMove(View(), editor->positionRect({1, 0}).center());
+        QCOMPARE(editor->caret(), (Pos{2, 2}));
     }
 
     void doubleClickSelectsAWord_data()
@@ -937,19 +938,19 @@ private Q_SLOTS:
         QFETCH(int, wordStart);
         QFETCH(QString, word);
 
-        editor->SetLines(V({"first line", line}));
+        editor->setLines(V({"first line", line}));
         // The middle of the character, not the place between two.
-        const QRect before = editor->PositionRect({1, character});
-        const QRect after = editor->PositionRect({1, character + 1});
+        const QRect before = editor->positionRect({1, character});
+        const QRect after = editor->positionRect({1, character + 1});
         const QPoint at((before.left() + after.left()) / 2, before.center().y());
         DoubleClick(at);
-        QCOMPARE(editor->SelectedText(), word);
+        QCOMPARE(editor->selectedText(), word);
         const Pos start{1, wordStart};
         const Pos end{1, wordStart + word.size()};
-        QCOMPARE(qMin(editor->Caret(), editor->Anchor()), start);
-        QCOMPARE(qMax(editor->Caret(), editor->Anchor()), end);
-        QCOMPARE(editor->LineCount(), 2);
-        QCOMPARE(editor->Line(1), line);
+        QCOMPARE(qMin(editor->caret(), editor->anchor()), start);
+        QCOMPARE(qMax(editor->caret(), editor->anchor()), end);
+        QCOMPARE(editor->lineCount(), 2);
+        QCOMPARE(editor->lineText(1), line);
     }
 
     // ---- a long text
@@ -957,46 +958,46 @@ private Q_SLOTS:
     void longText()
     {
         const int count = 200000;
-        const std::vector<QString> lines = Numbered(count, QStringLiteral("P"));
-        editor->SetLines(lines);
-        QCOMPARE(editor->LineCount(), count);
+        const std::vector<QString> lines = numbered(count, QStringLiteral("P"));
+        editor->setLines(lines);
+        QCOMPARE(editor->lineCount(), count);
 
         QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(editor->Caret(), (Pos{count - 1, lines.back().size()}));
-        editor->EnsureCaretVisible();
-        QVERIFY(editor->FirstVisibleLine() > count - 100);
-        QVERIFY(editor->FirstVisibleLine() <= count - 1);
+        QCOMPARE(editor->caret(), (Pos{count - 1, lines.back().size()}));
+        editor->ensureCaretVisible();
+        QVERIFY(editor->firstVisibleLine() > count - 100);
+        QVERIFY(editor->firstVisibleLine() <= count - 1);
         QVERIFY(CaretInView());
 
         const qsizetype middle = count / 2; // "P100000"
-        editor->SetCaret({middle, 3});
-        editor->EnsureCaretVisible();
-        QVERIFY(editor->FirstVisibleLine() > middle - 100);
-        QVERIFY(editor->FirstVisibleLine() <= middle);
+        editor->setCaret({middle, 3});
+        editor->ensureCaretVisible();
+        QVERIFY(editor->firstVisibleLine() > middle - 100);
+        QVERIFY(editor->firstVisibleLine() <= middle);
         QVERIFY(CaretInView());
         QTest::keyClicks(editor.get(), "x");
-        QCOMPARE(editor->Line(middle), QStringLiteral("P10x0000"));
-        QCOMPARE(editor->LineCount(), count);
+        QCOMPARE(editor->lineText(middle), QStringLiteral("P10x0000"));
+        QCOMPARE(editor->lineCount(), count);
         QTest::keyClick(editor.get(), Qt::Key_Return);
-        QCOMPARE(editor->LineCount(), count + 1);
-        QCOMPARE(editor->Line(middle), QStringLiteral("P10x"));
-        QCOMPARE(editor->Line(middle + 1), QStringLiteral("0000"));
-        QCOMPARE(editor->Line(middle + 2), QStringLiteral("P100001"));
-        QCOMPARE(editor->Line(count), lines.back());
+        QCOMPARE(editor->lineCount(), count + 1);
+        QCOMPARE(editor->lineText(middle), QStringLiteral("P10x"));
+        QCOMPARE(editor->lineText(middle + 1), QStringLiteral("0000"));
+        QCOMPARE(editor->lineText(middle + 2), QStringLiteral("P100001"));
+        QCOMPARE(editor->lineText(count), lines.back());
         QTest::keyClick(editor.get(), Qt::Key_Backspace);
         QTest::keyClick(editor.get(), Qt::Key_Backspace);
-        QCOMPARE(editor->LineCount(), count);
-        QCOMPARE(editor->Line(middle), QStringLiteral("P100000"));
-        QCOMPARE(editor->Line(middle + 1), QStringLiteral("P100001"));
+        QCOMPARE(editor->lineCount(), count);
+        QCOMPARE(editor->lineText(middle), QStringLiteral("P100000"));
+        QCOMPARE(editor->lineText(middle + 1), QStringLiteral("P100001"));
 
-        for (int i = 0; i < 10 && editor->IsUndoAvailable(); ++i)
-            editor->Undo();
-        QVERIFY(!editor->IsUndoAvailable());
-        QVERIFY(editor->EditorLines() == lines);
-        QVERIFY(!editor->IsModified());
+        for (int i = 0; i < 10 && editor->isUndoAvailable(); ++i)
+            editor->undo();
+        QVERIFY(!editor->isUndoAvailable());
+        QVERIFY(editor->editorLines() == lines);
+        QVERIFY(!editor->isModified());
 
         QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ControlModifier);
-        QCOMPARE(editor->FirstVisibleLine(), 0);
+        QCOMPARE(editor->firstVisibleLine(), 0);
     }
 
     // ---- printing
@@ -1023,7 +1024,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("out.pdf"));
         std::vector<QString> lines(static_cast<std::size_t>(lineCount), QString(lineLength, QLatin1Char('8')));
-        const int pages = PrintToPdf(lines, path);
+        const int pages = printToPdf(lines, path);
         QVERIFY(QFileInfo(path).size() > 0);
         if (severalPages)
             QVERIFY2(pages > 1, qPrintable(QString::number(pages)));
@@ -1035,8 +1036,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const int single = PrintToPdf(Numbered(400), dir.filePath(QStringLiteral("single.pdf")));
-        const int twice = PrintToPdf(Numbered(800), dir.filePath(QStringLiteral("twice.pdf")));
+        const int single = printToPdf(numbered(400), dir.filePath(QStringLiteral("single.pdf")));
+        const int twice = printToPdf(numbered(800), dir.filePath(QStringLiteral("twice.pdf")));
         QVERIFY(single > 1);
         QVERIFY2(qAbs(twice - 2 * single) <= 1, qPrintable(QStringLiteral("%1 and %2 pages").arg(single).arg(twice)));
     }
@@ -1045,12 +1046,12 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        editor->SetLines(V({"a", "b"}));
+        editor->setLines(V({"a", "b"}));
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QStringLiteral("missing/out.pdf")));
-        QVERIFY(!editor->Print(printer));
-        QCOMPARE(L(editor->EditorLines()), (QStringList{"a", "b"}));
+        QVERIFY(!editor->print(printer));
+        QCOMPARE(L(editor->editorLines()), (QStringList{"a", "b"}));
     }
 };
 

@@ -3,8 +3,8 @@
 // help, the About box and the Tools menu of coordinate windows.
 #include "UiFixture.h"
 
-#include "CrdChild.h"
-#include "about.h"
+#include "CoordinateWindow.h"
+#include "AboutDialog.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -31,7 +31,7 @@ private Q_SLOTS:
     void init() { f = std::make_unique<UiFixture>(); }
     void cleanup()
     {
-        const QStringList unexpected = f->Dialogs().unexpected;
+        const QStringList unexpected = f->dialogs().unexpected;
         f.reset();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
     }
@@ -42,16 +42,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<DocumentKind>("kind");
         QTest::addColumn<QString>("className");
-        QTest::newRow("project") << "NewProjectFile1" << "NONAME3.PRJ   (Project File)" << DocumentKind::Project
-                                 << "TPrjChildWin";
-        QTest::newRow("field") << "NewFieldFile1" << "NONAME3.FLD   (Field File)" << DocumentKind::Field
-                               << "TFldChildWin";
-        QTest::newRow("coordinate") << "NewCoordinateFile1" << "NONAME3.CRD   (Coordinate File)"
-                                    << DocumentKind::Coordinate << "TCrdChildWin";
-        QTest::newRow("text menu item") << "NewTextFile1" << "NONAME3.TXT   (Text File)" << DocumentKind::Text
-                                        << "TTxtChildWin";
-        QTest::newRow("New action (Ctrl+N, tool bar)") << "FileNew1" << "NONAME3.TXT   (Text File)"
-                                                       << DocumentKind::Text << "TTxtChildWin";
+        QTest::newRow("project") << "newProjectFileAction" << "NONAME3.PRJ   (Project File)" << DocumentKind::Project
+                                 << "ProjectWindow";
+        QTest::newRow("field") << "newFieldFileAction" << "NONAME3.FLD   (Field File)" << DocumentKind::Field
+                               << "FieldWindow";
+        QTest::newRow("coordinate") << "newCoordinateFileAction" << "NONAME3.CRD   (Coordinate File)"
+                                    << DocumentKind::Coordinate << "CoordinateWindow";
+        QTest::newRow("text menu item") << "newTextFileAction" << "NONAME3.TXT   (Text File)" << DocumentKind::Text
+                                        << "TextWindow";
+        QTest::newRow("New action (Ctrl+N, tool bar)") << "newAction" << "NONAME3.TXT   (Text File)"
+                                                       << DocumentKind::Text << "TextWindow";
     }
     void newDocument()
     {
@@ -60,58 +60,58 @@ private Q_SLOTS:
         QFETCH(DocumentKind, kind);
         QFETCH(QString, className);
         // The number counts the windows open, so two windows make it 3.
-        f->Trigger(f->Form().NewTextFile1);
-        f->Trigger(f->Form().NewFieldFile1);
-        TMDIChild* child = f->Trigger(f->Form().findChild<QAction*>(action));
+        f->trigger(f->mainWindow().newTextFileAction());
+        f->trigger(f->mainWindow().newFieldFileAction());
+        DocumentWindow* child = f->trigger(f->mainWindow().findChild<QAction*>(action));
         QVERIFY(child);
-        QCOMPARE(f->WindowCount(), 3);
+        QCOMPARE(f->windowCount(), 3);
         QCOMPARE(child->windowTitle(), caption);
-        QCOMPARE(child->FileName, caption.section(QLatin1Char(' '), 0, 0));
-        QCOMPARE(child->Kind, kind);
+        QCOMPARE(child->fileName, caption.section(QLatin1Char(' '), 0, 0));
+        QCOMPARE(child->kind, kind);
         QCOMPARE(QString::fromLatin1(child->metaObject()->className()), className);
-        QVERIFY(!child->Modified());
-        QCOMPARE(child->StatusPanel->text(), QStringLiteral("1:1"));
+        QVERIFY(!child->isModified());
+        QCOMPARE(child->caretPositionLabel()->text(), QStringLiteral("1:1"));
     }
 
     void newProjectHoldsTemplate()
     {
-        TMDIChild* child = f->Trigger(f->Form().NewProjectFile1);
+        DocumentWindow* child = f->trigger(f->mainWindow().newProjectFileAction());
         const TextLines expected{"Tessal 1.05", "[Files]",         "FLDFILE=NONAME.FLD", "CRDFILE=NONAME.CRD", "[end]",
                                  "[Point Index]", "[end]", "[Traverse Labels]", "[end]"};
-        QCOMPARE(child->Lines(), expected);
+        QCOMPARE(child->fileLines(), expected);
     }
 
     void newNumberingFollowsTheWindowCount()
     {
-        f->Trigger(f->Form().NewFieldFile1);
-        f->Trigger(f->Form().NewFieldFile1);
-        f->Trigger(f->Form().FileCloseItem);
-        QCOMPARE(f->WindowCount(), 1);
+        f->trigger(f->mainWindow().newFieldFileAction());
+        f->trigger(f->mainWindow().newFieldFileAction());
+        f->trigger(f->mainWindow().closeWindowAction());
+        QCOMPARE(f->windowCount(), 1);
         // Names may repeat once a window was closed.
-        QCOMPARE(f->Trigger(f->Form().NewFieldFile1)->FileName, QStringLiteral("NONAME2.FLD"));
+        QCOMPARE(f->trigger(f->mainWindow().newFieldFileAction())->fileName, QStringLiteral("NONAME2.FLD"));
     }
 
     void newShortcutAndToolBarMakeTextFiles()
     {
-        QCOMPARE(f->Form().FileNew1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
-        QAction* first = f->Form().ToolBar1->actions().value(0);
-        QCOMPARE(first, f->Form().FileNew1);
-        QCOMPARE(f->Trigger(first)->Kind, DocumentKind::Text);
+        QCOMPARE(f->mainWindow().newAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        QAction* first = f->mainWindow().toolBar()->actions().value(0);
+        QCOMPARE(first, f->mainWindow().newAction());
+        QCOMPARE(f->trigger(first)->kind, DocumentKind::Text);
     }
 
     void openByExtension()
     {
-        f->WriteFile(QStringLiteral("A.CRD"), "1,100,200,,PIN\r\n");
-        f->WriteFile(QStringLiteral("B.fld"), "Tessal 1.05\r\nNTE,HELLO\r\n");
-        f->WriteFile(QStringLiteral("C.DAT"), "plain\n");
-        const QStringList names{f->FilePath("A.CRD"), f->FilePath("B.fld"), f->FilePath("C.DAT"),
-                                f->FilePath("D.PRJ")};
-        f->Dialogs().openAnswers.append(names);
-        f->Form().LastPath = QStringLiteral("/start/here");
-        f->Form().FileOpen1->trigger();
+        f->writeFile(QStringLiteral("A.CRD"), "1,100,200,,PIN\r\n");
+        f->writeFile(QStringLiteral("B.fld"), "Tessal 1.05\r\nNTE,HELLO\r\n");
+        f->writeFile(QStringLiteral("C.DAT"), "plain\n");
+        const QStringList names{f->filePath("A.CRD"), f->filePath("B.fld"), f->filePath("C.DAT"),
+                                f->filePath("D.PRJ")};
+        f->dialogs().openAnswers.append(names);
+        f->mainWindow().lastPath = QStringLiteral("/start/here");
+        f->mainWindow().openAction()->trigger();
 
-        QCOMPARE(f->Dialogs().openStarts, QStringList{QStringLiteral("/start/here")});
-        const QList<QMdiSubWindow*> windows = f->Form().MDIClient->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(f->dialogs().openStarts, QStringList{QStringLiteral("/start/here")});
+        const QList<QMdiSubWindow*> windows = f->mainWindow().mdiArea()->subWindowList(QMdiArea::CreationOrder);
         QCOMPARE(windows.size(), 4);
         struct Expected {
             DocumentKind kind;
@@ -126,131 +126,134 @@ private Q_SLOTS:
             {DocumentKind::Project, "   (Project File)", {}},
         };
         for (int i = 0; i < 4; ++i) {
-            auto* child = qobject_cast<TMDIChild*>(windows[i]);
+            auto* child = qobject_cast<DocumentWindow*>(windows[i]);
             QVERIFY(child);
-            QCOMPARE(child->Kind, expected[i].kind);
-            QCOMPARE(child->FileName, names[i]);
+            QCOMPARE(child->kind, expected[i].kind);
+            QCOMPARE(child->fileName, names[i]);
             QCOMPARE(child->windowTitle(), names[i] + QLatin1String(expected[i].suffix));
-            QCOMPARE(child->Lines(), expected[i].lines);
-            QVERIFY(!child->Modified());
+            QCOMPARE(child->fileLines(), expected[i].lines);
+            QVERIFY(!child->isModified());
         }
-        QCOMPARE(f->Form().LastPath, f->Folder());
+        QCOMPARE(f->mainWindow().lastPath, f->folder());
     }
 
     void openCancelledChangesNothing()
     {
-        f->Dialogs().openAnswers.append(QStringList());
-        f->Form().LastPath = QStringLiteral("/kept");
-        f->Form().FileOpen1->trigger();
-        QCOMPARE(f->WindowCount(), 0);
-        QCOMPARE(f->Form().LastPath, QStringLiteral("/kept"));
+        f->dialogs().openAnswers.append(QStringList());
+        f->mainWindow().lastPath = QStringLiteral("/kept");
+        f->mainWindow().openAction()->trigger();
+        QCOMPARE(f->windowCount(), 0);
+        QCOMPARE(f->mainWindow().lastPath, QStringLiteral("/kept"));
     }
 
     void openUnreadableFileLeavesNoWindow()
     {
         // A window under the name of a file it could not read would write
         // an empty file over it on the next save.
-        QVERIFY(QDir(f->Folder()).mkdir(QStringLiteral("JOB.FLD")));
-        f->Form().OpenFiles({f->FilePath("JOB.FLD")});
-        QCOMPARE(f->WindowCount(), 0);
-        QCOMPARE(f->Dialogs().messages.size(), 1);
-        QCOMPARE(f->Dialogs().messages[0].kind, MessageKind::Error);
-        QVERIFY(f->Dialogs().messages[0].text.startsWith(QStringLiteral("Cannot open ") + f->FilePath("JOB.FLD")));
+        QVERIFY(QDir(f->folder()).mkdir(QStringLiteral("JOB.FLD")));
+        f->mainWindow().openFiles({f->filePath("JOB.FLD")});
+        QCOMPARE(f->windowCount(), 0);
+        QCOMPARE(f->dialogs().messages.size(), 1);
+        QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Error);
+        QVERIFY(f->dialogs().messages[0].text.startsWith(QStringLiteral("Cannot open ") + f->filePath("JOB.FLD")));
     }
 
     void droppedFilesOpenLikeOpen()
     {
-        f->WriteFile(QStringLiteral("SITE.CRD"), "1,2,3\r\n");
+        f->writeFile(QStringLiteral("SITE.CRD"), "1,2,3\r\n");
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(f->FilePath("SITE.CRD"))});
+        data.setUrls({QUrl::fromLocalFile(f->filePath("SITE.CRD"))});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&f->Form(), &enter);
+        QApplication::sendEvent(&f->mainWindow(), &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&f->Form(), &drop);
-        QCOMPARE(f->WindowCount(), 1);
-        QCOMPARE(f->Active()->Kind, DocumentKind::Coordinate);
-        QCOMPARE(f->Active()->Lines(), TextLines{"1,2,3"});
+        QApplication::sendEvent(&f->mainWindow(), &drop);
+        QCOMPARE(f->windowCount(), 1);
+        QCOMPARE(f->activeWindow()->kind, DocumentKind::Coordinate);
+        QCOMPARE(f->activeWindow()->fileLines(), TextLines{"1,2,3"});
 
         // Over an editor too: the file opens instead of its name being pasted.
-        QWidget* viewport = f->Active()->RichEdit1->viewport();
+        QWidget* viewport = f->activeWindow()->editor()->viewport();
         QDragEnterEvent enterEditor(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &enterEditor);
         QVERIFY(enterEditor.isAccepted());
         QDropEvent onEditor(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &onEditor);
-        QCOMPARE(f->WindowCount(), 2);
-        QCOMPARE(f->Active()->Lines(), TextLines{"1,2,3"});
+        QCOMPARE(f->windowCount(), 2);
+        QCOMPARE(f->activeWindow()->fileLines(), TextLines{"1,2,3"});
     }
 
     void windowHeightFollowsTheClientArea()
     {
-        TMainForm& form = f->Form();
+        MainWindow& form = f->mainWindow();
         form.resize(900, 900);
         QCoreApplication::processEvents();
-        const int tall = form.MDIClient->height();
+        const int tall = form.mdiArea()->height();
         QVERIFY(tall > 250);
-        QCOMPARE(form.OpenDocumentWindow(QStringLiteral("A.TXT"), DocumentKind::Text)->height(),
+        QCOMPARE(form.openDocumentWindow(QStringLiteral("A.TXT"), DocumentKind::Text)->height(),
                  static_cast<int>(tall * 0.75));
         form.resize(900, 250);
         QCoreApplication::processEvents();
-        QVERIFY(form.MDIClient->height() <= 250);
-        QCOMPARE(form.OpenDocumentWindow(QStringLiteral("B.TXT"), DocumentKind::Text)->height(), 250);
+        QVERIFY(form.mdiArea()->height() <= 250);
+        QCOMPARE(form.openDocumentWindow(QStringLiteral("B.TXT"), DocumentKind::Text)->height(), 250);
     }
 
     void closeAllStopsAtCancel()
     {
-        for (QAction* a : {f->Form().NewFieldFile1, f->Form().NewCoordinateFile1, f->Form().NewTextFile1})
-            f->Type(f->Trigger(a), QStringLiteral("changed"));
-        f->Dialogs().answers = {DialogAnswer::Cancel};
-        f->Form().CloseAll1->trigger();
-        QCOMPARE(f->WindowCount(), 3);
-        QCOMPARE(f->Dialogs().MessageTexts(), QStringList{QStringLiteral("Save changes to NONAME3.TXT?")});
+        for (QAction* a : {f->mainWindow().newFieldFileAction(), f->mainWindow().newCoordinateFileAction(),
+                           f->mainWindow().newTextFileAction()})
+            f->type(f->trigger(a), QStringLiteral("changed"));
+        f->dialogs().answers = {DialogAnswer::Cancel};
+        f->mainWindow().closeAllAction()->trigger();
+        QCOMPARE(f->windowCount(), 3);
+        QCOMPARE(f->dialogs().messageTexts(), QStringList{QStringLiteral("Save changes to NONAME3.TXT?")});
     }
 
     void closeAllAsksEachActiveWindowInTurn()
     {
-        for (QAction* a : {f->Form().NewFieldFile1, f->Form().NewCoordinateFile1, f->Form().NewTextFile1})
-            f->Type(f->Trigger(a), QStringLiteral("changed"));
-        f->Dialogs().answers = {DialogAnswer::No, DialogAnswer::No, DialogAnswer::No};
-        f->Form().CloseAll1->trigger();
-        QCOMPARE(f->WindowCount(), 0);
-        const QStringList asked = f->Dialogs().MessageTexts();
+        for (QAction* a : {f->mainWindow().newFieldFileAction(), f->mainWindow().newCoordinateFileAction(),
+                           f->mainWindow().newTextFileAction()})
+            f->type(f->trigger(a), QStringLiteral("changed"));
+        f->dialogs().answers = {DialogAnswer::No, DialogAnswer::No, DialogAnswer::No};
+        f->mainWindow().closeAllAction()->trigger();
+        QCOMPARE(f->windowCount(), 0);
+        const QStringList asked = f->dialogs().messageTexts();
         QCOMPARE(asked.size(), 3);
         QCOMPARE(asked.first(), QStringLiteral("Save changes to NONAME3.TXT?"));
         QCOMPARE(QSet<QString>(asked.begin(), asked.end()),
-                 (QSet<QString>{QStringLiteral("Save changes to NONAME1.FLD?"), QStringLiteral("Save changes to NONAME2.CRD?"),
+                 (QSet<QString>{QStringLiteral("Save changes to NONAME1.FLD?"),
+                                QStringLiteral("Save changes to NONAME2.CRD?"),
                                 QStringLiteral("Save changes to NONAME3.TXT?")}));
     }
 
     void closingTheProgramWithCancelKeepsItRunning()
     {
-        f->Form().LastPath = QStringLiteral("/jobs/north");
-        f->Type(f->Trigger(f->Form().NewFieldFile1), QStringLiteral("OC,1"));
-        f->Dialogs().answers = {DialogAnswer::Cancel};
-        QVERIFY(!f->Form().close());
-        QVERIFY(f->Form().isVisible());
-        QCOMPARE(f->WindowCount(), 1);
-        QCOMPARE(f->Active()->Lines(), TextLines{"OC,1"});
+        f->mainWindow().lastPath = QStringLiteral("/jobs/north");
+        f->type(f->trigger(f->mainWindow().newFieldFileAction()), QStringLiteral("OC,1"));
+        f->dialogs().answers = {DialogAnswer::Cancel};
+        QVERIFY(!f->mainWindow().close());
+        QVERIFY(f->mainWindow().isVisible());
+        QCOMPARE(f->windowCount(), 1);
+        QCOMPARE(f->activeWindow()->fileLines(), TextLines{"OC,1"});
         // The settings are written on every close request all the same.
-        QSettings stored = StoredSettings();
+        QSettings stored = storedSettings();
         QCOMPARE(stored.value("LastPath").toString(), QStringLiteral("/jobs/north"));
         QCOMPARE(stored.value("ComPort").toInt(), 1);
     }
 
     void closingTheProgramAnsweringNoCloses()
     {
-        f->Type(f->Trigger(f->Form().NewFieldFile1), QStringLiteral("x"));
-        f->Type(f->Trigger(f->Form().NewTextFile1), QStringLiteral("y"));
-        f->Dialogs().answers = {DialogAnswer::No, DialogAnswer::No};
-        QVERIFY(f->Form().close());
-        QCOMPARE(f->WindowCount(), 0);
+        f->type(f->trigger(f->mainWindow().newFieldFileAction()), QStringLiteral("x"));
+        f->type(f->trigger(f->mainWindow().newTextFileAction()), QStringLiteral("y"));
+        f->dialogs().answers = {DialogAnswer::No, DialogAnswer::No};
+        QVERIFY(f->mainWindow().close());
+        QCOMPARE(f->windowCount(), 0);
     }
 
     void settingsRoundTrip()
     {
         {
-            QSettings stored = StoredSettings();
+            QSettings stored = storedSettings();
             stored.setValue("InstallPath", "/opt/tessal");
             stored.setValue("LastPath", "/data/jobs");
             stored.setValue("ComPort", 2);
@@ -260,21 +263,21 @@ private Q_SLOTS:
             stored.setValue("FontCharset", 0);
         }
         f->ports.present = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1")};
-        TMainForm& form = f->Form();
-        QCOMPARE(form.InstallPath, QStringLiteral("/opt/tessal"));
-        QCOMPARE(form.LastPath, QStringLiteral("/data/jobs"));
-        QCOMPARE(form.PortNumber, quint16(2));
-        QVERIFY(form.COM2->isChecked());
-        QCOMPARE(form.MainFont.family(), QStringLiteral("DejaVu Sans Mono"));
-        QCOMPARE(form.MainFont.pointSize(), 13);
-        TMDIChild* child = f->Trigger(form.NewTextFile1);
-        QCOMPARE(child->RichEdit1->font().family(), QStringLiteral("DejaVu Sans Mono"));
-        QCOMPARE(child->RichEdit1->palette().color(QPalette::Text), QColor(255, 0, 0));
+        MainWindow& form = f->mainWindow();
+        QCOMPARE(form.installPath, QStringLiteral("/opt/tessal"));
+        QCOMPARE(form.lastPath, QStringLiteral("/data/jobs"));
+        QCOMPARE(form.portNumber, quint16(2));
+        QVERIFY(form.com2Action()->isChecked());
+        QCOMPARE(form.mainFont.family(), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(form.mainFont.pointSize(), 13);
+        DocumentWindow* child = f->trigger(form.newTextFileAction());
+        QCOMPARE(child->editor()->font().family(), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(child->editor()->palette().color(QPalette::Text), QColor(255, 0, 0));
 
-        form.COM1->trigger();
-        StoredSettings().remove("InstallPath");
+        form.com1Action()->trigger();
+        storedSettings().remove("InstallPath");
         QVERIFY(form.close());
-        QSettings stored = StoredSettings();
+        QSettings stored = storedSettings();
         QCOMPARE(stored.value("ComPort").toInt(), 1);
         QCOMPARE(stored.value("LastPath").toString(), QStringLiteral("/data/jobs"));
         QCOMPARE(stored.value("FontName").toString(), QStringLiteral("DejaVu Sans Mono"));
@@ -288,16 +291,16 @@ private Q_SLOTS:
     void startWithoutSettings()
     {
         f->ports.present = {QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS2")};
-        TMainForm& form = f->Form();
-        QVERIFY(form.LastPath.isEmpty());
-        QCOMPARE(form.InstallPath, DefaultInstallPath());
-        QCOMPARE(form.MainFont.family(), QStringLiteral("Courier New"));
-        QCOMPARE(form.MainFont.pixelSize(), 15);
+        MainWindow& form = f->mainWindow();
+        QVERIFY(form.lastPath.isEmpty());
+        QCOMPARE(form.installPath, defaultInstallPath());
+        QCOMPARE(form.mainFont.family(), QStringLiteral("Courier New"));
+        QCOMPARE(form.mainFont.pixelSize(), 15);
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessal T&C"));
-        QCOMPARE(form.PortNumber, quint16(2));
-        QVERIFY(f->Dialogs().messages.isEmpty());
+        QCOMPARE(form.portNumber, quint16(2));
+        QVERIFY(f->dialogs().messages.isEmpty());
         QVERIFY(form.close());
-        QSettings stored = StoredSettings();
+        QSettings stored = storedSettings();
         QCOMPARE(stored.value("FontName").toString(), QStringLiteral("Courier New"));
         QCOMPARE(stored.value("FontSize").toInt(), 11); // 15 pixels at 96 dpi
         QCOMPARE(stored.value("ComPort").toInt(), 2);
@@ -343,7 +346,7 @@ private Q_SLOTS:
         QFETCH(QString, enabled);
         QFETCH(bool, warned);
         {
-            QSettings stored = StoredSettings();
+            QSettings stored = storedSettings();
             if (storedPort.isValid())
                 stored.setValue("ComPort", storedPort);
             if (!storedDevice.isEmpty())
@@ -352,29 +355,29 @@ private Q_SLOTS:
         f->ports.present = QSet<QString>(present.begin(), present.end());
         for (const QString& o : others)
             f->ports.others.push_back(o.toStdString());
-        TMainForm& form = f->Form();
+        MainWindow& form = f->mainWindow();
 
-        QCOMPARE(int(form.PortNumber), portNumber);
-        QCOMPARE(form.PortDevice, device);
-        const QAction* items[] = {form.COM1, form.COM2, form.COM3, form.COM4};
+        QCOMPARE(int(form.portNumber), portNumber);
+        QCOMPARE(form.portDevice, device);
+        const QAction* items[] = {form.com1Action(), form.com2Action(), form.com3Action(), form.com4Action()};
         for (int n = 0; n < 4; ++n) {
             QCOMPARE(items[n]->isEnabled(), enabled[n] == QLatin1Char('1'));
             QCOMPARE(items[n]->isChecked(), device.isEmpty() && portNumber == n + 1);
         }
-        QCOMPARE(form.DevicePortItems.size(), others.size());
-        for (QAction* item : form.DevicePortItems)
+        QCOMPARE(form.devicePortActions().size(), others.size());
+        for (QAction* item : form.devicePortActions())
             QCOMPARE(item->isChecked(), item->text() == device);
         if (warned) {
-            QCOMPARE(f->Dialogs().messages.size(), 1);
-            QCOMPARE(f->Dialogs().messages[0].kind, MessageKind::Warning);
-            QCOMPARE(f->Dialogs().messages[0].text, QStringLiteral("No COM ports available."));
+            QCOMPARE(f->dialogs().messages.size(), 1);
+            QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Warning);
+            QCOMPARE(f->dialogs().messages[0].text, QStringLiteral("No COM ports available."));
         } else {
-            QVERIFY(f->Dialogs().messages.isEmpty());
+            QVERIFY(f->dialogs().messages.isEmpty());
         }
         // Each COM port is probed once, as the device a transfer opens.
         for (const char* name : {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"})
             QVERIFY(f->ports.probed.contains(QLatin1String(name)));
-        QCOMPARE(QString::fromStdString(form.SelectedPortDevice()),
+        QCOMPARE(QString::fromStdString(form.selectedPortDevice()),
                  device.isEmpty() ? (portNumber ? QStringLiteral("/dev/ttyS%1").arg(portNumber - 1) : QString())
                                   : device);
     }
@@ -382,96 +385,96 @@ private Q_SLOTS:
     void comItemsSelectOnePort()
     {
         f->ports.present = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS2")};
-        TMainForm& form = f->Form();
-        form.COM3->trigger();
-        QCOMPARE(form.PortNumber, quint16(3));
-        QVERIFY(form.COM3->isChecked());
-        QVERIFY(!form.COM1->isChecked());
+        MainWindow& form = f->mainWindow();
+        form.com3Action()->trigger();
+        QCOMPARE(form.portNumber, quint16(3));
+        QVERIFY(form.com3Action()->isChecked());
+        QVERIFY(!form.com1Action()->isChecked());
         // A disabled item cannot be chosen.
-        form.COM2->trigger();
-        QCOMPARE(form.PortNumber, quint16(3));
+        form.com2Action()->trigger();
+        QCOMPARE(form.portNumber, quint16(3));
         // Choosing the checked item again keeps it checked.
-        form.COM3->trigger();
-        QVERIFY(form.COM3->isChecked());
+        form.com3Action()->trigger();
+        QVERIFY(form.com3Action()->isChecked());
     }
 
     void rescanFollowsAdaptersComingAndGoing()
     {
-        TMainForm& form = f->Form();
-        QCOMPARE(form.PortNumber, quint16(1));
+        MainWindow& form = f->mainWindow();
+        QCOMPARE(form.portNumber, quint16(1));
         f->ports.present = {QStringLiteral("/dev/ttyS3")};
         f->ports.others = {"/dev/serial/by-id/usb-FTDI_cable-if00-port0"};
-        form.RescanPorts1->trigger();
-        QVERIFY(!form.COM1->isEnabled());
-        QVERIFY(form.COM4->isEnabled());
-        QCOMPARE(form.PortNumber, quint16(4));
-        QCOMPARE(form.DevicePortItems.size(), 1);
-        form.DevicePortItems[0]->trigger();
-        QCOMPARE(form.PortNumber, quint16(0));
-        QCOMPARE(form.PortDevice, QStringLiteral("/dev/serial/by-id/usb-FTDI_cable-if00-port0"));
-        QVERIFY(!form.COM4->isChecked());
-        QVERIFY(form.DevicePortItems[0]->isChecked());
+        form.rescanPortsAction()->trigger();
+        QVERIFY(!form.com1Action()->isEnabled());
+        QVERIFY(form.com4Action()->isEnabled());
+        QCOMPARE(form.portNumber, quint16(4));
+        QCOMPARE(form.devicePortActions().size(), 1);
+        form.devicePortActions()[0]->trigger();
+        QCOMPARE(form.portNumber, quint16(0));
+        QCOMPARE(form.portDevice, QStringLiteral("/dev/serial/by-id/usb-FTDI_cable-if00-port0"));
+        QVERIFY(!form.com4Action()->isChecked());
+        QVERIFY(form.devicePortActions()[0]->isChecked());
     }
 
     void otherDeviceByPath()
     {
-        TMainForm& form = f->Form();
+        MainWindow& form = f->mainWindow();
         f->ports.present.insert(QStringLiteral("/dev/pts/7"));
-        f->Dialogs().textAnswers = {QStringLiteral("/dev/pts/7"), QStringLiteral("/dev/nothing"), std::nullopt};
-        form.OtherDevice1->trigger();
-        QCOMPARE(form.PortDevice, QStringLiteral("/dev/pts/7"));
-        QCOMPARE(form.SelectedPortDevice(), std::string("/dev/pts/7"));
-        QVERIFY(!form.COM1->isChecked());
+        f->dialogs().textAnswers = {QStringLiteral("/dev/pts/7"), QStringLiteral("/dev/nothing"), std::nullopt};
+        form.otherDeviceAction()->trigger();
+        QCOMPARE(form.portDevice, QStringLiteral("/dev/pts/7"));
+        QCOMPARE(form.selectedPortDevice(), std::string("/dev/pts/7"));
+        QVERIFY(!form.com1Action()->isChecked());
 
         // A path that does not open changes nothing and says why.
-        form.OtherDevice1->trigger();
-        QCOMPARE(form.PortDevice, QStringLiteral("/dev/pts/7"));
-        QCOMPARE(f->Dialogs().messages.size(), 1);
-        QCOMPARE(f->Dialogs().messages[0].kind, MessageKind::Warning);
-        QVERIFY(f->Dialogs().messages[0].text.contains(QStringLiteral("/dev/nothing")));
+        form.otherDeviceAction()->trigger();
+        QCOMPARE(form.portDevice, QStringLiteral("/dev/pts/7"));
+        QCOMPARE(f->dialogs().messages.size(), 1);
+        QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Warning);
+        QVERIFY(f->dialogs().messages[0].text.contains(QStringLiteral("/dev/nothing")));
 
-        form.OtherDevice1->trigger(); // cancelled
-        QCOMPARE(form.PortDevice, QStringLiteral("/dev/pts/7"));
+        form.otherDeviceAction()->trigger(); // cancelled
+        QCOMPARE(form.portDevice, QStringLiteral("/dev/pts/7"));
         QVERIFY(form.close());
-        QCOMPARE(StoredSettings().value("ComDevice").toString(), QStringLiteral("/dev/pts/7"));
+        QCOMPARE(storedSettings().value("ComDevice").toString(), QStringLiteral("/dev/pts/7"));
     }
 
     void fontForAllWindows()
     {
-        TMainForm& form = f->Form();
-        TMDIChild* a = f->Trigger(form.NewFieldFile1);
-        TMDIChild* b = f->Trigger(form.NewTextFile1);
-        f->Dialogs().font = [](QFont& chosen) {
+        MainWindow& form = f->mainWindow();
+        DocumentWindow* a = f->trigger(form.newFieldFileAction());
+        DocumentWindow* b = f->trigger(form.newTextFileAction());
+        f->dialogs().font = [](QFont& chosen) {
             chosen = QFont(QStringLiteral("DejaVu Sans Mono"), 14);
             return true;
         };
-        form.Font1->trigger();
-        for (TMDIChild* child : {a, b, f->Trigger(form.NewCoordinateFile1)}) {
-            QCOMPARE(child->RichEdit1->font().family(), QStringLiteral("DejaVu Sans Mono"));
-            QCOMPARE(child->RichEdit1->font().pointSize(), 14);
+        form.fontAction()->trigger();
+        for (DocumentWindow* child : {a, b, f->trigger(form.newCoordinateFileAction())}) {
+            QCOMPARE(child->editor()->font().family(), QStringLiteral("DejaVu Sans Mono"));
+            QCOMPARE(child->editor()->font().pointSize(), 14);
         }
-        f->Dialogs().font = [](QFont& chosen) {
+        f->dialogs().font = [](QFont& chosen) {
             chosen = QFont(QStringLiteral("Other"), 30);
             return false;
         };
-        form.Font1->trigger();
-        QCOMPARE(form.MainFont.pointSize(), 14);
+        form.fontAction()->trigger();
+        QCOMPARE(form.mainFont.pointSize(), 14);
         QVERIFY(form.close());
-        QCOMPARE(StoredSettings().value("FontSize").toInt(), 14);
+        QCOMPARE(storedSettings().value("FontSize").toInt(), 14);
     }
 
     void helpOpensTheInstalledDocuments()
     {
-        f->WriteFile(QStringLiteral("Tessal.html"), "<html></html>");
-        StoredSettings().setValue("InstallPath", f->Folder());
+        f->writeFile(QStringLiteral("Tessal.html"), "<html></html>");
+        storedSettings().setValue("InstallPath", f->folder());
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        f->Form().Manual1->trigger();
-        f->Form().Tutorial1->trigger();
+        f->mainWindow().manualAction()->trigger();
+        f->mainWindow().tutorialAction()->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(f->FilePath("Tessal.html"))});
-        QCOMPARE(f->Dialogs().MessageTexts(),
-                 QStringList{QStringLiteral("The help file ") + f->FilePath("Tutorial.html") +
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(f->filePath("Tessal.html"))});
+        QCOMPARE(f->dialogs().messageTexts(),
+                 QStringList{QStringLiteral("The help file ") + f->filePath("Tutorial.html") +
                              QStringLiteral(" was not found.")});
     }
 
@@ -486,31 +489,31 @@ private Q_SLOTS:
     void aboutBox()
     {
         QStringList shown;
-        f->Dialogs().modal = [&shown](QDialog& dialog) {
+        f->dialogs().modal = [&shown](QDialog& dialog) {
             shown << dialog.windowTitle();
-            for (const char* name : {"ProductName", "Version", "Comments"})
+            for (const char* name : {"productNameLabel", "versionLabel", "commentsLabel"})
                 shown << dialog.findChild<QLabel*>(QLatin1String(name))->text();
             return int(QDialog::Accepted);
         };
-        f->Form().HelpAbout1->trigger();
+        f->mainWindow().aboutAction()->trigger();
         QCOMPARE(shown, (QStringList{"About", "Tessal T&C", "Version 1.13", "Transfer & Conversion Software"}));
     }
 
     void toolsMenuFollowsTheActiveWindow()
     {
-        TMainForm& form = f->Form();
+        MainWindow& form = f->mainWindow();
         auto lastMenuTitle = [&form] { return form.menuBar()->actions().last()->text(); };
         QCOMPARE(lastMenuTitle(), QStringLiteral("&Help"));
-        auto* crd = qobject_cast<TCrdChildWin*>(f->Trigger(form.NewCoordinateFile1));
+        auto* crd = qobject_cast<CoordinateWindow*>(f->trigger(form.newCoordinateFileAction()));
         QVERIFY(crd);
-        QCOMPARE(form.menuBar()->actions().last(), crd->CrdMenu1->menuAction());
+        QCOMPARE(form.menuBar()->actions().last(), crd->toolsMenu()->menuAction());
         QCOMPARE(lastMenuTitle(), QStringLiteral("&Tools"));
-        TMDIChild* fld = f->Trigger(form.NewFieldFile1);
+        DocumentWindow* fld = f->trigger(form.newFieldFileAction());
         QCOMPARE(lastMenuTitle(), QStringLiteral("&Help"));
-        f->Activate(crd);
+        f->activate(crd);
         QCOMPARE(lastMenuTitle(), QStringLiteral("&Tools"));
-        f->Trigger(form.FileCloseItem);
-        QCOMPARE(f->Active(), fld);
+        f->trigger(form.closeWindowAction());
+        QCOMPARE(f->activeWindow(), fld);
         QCOMPARE(lastMenuTitle(), QStringLiteral("&Help"));
     }
 
@@ -519,24 +522,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("statusTip");
-        QTest::newRow("open") << "FileOpen1" << "&Open..." << "Open a file";
-        QTest::newRow("import") << "ImportCoordFile1" << "&Coord File" << "Import coodinate file";
-        QTest::newRow("export") << "ExportCoordFile1" << "&Coord File" << "Export coordinate file";
-        QTest::newRow("exit") << "FileExit1" << "E&xit" << "Exit application";
-        QTest::newRow("cut") << "EditCut1" << "Cu&t" << "Cuts the selection and puts it on the Clipboard";
-        QTest::newRow("send") << "Send1" << "&Send" << "Send active file to HP48";
-        QTest::newRow("install") << "InstallTessal481" << "&Install Tessal48..." << "Install Tessal48 to HP48";
-        QTest::newRow("com") << "COM3" << "COM3" << "Set serial COM port for communication with HP48";
-        QTest::newRow("font") << "Font1" << "&Font..." << "Set font for all windows";
-        QTest::newRow("tile") << "WindowTileVertical1" << "Tile &Vertically" << "Tile Vertically";
-        QTest::newRow("new") << "FileNew1" << "&New" << "Create a new file";
+        QTest::newRow("open") << "openAction" << "&Open..." << "Open a file";
+        QTest::newRow("import") << "importCoordinateFileAction" << "&Coord File" << "Import coodinate file";
+        QTest::newRow("export") << "exportCoordinateFileAction" << "&Coord File" << "Export coordinate file";
+        QTest::newRow("exit") << "exitAction" << "E&xit" << "Exit application";
+        QTest::newRow("cut") << "cutAction" << "Cu&t" << "Cuts the selection and puts it on the Clipboard";
+        QTest::newRow("send") << "sendAction" << "&Send" << "Send active file to HP48";
+        QTest::newRow("install") << "installAction" << "&Install Tessal48..." << "Install Tessal48 to HP48";
+        QTest::newRow("com") << "com3Action" << "COM3" << "Set serial COM port for communication with HP48";
+        QTest::newRow("font") << "fontAction" << "&Font..." << "Set font for all windows";
+        QTest::newRow("tile") << "tileVerticallyAction" << "Tile &Vertically" << "Tile Vertically";
+        QTest::newRow("new") << "newAction" << "&New" << "Create a new file";
     }
     void menuTextsAndHints()
     {
         QFETCH(QString, name);
         QFETCH(QString, text);
         QFETCH(QString, statusTip);
-        auto* action = f->Form().findChild<QAction*>(name);
+        auto* action = f->mainWindow().findChild<QAction*>(name);
         QVERIFY(action);
         QCOMPARE(action->text(), text);
         QCOMPARE(action->statusTip(), statusTip);
@@ -545,19 +548,19 @@ private Q_SLOTS:
     void menuBarOrder()
     {
         QStringList titles;
-        for (QAction* a : f->Form().menuBar()->actions())
+        for (QAction* a : f->mainWindow().menuBar()->actions())
             titles << a->text();
         QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Transfer", "&View", "&Help"}));
     }
 
     void viewMenuListsTheWindows()
     {
-        TMainForm& form = f->Form();
-        f->Trigger(form.NewFieldFile1);
-        f->Trigger(form.NewTextFile1);
-        QMetaObject::invokeMethod(form.View1, "aboutToShow");
+        MainWindow& form = f->mainWindow();
+        f->trigger(form.newFieldFileAction());
+        f->trigger(form.newTextFileAction());
+        QMetaObject::invokeMethod(form.viewMenu(), "aboutToShow");
         QStringList listed;
-        for (QAction* a : form.View1->actions())
+        for (QAction* a : form.viewMenu()->actions())
             if (a->text().startsWith(QLatin1Char('&')) && a->text().at(1).isDigit())
                 listed << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
         QCOMPARE(listed, (QStringList{"&1 NONAME1.FLD   (Field File)", "&2 NONAME2.TXT   (Text File) *"}));
@@ -565,12 +568,13 @@ private Q_SLOTS:
 
     void commandsWithoutAWindowDoNothing()
     {
-        TMainForm& form = f->Form();
-        for (QAction* a : {form.Save1, form.SaveAll1, form.SaveAs1, form.FileCloseItem, form.CloseAll1, form.Print1,
-                           form.Undo1, form.EditCut1, form.EditCopy1, form.EditPaste1})
+        MainWindow& form = f->mainWindow();
+        for (QAction* a : {form.saveAction(), form.saveAllAction(), form.saveAsAction(), form.closeWindowAction(),
+                           form.closeAllAction(), form.printAction(), form.undoAction(), form.cutAction(),
+                           form.copyAction(), form.pasteAction()})
             a->trigger();
-        QCOMPARE(f->WindowCount(), 0);
-        QVERIFY(f->Dialogs().messages.isEmpty());
+        QCOMPARE(f->windowCount(), 0);
+        QVERIFY(f->dialogs().messages.isEmpty());
     }
 };
 

@@ -33,8 +33,8 @@ public:
         QString filter;
     };
 
-    ScriptedDialogs() { SetDialogs(this); }
-    ~ScriptedDialogs() override { SetDialogs(nullptr); }
+    ScriptedDialogs() { setDialogs(this); }
+    ~ScriptedDialogs() override { setDialogs(nullptr); }
 
     QList<Shown> messages;
     QList<DialogAnswer> answers;          // for Yes/No/Cancel boxes, in order
@@ -50,7 +50,7 @@ public:
     // Called as each message box is shown, before it is answered.
     std::function<void(const Shown&)> onMessage;
 
-    QStringList MessageTexts() const
+    QStringList messageTexts() const
     {
         QStringList texts;
         for (const Shown& m : messages)
@@ -58,7 +58,7 @@ public:
         return texts;
     }
 
-    DialogAnswer Message(QWidget*, MessageKind kind, const QString& text, DialogButtons buttons) override
+    DialogAnswer message(QWidget*, MessageKind kind, const QString& text, DialogButtons buttons) override
     {
         messages.append({kind, text, buttons, QThread::currentThread()});
         if (onMessage)
@@ -72,7 +72,7 @@ public:
         return answers.takeFirst();
     }
 
-    QStringList OpenFileNames(QWidget*, const QString&, const QString& start, const QString&) override
+    QStringList openFileNames(QWidget*, const QString&, const QString& start, const QString&) override
     {
         openStarts.append(start);
         if (openAnswers.isEmpty()) {
@@ -82,13 +82,13 @@ public:
         return openAnswers.takeFirst();
     }
 
-    QString OpenFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter) override
+    QString openFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter) override
     {
-        const QStringList names = OpenFileNames(parent, caption, start, filter);
+        const QStringList names = openFileNames(parent, caption, start, filter);
         return names.isEmpty() ? QString() : names.first();
     }
 
-    QString SaveFileName(QWidget*, const QString&, const QString& preset, const QString& filter) override
+    QString saveFileName(QWidget*, const QString&, const QString& preset, const QString& filter) override
     {
         saveRequests.append({preset, filter});
         if (saveAnswers.isEmpty()) {
@@ -98,7 +98,7 @@ public:
         return saveAnswers.takeFirst();
     }
 
-    bool ChooseFont(QWidget*, const QFont&, QFont& chosen) override
+    bool chooseFont(QWidget*, const QFont&, QFont& chosen) override
     {
         if (!font) {
             unexpected.append(QStringLiteral("font dialog"));
@@ -107,7 +107,7 @@ public:
         return font(chosen);
     }
 
-    bool ChoosePrinter(QWidget*, QPrinter& p) override
+    bool choosePrinter(QWidget*, QPrinter& p) override
     {
         if (!printer) {
             unexpected.append(QStringLiteral("print dialog"));
@@ -116,7 +116,7 @@ public:
         return printer(p);
     }
 
-    bool AskText(QWidget*, const QString&, const QString&, QString& text) override
+    bool askText(QWidget*, const QString&, const QString&, QString& text) override
     {
         if (textAnswers.isEmpty()) {
             unexpected.append(QStringLiteral("text dialog"));
@@ -129,7 +129,7 @@ public:
         return true;
     }
 
-    int ShowModal(QDialog& dialog) override
+    int showModal(QDialog& dialog) override
     {
         if (!modal) {
             unexpected.append(QStringLiteral("modal dialog ") + dialog.windowTitle());
@@ -147,13 +147,13 @@ public:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
     }
-    QString Path() const { return dir_.path(); }
+    QString path() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
 };
 
-inline QSettings StoredSettings()
+inline QSettings storedSettings()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ambergate"),
                      QStringLiteral("TessalTC"));

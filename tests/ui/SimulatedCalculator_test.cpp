@@ -4,8 +4,8 @@
 // never kept in the settings as the port.
 #include "UiFixture.h"
 
-#include "HPRcvDlg.h"
-#include "HPSndDlg.h"
+#include "ReceiveDialog.h"
+#include "SendDialog.h"
 #include "QtUserMessages.h"
 #include "SimulatedCalculator.h"
 
@@ -21,12 +21,12 @@ class SimulatedCalculatorTest : public QObject {
     std::unique_ptr<UiFixture> f;
     QStringList statuses;
 
-    TMainForm& Form() { return f->Form(); }
-    TSimulatedCalculator& Simulator() { return *Form().Simulator; }
-    void ChooseSimulator()
+    MainWindow& mainWindow() { return f->mainWindow(); }
+    SimulatedCalculator& simulator_() { return *mainWindow().simulator(); }
+    void chooseSimulator()
     {
-        Form().SimulatedCalculator1->trigger();
-        QVERIFY2(Simulator().Running(), qPrintable(f->Dialogs().MessageTexts().join(QLatin1Char('\n'))));
+        mainWindow().simulatedCalculatorAction()->trigger();
+        QVERIFY2(simulator_().isRunning(), qPrintable(f->dialogs().messageTexts().join(QLatin1Char('\n'))));
     }
 
 private Q_SLOTS:
@@ -37,15 +37,15 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", data->path().toLocal8Bit());
         f = std::make_unique<UiFixture>();
         statuses.clear();
-        f->Dialogs().modal = [this](QDialog& dialog) {
+        f->dialogs().modal = [this](QDialog& dialog) {
             const int result = dialog.exec();
-            statuses.append(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text());
+            statuses.append(dialog.findChild<QLabel*>(QStringLiteral("statusLabel"))->text());
             return result;
         };
     }
     void cleanup()
     {
-        const QStringList unexpected = f->Dialogs().unexpected;
+        const QStringList unexpected = f->dialogs().unexpected;
         f.reset();
         data.reset();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
@@ -53,63 +53,64 @@ private Q_SLOTS:
 
     void whatIsSentComesBackOnReceive()
     {
-        ChooseSimulator();
-        const QString device = Simulator().Device();
-        QCOMPARE(Form().PortDevice, device);
-        QCOMPARE(Form().SelectedPortDevice(), device.toStdString());
-        QVERIFY(Form().SimulatedCalculator1->isChecked());
-        QVERIFY(!Form().COM1->isChecked());
+        chooseSimulator();
+        const QString device = simulator_().device();
+        QCOMPARE(mainWindow().portDevice, device);
+        QCOMPARE(mainWindow().selectedPortDevice(), device.toStdString());
+        QVERIFY(mainWindow().simulatedCalculatorAction()->isChecked());
+        QVERIFY(!mainWindow().com1Action()->isChecked());
         // A rescan keeps it, and does not offer its terminal as a device.
-        Form().RescanPorts1->trigger();
-        QVERIFY(Form().SimulatedCalculator1->isChecked());
-        QVERIFY(Form().DevicePortItems.isEmpty());
+        mainWindow().rescanPortsAction()->trigger();
+        QVERIFY(mainWindow().simulatedCalculatorAction()->isChecked());
+        QVERIFY(mainWindow().devicePortActions().isEmpty());
 
-        f->WriteFile(QStringLiteral("PTS.CRD"), "101,5000,10000.5,100.25,CURB\r\n");
-        Form().OpenFiles({f->FilePath(QStringLiteral("PTS.CRD"))});
-        Form().Send1->trigger();
+        f->writeFile(QStringLiteral("PTS.CRD"), "101,5000,10000.5,100.25,CURB\r\n");
+        mainWindow().openFiles({f->filePath(QStringLiteral("PTS.CRD"))});
+        mainWindow().sendAction()->trigger();
         QCOMPARE(statuses, QStringList{QStringLiteral("Transfer Complete!")});
-        QTRY_VERIFY(QFileInfo::exists(data->filePath(QStringLiteral("Ambergate/TessalTC/simulated-calculator/PTS.CRD"))));
+        QTRY_VERIFY(
+            QFileInfo::exists(data->filePath(QStringLiteral("Ambergate/TessalTC/simulated-calculator/PTS.CRD"))));
 
-        Form().Receive1->trigger();
+        mainWindow().receiveAction()->trigger();
         QCOMPARE(statuses.last(), QStringLiteral("Transfer Complete!"));
-        QCOMPARE(f->WindowCount(), 2);
-        TMDIChild* received = f->Active();
-        QCOMPARE(received->FileName, QStringLiteral("PTS.CRD"));
-        QCOMPARE(received->Kind, DocumentKind::Coordinate);
-        QCOMPARE(received->Lines(), (TextLines{"101,5000.,10000.5,100.25,CURB"}));
+        QCOMPARE(f->windowCount(), 2);
+        DocumentWindow* received = f->activeWindow();
+        QCOMPARE(received->fileName, QStringLiteral("PTS.CRD"));
+        QCOMPARE(received->kind, DocumentKind::Coordinate);
+        QCOMPARE(received->fileLines(), (TextLines{"101,5000.,10000.5,100.25,CURB"}));
 
         // Choosing a real port stops it; its terminal goes with it.
-        Form().COM1->trigger();
-        QVERIFY(!Simulator().Running());
-        QVERIFY(!Form().SimulatedCalculator1->isChecked());
-        QVERIFY(Form().COM1->isChecked());
-        QVERIFY(Form().PortDevice.isEmpty());
+        mainWindow().com1Action()->trigger();
+        QVERIFY(!simulator_().isRunning());
+        QVERIFY(!mainWindow().simulatedCalculatorAction()->isChecked());
+        QVERIFY(mainWindow().com1Action()->isChecked());
+        QVERIFY(mainWindow().portDevice.isEmpty());
         QTRY_VERIFY(!QFileInfo::exists(device));
     }
 
     void theSettingsKeepTheRealPort()
     {
-        ChooseSimulator();
-        const QString device = Simulator().Device();
-        Form().close(); // no documents: the settings are written and the window closes
-        QCOMPARE(StoredSettings().value(QStringLiteral("ComPort")).toInt(), 1);
-        QCOMPARE(StoredSettings().value(QStringLiteral("ComDevice")).toString(), QString());
+        chooseSimulator();
+        const QString device = simulator_().device();
+        mainWindow().close(); // no documents: the settings are written and the window closes
+        QCOMPARE(storedSettings().value(QStringLiteral("ComPort")).toInt(), 1);
+        QCOMPARE(storedSettings().value(QStringLiteral("ComDevice")).toString(), QString());
         // The program's end stops the simulator.
-        f->DropForm();
+        f->dropMainWindow();
         QTRY_VERIFY(!QFileInfo::exists(device));
     }
 
     void aSimulatorThatDiesGivesBackThePortChosenBefore()
     {
-        ChooseSimulator();
-        QVERIFY(Simulator().ProcessId() > 0);
-        ::kill(static_cast<pid_t>(Simulator().ProcessId()), SIGKILL);
-        QTRY_COMPARE(f->Dialogs().messages.size(), 1);
-        QVERIFY(f->Dialogs().messages[0].text.startsWith(QStringLiteral("The simulated calculator has stopped.")));
-        QVERIFY(Form().PortDevice.isEmpty());
-        QCOMPARE(Form().PortNumber, quint16(1));
-        QVERIFY(Form().COM1->isChecked());
-        QVERIFY(!Form().SimulatedCalculator1->isChecked());
+        chooseSimulator();
+        QVERIFY(simulator_().processId() > 0);
+        ::kill(static_cast<pid_t>(simulator_().processId()), SIGKILL);
+        QTRY_COMPARE(f->dialogs().messages.size(), 1);
+        QVERIFY(f->dialogs().messages[0].text.startsWith(QStringLiteral("The simulated calculator has stopped.")));
+        QVERIFY(mainWindow().portDevice.isEmpty());
+        QCOMPARE(mainWindow().portNumber, quint16(1));
+        QVERIFY(mainWindow().com1Action()->isChecked());
+        QVERIFY(!mainWindow().simulatedCalculatorAction()->isChecked());
     }
 };
 

@@ -17,13 +17,13 @@ public:
     // keeps its files in, e.g. {"--receive", "{kept}"}.
     explicit SimulatorRun(QStringList mode)
     {
-        QDir().mkpath(KeptFolder());
-        mode.replaceInStrings(QStringLiteral("{kept}"), KeptFolder());
+        QDir().mkpath(keptFolder());
+        mode.replaceInStrings(QStringLiteral("{kept}"), keptFolder());
         process_.setProgram(QStringLiteral(TESSAL_BINARY_DIR "/tools/t48sim/t48sim"));
         process_.setArguments(QStringList{QStringLiteral("--pty")} + mode +
                               QStringList{QStringLiteral("--timeout"), QStringLiteral("30")});
         process_.setStandardInputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(LogPath());
+        process_.setStandardErrorFile(logPath());
         process_.start();
         if (!process_.waitForStarted(5000))
             return;
@@ -45,29 +45,29 @@ public:
     SimulatorRun& operator=(const SimulatorRun&) = delete;
 
     // The PC's end of the pseudo-terminal; empty when it did not start.
-    const QString& Device() const { return device_; }
-    QString KeptFolder() const { return dir_.filePath(QStringLiteral("kept")); }
-    QString Kept(const QString& name) const { return KeptFolder() + QLatin1Char('/') + name; }
+    const QString& device() const { return device_; }
+    QString keptFolder() const { return dir_.filePath(QStringLiteral("kept")); }
+    QString kept(const QString& name) const { return keptFolder() + QLatin1Char('/') + name; }
 
     // Waits for the simulator to end: its exit status, or -1 when it was
     // still running after `ms`.
-    int Finish(int ms)
+    int finish(int ms)
     {
         if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(ms))
             return -1;
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
 
-    QString Log() const
+    QString log() const
     {
-        QFile log(LogPath());
+        QFile log(logPath());
         return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
     }
 
     // The lines of a file it kept, line breaks removed.
-    QStringList KeptLines(const QString& name) const
+    QStringList keptLines(const QString& name) const
     {
-        QFile file(Kept(name));
+        QFile file(kept(name));
         if (!file.open(QIODevice::ReadOnly))
             return {QStringLiteral("<not kept>")};
         QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
@@ -77,7 +77,7 @@ public:
     }
 
 private:
-    QString LogPath() const { return dir_.filePath(QStringLiteral("t48sim.log")); }
+    QString logPath() const { return dir_.filePath(QStringLiteral("t48sim.log")); }
 
     QTemporaryDir dir_;
     QProcess process_;

@@ -6,11 +6,11 @@
 #include "SimulatorRun.h"
 #include "UiFixture.h"
 
-#include "HPInstallDlg.h"
-#include "HPRcvDlg.h"
-#include "HPSndDlg.h"
+#include "InstallDialog.h"
+#include "ReceiveDialog.h"
+#include "SendDialog.h"
 #include "QtUserMessages.h"
-#include "link/Install.h"
+#include "link/InstallTransfer.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -49,7 +49,7 @@ class DialogOperator {
 public:
     explicit DialogOperator(ScriptedDialogs& dialogs)
     {
-        dialogs.modal = [this](QDialog& dialog) { return Run(dialog); };
+        dialogs.modal = [this](QDialog& dialog) { return run(dialog); };
     }
 
     std::function<void(QDialog&)> during;
@@ -57,15 +57,15 @@ public:
     QStringList stuck;
 
 private:
-    int Run(QDialog& dialog)
+    int run(QDialog& dialog)
     {
         DialogRun run;
         run.caption = dialog.windowTitle();
-        auto* label = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
-        auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
-        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("OKBitBtn1"));
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
+        auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         if (!ok)
-            ok = dialog.findChild<QPushButton*>(QStringLiteral("OKBitBtn"));
+            ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         auto note = [&] {
             run.status = label->text();
             run.position = bar->value();
@@ -97,11 +97,11 @@ private:
 };
 
 // Clicks the installer's Transfer button once.
-void PressTransfer(QDialog& dialog)
+void pressTransfer(QDialog& dialog)
 {
-    auto* install = qobject_cast<THPInstallDlg*>(&dialog);
-    if (install && install->TransferBitBtn->isEnabled() && !install->Running() && !install->Succeeded())
-        install->TransferBitBtn->click();
+    auto* install = qobject_cast<InstallDialog*>(&dialog);
+    if (install && install->transferButton()->isEnabled() && !install->isRunning() && !install->succeeded())
+        install->transferButton()->click();
 }
 
 // The first call is the start of the wait for the calculator's first NAK,
@@ -114,10 +114,10 @@ private:
     std::atomic<int> calls_{0};
 };
 
-QStringList WindowLines(TMDIChild* child)
+QStringList windowLines(DocumentWindow* child)
 {
     QStringList lines;
-    for (const std::string& line : child->Lines())
+    for (const std::string& line : child->fileLines())
         lines.append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
     return lines;
 }
@@ -130,17 +130,17 @@ class TransfersTest : public QObject {
     std::unique_ptr<QtUserMessages> messages;
     std::unique_ptr<DialogOperator> user;
 
-    TMDIChild* OpenFile(const QString& name, const QByteArray& bytes)
+    DocumentWindow* openFile(const QString& name, const QByteArray& bytes)
     {
-        f->WriteFile(name, bytes);
-        f->Form().OpenFiles({f->FilePath(name)});
-        return f->Active();
+        f->writeFile(name, bytes);
+        f->mainWindow().openFiles({f->filePath(name)});
+        return f->activeWindow();
     }
-    QList<TMDIChild*> Windows()
+    QList<DocumentWindow*> Windows()
     {
-        QList<TMDIChild*> windows;
-        for (QMdiSubWindow* w : f->Form().MDIClient->subWindowList(QMdiArea::CreationOrder))
-            windows.append(qobject_cast<TMDIChild*>(w));
+        QList<DocumentWindow*> windows;
+        for (QMdiSubWindow* w : f->mainWindow().mdiArea()->subWindowList(QMdiArea::CreationOrder))
+            windows.append(qobject_cast<DocumentWindow*>(w));
         return windows;
     }
 
@@ -148,14 +148,14 @@ private Q_SLOTS:
     void init()
     {
         f = std::make_unique<UiFixture>();
-        messages = std::make_unique<QtUserMessages>(&f->Form());
+        messages = std::make_unique<QtUserMessages>(&f->mainWindow());
         SetUserMessages(messages.get());
-        user = std::make_unique<DialogOperator>(f->Dialogs());
+        user = std::make_unique<DialogOperator>(f->dialogs());
     }
     void cleanup()
     {
         SetUserMessages(nullptr);
-        const QStringList problems = f->Dialogs().unexpected + user->stuck;
+        const QStringList problems = f->dialogs().unexpected + user->stuck;
         user.reset();
         messages.reset();
         f.reset();
@@ -165,11 +165,11 @@ private Q_SLOTS:
     void sendOfAFieldWindowPutsItsRecordsOnTheLine()
     {
         SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}")});
-        QVERIFY(!sim.Device().isEmpty());
-        f->Form().PortDevice = sim.Device();
-        OpenFile(QStringLiteral("SITE.FLD"), FieldFile);
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        openFile(QStringLiteral("SITE.FLD"), FieldFile);
 
-        f->Form().Send1->trigger();
+        f->mainWindow().sendAction()->trigger();
 
         QCOMPARE(user->runs.size(), 1);
         const DialogRun& run = user->runs[0];
@@ -178,8 +178,8 @@ private Q_SLOTS:
         QVERIFY(!run.neededOk); // a completed send closes its dialog
         QCOMPARE(run.maximum, 4);
         QCOMPARE(run.position, 4);
-        QVERIFY(f->Form().HPSndDlg->Succeeded);
-        QCOMPARE(sim.Finish(5000), 0);
+        QVERIFY(f->mainWindow().sendDialog()->succeeded);
+        QCOMPARE(sim.finish(5000), 0);
         // No more files ("0"), the upper-cased name, OK, one setup group
         // with its backsight and shot, EOT.
         const QStringList expected = {QStringLiteral("0"),
@@ -191,8 +191,8 @@ private Q_SLOTS:
                                       QStringLiteral("{\"101\"{\"L\"123.453 250.125 90. 1.5 \"R\"2. \"CURB\"}}"),
                                       QStringLiteral("<end>"),
                                       QStringLiteral("\\x04")};
-        QCOMPARE(sim.KeptLines(QStringLiteral("SITE.FLD.packets")), expected);
-        QVERIFY(f->Dialogs().messages.isEmpty());
+        QCOMPARE(sim.keptLines(QStringLiteral("SITE.FLD.packets")), expected);
+        QVERIFY(f->dialogs().messages.isEmpty());
     }
 
     void sendAllStopsAtTheFirstWindowNotSent_data()
@@ -216,18 +216,18 @@ private Q_SLOTS:
         QFETCH(QStringList, faults);
         QFETCH(QStringList, statuses);
         SimulatorRun sim(QStringList{QStringLiteral("--receive"), QStringLiteral("{kept}")} + faults);
-        QVERIFY(!sim.Device().isEmpty());
-        f->Form().PortDevice = sim.Device();
-        OpenFile(QStringLiteral("A.CRD"), PointFile);
-        OpenFile(middle, PointFile);
-        OpenFile(QStringLiteral("C.CRD"), PointFile);
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+        openFile(middle, PointFile);
+        openFile(QStringLiteral("C.CRD"), PointFile);
         // The batch order: the active window, then the others front to back.
         QStringList order;
-        for (TMDIChild* child : f->Form().Children())
-            order.append(TMDIChild::NamePart(child->FileName));
+        for (DocumentWindow* child : f->mainWindow().documentWindows())
+            order.append(DocumentWindow::namePart(child->fileName));
         QCOMPARE(order, (QStringList{QStringLiteral("C.CRD"), middle, QStringLiteral("A.CRD")}));
 
-        f->Form().SendAll1->trigger();
+        f->mainWindow().sendAllAction()->trigger();
 
         QStringList shown;
         for (const DialogRun& run : user->runs)
@@ -235,28 +235,28 @@ private Q_SLOTS:
         QCOMPARE(shown, statuses);
         // The first file announced another one to follow (the simulator
         // keeps it a moment after its last answer).
-        QTRY_COMPARE_WITH_TIMEOUT(sim.KeptLines(QStringLiteral("C.CRD.packets")).value(0), QStringLiteral("1"), 3000);
-        QVERIFY(!QFile::exists(sim.Kept(middle)));
-        QVERIFY(!QFile::exists(sim.Kept(QStringLiteral("A.CRD"))));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.keptLines(QStringLiteral("C.CRD.packets")).value(0), QStringLiteral("1"), 3000);
+        QVERIFY(!QFile::exists(sim.kept(middle)));
+        QVERIFY(!QFile::exists(sim.kept(QStringLiteral("A.CRD"))));
         if (!faults.isEmpty()) {
             QVERIFY(user->runs.last().neededOk); // the failure stays until OK
-            QCOMPARE(sim.Finish(5000), 1);
-            QVERIFY2(sim.Log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.Log()));
+            QCOMPARE(sim.finish(5000), 1);
+            QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
         }
     }
 
     void receiveOpensAWindowPerAnnouncedFile()
     {
-        f->WriteFile(QStringLiteral("A.FLD"), "Tessal 1.05\r\n"
+        f->writeFile(QStringLiteral("A.FLD"), "Tessal 1.05\r\n"
                                               "OC,P1,IRON PIN,P2,NAIL,,5.25\r\n"
                                               "FS,101,123.4530,250.125,90.0000,1.5,R,2.0,CURB\r\n");
-        f->WriteFile(QStringLiteral("B.CRD"), PointFile);
-        SimulatorRun sim({QStringLiteral("--send"), f->FilePath(QStringLiteral("A.FLD")),
-                          f->FilePath(QStringLiteral("B.CRD"))});
-        QVERIFY(!sim.Device().isEmpty());
-        f->Form().PortDevice = sim.Device();
+        f->writeFile(QStringLiteral("B.CRD"), PointFile);
+        SimulatorRun sim({QStringLiteral("--send"), f->filePath(QStringLiteral("A.FLD")),
+                          f->filePath(QStringLiteral("B.CRD"))});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
 
-        f->Form().Receive1->trigger();
+        f->mainWindow().receiveAction()->trigger();
 
         QCOMPARE(user->runs.size(), 2);
         for (const DialogRun& run : user->runs) {
@@ -264,7 +264,7 @@ private Q_SLOTS:
             QCOMPARE(run.status, QStringLiteral("Transfer Complete!"));
             QVERIFY(!run.neededOk);
         }
-        QCOMPARE(sim.Finish(5000), 0);
+        QCOMPARE(sim.finish(5000), 0);
 
         struct Expected {
             QString name;
@@ -280,19 +280,19 @@ private Q_SLOTS:
             {QStringLiteral("B.CRD"), DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
              {QStringLiteral("101,5000.,10000.5,100.25,CURB")}},
         };
-        const QList<TMDIChild*> windows = Windows();
+        const QList<DocumentWindow*> windows = Windows();
         QCOMPARE(windows.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            TMDIChild* child = windows[i];
-            QCOMPARE(child->FileName, expected[i].name);
-            QCOMPARE(child->Kind, expected[i].kind);
+            DocumentWindow* child = windows[i];
+            QCOMPARE(child->fileName, expected[i].name);
+            QCOMPARE(child->kind, expected[i].kind);
             QCOMPARE(child->windowTitle(), expected[i].name + expected[i].suffix);
-            QCOMPARE(WindowLines(child), expected[i].lines);
-            QVERIFY(child->RichEdit1->Caret() == TLineEditor::Position{});
+            QCOMPARE(windowLines(child), expected[i].lines);
+            QVERIFY(child->editor()->caret() == LineEditor::Position{});
             // Not on disk yet: closing it would ask to save it.
-            QVERIFY(child->Modified());
+            QVERIFY(child->isModified());
         }
-        QCOMPARE(f->Active(), windows.last());
+        QCOMPARE(f->activeWindow(), windows.last());
     }
 
     void cancelStopsAWaitingTransferAtOnce_data()
@@ -321,24 +321,24 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QStringList, mode);
         QFETCH(QString, how);
-        f->WriteFile(QStringLiteral("A.FLD"), FieldFile);
-        f->WriteFile(QLatin1String(LibraryFileName), QByteArray(1000, 'x'));
-        f->Form().InstallPath = f->Folder();
-        mode.replaceInStrings(QStringLiteral("{fld}"), f->FilePath(QStringLiteral("A.FLD")));
+        f->writeFile(QStringLiteral("A.FLD"), FieldFile);
+        f->writeFile(QLatin1String(LibraryFileName), QByteArray(1000, 'x'));
+        f->mainWindow().installPath = f->folder();
+        mode.replaceInStrings(QStringLiteral("{fld}"), f->filePath(QStringLiteral("A.FLD")));
         SimulatorRun sim(mode);
-        QVERIFY(!sim.Device().isEmpty());
-        f->Form().PortDevice = sim.Device();
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
         if (command == QLatin1String("send"))
-            OpenFile(QStringLiteral("SITE.CRD"), PointFile);
+            openFile(QStringLiteral("SITE.CRD"), PointFile);
 
         QElapsedTimer silent;
         QElapsedTimer sinceCancel;
         user->during = [&](QDialog& dialog) {
-            PressTransfer(dialog);
+            pressTransfer(dialog);
             if (sinceCancel.isValid())
                 return;
             if (!silent.isValid()) {
-                if (sim.Log().contains(QStringLiteral("silent after")))
+                if (sim.log().contains(QStringLiteral("silent after")))
                     silent.start();
                 return;
             }
@@ -350,30 +350,30 @@ private Q_SLOTS:
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             else if (how == QLatin1String("frame"))
                 dialog.close();
-            else if (auto* install = qobject_cast<THPInstallDlg*>(&dialog))
-                install->AbortBitBtn->click();
+            else if (auto* install = qobject_cast<InstallDialog*>(&dialog))
+                install->abortButton()->click();
             else
-                dialog.findChild<QPushButton*>(QStringLiteral("CancelBitBtn1"))->click();
+                dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
         };
 
         if (command == QLatin1String("receive"))
-            f->Form().Receive1->trigger();
+            f->mainWindow().receiveAction()->trigger();
         else if (command == QLatin1String("send"))
-            f->Form().Send1->trigger();
+            f->mainWindow().sendAction()->trigger();
         else
-            f->Form().InstallTessal481->trigger();
+            f->mainWindow().installAction()->trigger();
         const qint64 took = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
 
-        QVERIFY2(sinceCancel.isValid(), qPrintable(sim.Log()));
+        QVERIFY2(sinceCancel.isValid(), qPrintable(sim.log()));
         QVERIFY2(took < 500, qPrintable(QString::number(took) + QStringLiteral(" ms")));
         // The dialog went at once; the Receive command stopped although
         // another file was announced, and opened no window.
         QCOMPARE(user->runs.size(), 1);
         QVERIFY(!user->runs[0].neededOk);
-        QCOMPARE(f->WindowCount(), command == QLatin1String("send") ? 1 : 0);
-        QVERIFY(f->Dialogs().messages.isEmpty());
-        QCOMPARE(sim.Finish(5000), 1);
-        QVERIFY2(sim.Log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.Log()));
+        QCOMPARE(f->windowCount(), command == QLatin1String("send") ? 1 : 0);
+        QVERIFY(f->dialogs().messages.isEmpty());
+        QCOMPARE(sim.finish(5000), 1);
+        QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
     }
 
     void nothingIsSentWhenTheCheckFails_data()
@@ -383,7 +383,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("field line that does not parse")
-            << QStringLiteral("BAD.FLD") << QByteArray("Tessal 1.05\r\nQQ,1,2\r\n") << QStringLiteral("Error at line 2");
+            << QStringLiteral("BAD.FLD") << QByteArray("Tessal 1.05\r\nQQ,1,2\r\n")
+            << QStringLiteral("Error at line 2");
         QTest::newRow("text window") << QStringLiteral("NOTES.TXT") << QByteArray("OC,P1\r\n") << QString();
     }
     void nothingIsSentWhenTheCheckFails()
@@ -391,12 +392,12 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
-        TMDIChild* child = OpenFile(name, text);
+        DocumentWindow* child = openFile(name, text);
 
-        QVERIFY(!child->SendToCalculator(false));
+        QVERIFY(!child->sendToCalculator(false));
 
         QVERIFY(user->runs.isEmpty());
-        const QStringList shown = f->Dialogs().MessageTexts();
+        const QStringList shown = f->dialogs().messageTexts();
         if (message.isEmpty()) {
             QVERIFY(shown.isEmpty());
         } else {
@@ -411,14 +412,14 @@ private Q_SLOTS:
         QByteArray library;
         for (int i = 0; i < 300; ++i)
             library.append(char(i * 7));
-        f->WriteFile(QLatin1String(LibraryFileName), library);
-        f->Form().InstallPath = f->Folder();
+        f->writeFile(QLatin1String(LibraryFileName), library);
+        f->mainWindow().installPath = f->folder();
         SimulatorRun sim({QStringLiteral("--install"), QStringLiteral("{kept}")});
-        QVERIFY(!sim.Device().isEmpty());
-        f->Form().PortDevice = sim.Device();
-        user->during = PressTransfer;
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        user->during = pressTransfer;
 
-        f->Form().InstallTessal481->trigger();
+        f->mainWindow().installAction()->trigger();
 
         QCOMPARE(user->runs.size(), 1);
         const DialogRun& run = user->runs[0];
@@ -427,41 +428,41 @@ private Q_SLOTS:
         QCOMPARE(run.status, QStringLiteral("Transfer Complete!"));
         QCOMPARE(run.maximum, 3);
         QCOMPARE(run.position, 3);
-        QCOMPARE(sim.Finish(5000), 0);
-        QCOMPARE(UiFixture::ReadFile(sim.Kept(QStringLiteral("T48"))), library + QByteArray(84, '\x1a'));
-        QVERIFY(f->Dialogs().messages.isEmpty());
+        QCOMPARE(sim.finish(5000), 0);
+        QCOMPARE(UiFixture::readFile(sim.kept(QStringLiteral("T48"))), library + QByteArray(84, '\x1a'));
+        QVERIFY(f->dialogs().messages.isEmpty());
     }
 
     void installerTimesOutWithoutTheCalculator()
     {
-        f->WriteFile(QLatin1String(LibraryFileName), QByteArray(200, 'x'));
-        f->Form().InstallPath = f->Folder();
+        f->writeFile(QLatin1String(LibraryFileName), QByteArray(200, 'x'));
+        f->mainWindow().installPath = f->folder();
         SimulatorRun sim({QStringLiteral("--install"), QStringLiteral("{kept}"), QStringLiteral("--silent-after"),
                           QStringLiteral("0")});
-        QVERIFY(!sim.Device().isEmpty());
-        f->Form().PortDevice = sim.Device();
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
         JumpingClock clock;
-        QPointer<THPInstallDlg> shown;
+        QPointer<InstallDialog> shown;
         user->during = [&](QDialog& dialog) {
-            shown = qobject_cast<THPInstallDlg*>(&dialog);
-            if (shown && !shown->Running() && !shown->Succeeded())
-                shown->Clock = &clock;
-            PressTransfer(dialog);
+            shown = qobject_cast<InstallDialog*>(&dialog);
+            if (shown && !shown->isRunning() && !shown->succeeded())
+                shown->clock = &clock;
+            pressTransfer(dialog);
         };
         QString statusAtMessage;
-        f->Dialogs().onMessage = [&](const ScriptedDialogs::Shown&) {
+        f->dialogs().onMessage = [&](const ScriptedDialogs::Shown&) {
             if (shown)
-                statusAtMessage = shown->Label1->text();
+                statusAtMessage = shown->statusLabel()->text();
         };
 
-        f->Form().InstallTessal481->trigger();
+        f->mainWindow().installAction()->trigger();
 
-        QCOMPARE(f->Dialogs().MessageTexts(), QStringList{QStringLiteral("Communication Error!")});
+        QCOMPARE(f->dialogs().messageTexts(), QStringList{QStringLiteral("Communication Error!")});
         QCOMPARE(statusAtMessage, QStringLiteral("Timed out error!"));
         QCOMPARE(user->runs.size(), 1);
         QVERIFY(!user->runs[0].neededOk); // the failure closes the dialog
-        QCOMPARE(sim.Finish(5000), 1);
-        QVERIFY2(sim.Log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.Log()));
+        QCOMPARE(sim.finish(5000), 1);
+        QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
     }
 
     void installerRefusesAMissingOrUnreadableLibrary_data()
@@ -479,13 +480,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(int, dialogs);
         if (folderInItsPlace)
-            QVERIFY(QDir(f->Folder()).mkdir(QLatin1String(LibraryFileName)));
-        f->Form().InstallPath = f->Folder();
-        user->during = PressTransfer;
+            QVERIFY(QDir(f->folder()).mkdir(QLatin1String(LibraryFileName)));
+        f->mainWindow().installPath = f->folder();
+        user->during = pressTransfer;
 
-        f->Form().InstallTessal481->trigger();
+        f->mainWindow().installAction()->trigger();
 
-        QCOMPARE(f->Dialogs().MessageTexts(), QStringList{message});
+        QCOMPARE(f->dialogs().messageTexts(), QStringList{message});
         QCOMPARE(user->runs.size(), dialogs);
         if (dialogs > 0)
             QVERIFY(!user->runs[0].neededOk);
@@ -493,17 +494,20 @@ private Q_SLOTS:
 
     void installerShowsTheKeyStrokes()
     {
-        THPInstallDlg dialog;
+        InstallDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Tessal48 Software Installation"));
-        QCOMPARE(dialog.Label2->text(), QStringLiteral("Instructions to install Tessal48 on the HP48GX by serial cable"));
-        QVERIFY(dialog.Label2->font().bold());
-        QVERIFY(dialog.Memo1->isReadOnly());
-        QCOMPARE(dialog.Memo1->font().pixelSize(), 15);
-        QCOMPARE(dialog.Label1->text(), QStringLiteral("File Transfer Progress"));
-        QCOMPARE(dialog.Label3->text() + dialog.Label13->text() + dialog.Label14->text(), QStringLiteral("0%50%100%"));
+        QCOMPARE(dialog.headingLabel()->text(),
+                 QStringLiteral("Instructions to install Tessal48 on the HP48GX by serial cable"));
+        QVERIFY(dialog.headingLabel()->font().bold());
+        QVERIFY(dialog.instructionsView()->isReadOnly());
+        QCOMPARE(dialog.instructionsView()->font().pixelSize(), 15);
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("File Transfer Progress"));
+        QCOMPARE(dialog.zeroPercentLabel()->text() + dialog.fiftyPercentLabel()->text() +
+                     dialog.hundredPercentLabel()->text(),
+                 QStringLiteral("0%50%100%"));
 
         QStringList memo;
-        for (QTextBlock block = dialog.Memo1->document()->begin(); block.isValid(); block = block.next())
+        for (QTextBlock block = dialog.instructionsView()->document()->begin(); block.isValid(); block = block.next())
             memo.append(block.text());
         QCOMPARE(memo.size(), 33);
         // Blank lines and trailing spaces stay as written.

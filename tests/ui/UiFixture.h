@@ -3,7 +3,7 @@
 // on first use (so a test can store settings before it is created).
 #pragma once
 
-#include "Main.h"
+#include "MainWindow.h"
 #include "ScriptedDialogs.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@ struct FakePorts {
     std::vector<std::string> others;
     QStringList probed;
 
-    PortScanner Scanner()
+    PortScanner scanner()
     {
         return PortScanner{[this](const std::string& device) {
                                probed.append(QString::fromStdString(device));
@@ -46,29 +46,29 @@ public:
         form_.reset();
     }
 
-    TMainForm& Form()
+    MainWindow& mainWindow()
     {
         if (!form_) {
-            form_ = std::make_unique<TMainForm>(ports.Scanner());
+            form_ = std::make_unique<MainWindow>(ports.scanner());
             form_->resize(1000, 800);
             form_->show();
         }
         return *form_;
     }
-    bool HasForm() const { return form_ != nullptr; }
-    void DropForm() { form_.reset(); }
+    bool hasMainWindow() const { return form_ != nullptr; }
+    void dropMainWindow() { form_.reset(); }
 
-    ScriptedDialogs& Dialogs() { return *dialogs_; }
-    QString FilePath(const QString& name) const { return files_->filePath(name); }
-    QString Folder() const { return files_->path(); }
+    ScriptedDialogs& dialogs() { return *dialogs_; }
+    QString filePath(const QString& name) const { return files_->filePath(name); }
+    QString folder() const { return files_->path(); }
 
-    void WriteFile(const QString& name, const QByteArray& bytes) const
+    void writeFile(const QString& name, const QByteArray& bytes) const
     {
-        QFile file(FilePath(name));
+        QFile file(filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), bytes.size());
     }
-    static QByteArray ReadFile(const QString& path)
+    static QByteArray readFile(const QString& path)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -76,15 +76,15 @@ public:
         return file.readAll();
     }
 
-    int WindowCount() { return static_cast<int>(Form().MDIClient->subWindowList().size()); }
-    TMDIChild* Active() { return Form().ActiveChild(); }
-    void Activate(TMDIChild* child) { Form().MDIClient->setActiveSubWindow(child); }
-    TMDIChild* Trigger(QAction* action)
+    int windowCount() { return static_cast<int>(mainWindow().mdiArea()->subWindowList().size()); }
+    DocumentWindow* activeWindow() { return mainWindow().activeDocumentWindow(); }
+    void activate(DocumentWindow* child) { mainWindow().mdiArea()->setActiveSubWindow(child); }
+    DocumentWindow* trigger(QAction* action)
     {
         action->trigger();
-        return Active();
+        return activeWindow();
     }
-    void Type(TMDIChild* child, const QString& text) { QTest::keyClicks(child->RichEdit1, text); }
+    void type(DocumentWindow* child, const QString& text) { QTest::keyClicks(child->editor(), text); }
 
     FakePorts ports;
 
@@ -92,5 +92,5 @@ private:
     std::unique_ptr<TemporarySettings> settings_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<QTemporaryDir> files_;
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
 };

@@ -1,0 +1,140 @@
+#include "CoordinateWindow.h"
+
+#include "ClosestSortDialog.h"
+#include "PlotView.h"
+#include "LatinText.h"
+#include "LineEditor.h"
+#include "coords/CrdCommands.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QLayout>
+#include <QMenu>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A large file takes a moment to rewrite. (Never around a message box.)
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+CoordinateWindow::CoordinateWindow(QWidget* parent)
+    : DocumentWindow(DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
+                     QStringLiteral("Coordinate files (*.crd *.CRD)"), parent)
+{
+    toolsMenu_ = new QMenu(QStringLiteral("&Tools"), this);
+    toolsMenu_->setObjectName(QStringLiteral("toolsMenu"));
+    auto item = [this](QMenu* menu, QAction*& member, const char* name, const QString& caption) {
+        member = menu->addAction(caption);
+        member->setObjectName(QLatin1String(name));
+    };
+    item(toolsMenu_, inverseAction_, "inverseAction", QStringLiteral("&Inverse"));
+    item(toolsMenu_, transformAction_, "transformAction", QStringLiteral("&Translation/Rotation..."));
+    sortMenu_ = toolsMenu_->addMenu(QStringLiteral("&Sort"));
+    sortMenu_->setObjectName(QStringLiteral("sortMenu"));
+    item(sortMenu_, sortAlphabeticallyAction_, "sortAlphabeticallyAction", QStringLiteral("&Alphabetic"));
+    item(sortMenu_, sortClosestToPointAction_, "sortClosestToPointAction", QStringLiteral("&Closest to point..."));
+    item(sortMenu_, reverseOrderAction_, "reverseOrderAction", QStringLiteral("&Reverse"));
+    toolsMenu_->addSeparator();
+    item(toolsMenu_, plotAction_, "plotAction", QStringLiteral("&Plot"));
+    plotAction_->setCheckable(true);
+    plotAction_->setStatusTip(QStringLiteral("Show the points as a picture"));
+    connect(inverseAction_, &QAction::triggered, this, &CoordinateWindow::showInverse);
+    connect(transformAction_, &QAction::triggered, this, &CoordinateWindow::transformPoints);
+    connect(sortAlphabeticallyAction_, &QAction::triggered, this, &CoordinateWindow::sortAlphabetically);
+    connect(sortClosestToPointAction_, &QAction::triggered, this, &CoordinateWindow::sortClosestToPoint);
+    connect(reverseOrderAction_, &QAction::triggered, this, &CoordinateWindow::reverseOrder);
+    connect(plotAction_, &QAction::triggered, this, &CoordinateWindow::showPlot);
+
+    // The editor moves into the first of two tabs; the plot is the second.
+    QLayout* body = widget()->layout();
+    tabs_ = new QTabWidget(widget());
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->setTabPosition(QTabWidget::South);
+    tabs_->setDocumentMode(true);
+    delete body->replaceWidget(editor(), tabs_); // the editor's old layout item is ours to free
+    tabs_->addTab(editor(), QStringLiteral("Text"));
+    plotView_ = new PlotView(tabs_);
+    tabs_->addTab(plotView_, QStringLiteral("Plot"));
+    plotView_->follow(editor());
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { plotAction_->setChecked(index == 1); });
+}
+
+bool CoordinateWindow::saveAs() { return saveDocumentAs(); }
+bool CoordinateWindow::querySave() { return querySaveDocument(); }
+void CoordinateWindow::undoEdit() { undoDocument(); }
+bool CoordinateWindow::save() { return saveDocument(); }
+void CoordinateWindow::printDocument() { printWholeDocument(); }
+
+bool CoordinateWindow::sendToCalculator(bool moreFiles)
+{
+    if (RebuildPointList(pointList, fileLines()) != 0)
+        return false;
+    pointList.Clear();
+    return sendCheckedDocument(moreFiles);
+}
+
+void CoordinateWindow::sortAlphabetically()
+{
+    TextLines lines = fileLines();
+    if (SortLines(pointList, lines, SortKind::Alphabetic))
+        replaceLines(lines);
+}
+
+void CoordinateWindow::reverseOrder()
+{
+    TextLines lines = fileLines();
+    if (SortLines(pointList, lines, SortKind::Reverse))
+        replaceLines(lines);
+}
+
+void CoordinateWindow::sortClosestToPoint()
+{
+    if (RebuildPointList(pointList, fileLines()) != 0 || pointList.empty())
+        return;
+    TextLines idLines;
+    GetPointIds(pointList, idLines);
+    QStringList ids;
+    ids.reserve(static_cast<qsizetype>(idLines.size()));
+    for (const std::string& id : idLines)
+        ids.append(QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())));
+    // The user's own text order, letters' case ignored; repeated ids stay.
+    // (Folded first: not every collation backend ignores case itself.)
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(static_cast<std::size_t>(ids.size()));
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        keys.emplace_back(collator.sortKey(ids[i].toCaseFolded()), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QStringList sorted;
+    sorted.reserve(ids.size());
+    for (const auto& key : keys)
+        sorted.append(ids[key.second]);
+    ids.swap(sorted);
+
+    ClosestSortDialog& dialog = closestSortDialog(this);
+    setPointEntries(*dialog.pointBox(), ids);
+    if (dialog.execute() != QDialog::Accepted)
+        return;
+    if (!SortClosestTo(pointList, dialog.pointBox()->currentText().toLatin1().toStdString()))
+        return;
+    WaitCursor wait;
+    TextLines lines;
+    WritePointsBack(pointList, lines);
+    replaceLines(lines);
+}
+
+void CoordinateWindow::showPlot(bool show) { tabs_->setCurrentIndex(show ? 1 : 0); }

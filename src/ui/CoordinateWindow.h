@@ -1,0 +1,71 @@
+// The coordinate file window. Its Tools menu is shown in the main menu bar while
+// it is the active window.
+#pragma once
+
+#include "DocumentWindow.h"
+#include "coords/CrdEngine.h"
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class PlotView;
+
+class CoordinateWindow : public DocumentWindow {
+    Q_OBJECT
+public:
+    explicit CoordinateWindow(QWidget* parent = nullptr);
+
+    bool saveAs() override;
+    bool querySave() override;
+    // Every line must read as a point first; repeated ids only warn.
+    bool sendToCalculator(bool moreFiles) override;
+    void undoEdit() override;
+    bool save() override;
+    void printDocument() override;
+
+    // The export command on this window: the points in a layout chosen in
+    // the format dialog, to a file chosen in the save dialog.
+    void exportCoordinateFile();
+    // Import into this new, empty window: true when a file was read; its
+    // path is then in `chosenFile` and the window's fileName is the file's
+    // name with ".CRD".
+    bool importCoordinateFile(QString& chosenFile);
+
+    // The points read from the lines; rebuilt by every command.
+    CCrdEngine pointList;
+
+    // "&Tools", owned by the window.
+    QMenu* toolsMenu() const { return toolsMenu_; }
+    QAction* inverseAction() const { return inverseAction_; }
+    QAction* transformAction() const { return transformAction_; }
+    QMenu* sortMenu() const { return sortMenu_; }
+    QAction* sortAlphabeticallyAction() const { return sortAlphabeticallyAction_; }
+    QAction* sortClosestToPointAction() const { return sortClosestToPointAction_; }
+    QAction* reverseOrderAction() const { return reverseOrderAction_; }
+    QAction* plotAction() const { return plotAction_; }
+
+    // The text and the plot of its points, as two tabs.
+    QTabWidget* tabs() const { return tabs_; }
+    PlotView* plotView() const { return plotView_; }
+
+public Q_SLOTS:
+    void showInverse();
+    void transformPoints();
+    void sortAlphabetically();
+    void sortClosestToPoint();
+    void reverseOrder();
+    // Shows the plot, or the text again.
+    void showPlot(bool show);
+
+private:
+    QMenu* toolsMenu_ = nullptr;
+    QAction* inverseAction_ = nullptr;
+    QAction* transformAction_ = nullptr;
+    QMenu* sortMenu_ = nullptr;
+    QAction* sortAlphabeticallyAction_ = nullptr;
+    QAction* sortClosestToPointAction_ = nullptr;
+    QAction* reverseOrderAction_ = nullptr;
+    QAction* plotAction_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    PlotView* plotView_ = nullptr;
+};

@@ -1,0 +1,255 @@
+#include "DocumentWindow.h"
+
+#include "AppIcon.h"
+#include "LatinText.h"
+#include "LineEditor.h"
+#include "UiDialogs.h"
+#include "records/SurveyRecords.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+SendDialogRunner sendDialogRunner;
+
+} // namespace
+
+void setSendDialogRunner(SendDialogRunner runner) { sendDialogRunner = std::move(runner); }
+
+void showNotAvailable(QWidget* parent, const QString& command)
+{
+    showInformationBox(parent, command + QStringLiteral(" is not available in this version yet."));
+}
+
+DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& captionSuffix, const QString& saveFilter,
+                               QWidget* parent)
+    : QMdiSubWindow(parent), kind(documentKind), captionSuffix_(captionSuffix), saveFilter_(saveFilter)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(appIcon());
+
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Lines are never wrapped: a coordinate or field record is one line.
+    editor_ = new LineEditor(body);
+    editor_->setObjectName(QStringLiteral("editor"));
+    editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(editor_);
+
+    statusBar_ = new QStatusBar(body);
+    statusBar_->setObjectName(QStringLiteral("statusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    caretPositionLabel_ = new QLabel(statusBar_);
+    caretPositionLabel_->setObjectName(QStringLiteral("caretPositionLabel"));
+    caretPositionLabel_->setMinimumWidth(50);
+    statusBar_->addWidget(caretPositionLabel_);
+    layout->addWidget(statusBar_);
+
+    setWidget(body);
+
+    // Covers every way the caret moves: keys, clicks, edits, undo.
+    connect(editor_, &LineEditor::caretMoved, this, &DocumentWindow::updateCaretPosition);
+    updateCaretPosition();
+}
+
+DocumentWindow::~DocumentWindow() = default;
+
+bool DocumentWindow::saveAs() { return false; }
+bool DocumentWindow::querySave() { return true; }
+bool DocumentWindow::sendToCalculator(bool) { return false; }
+
+void DocumentWindow::closeAction(CloseAction& action) { action = querySave() ? CloseAction::Free : CloseAction::Keep; }
+
+void DocumentWindow::undoEdit() {}
+bool DocumentWindow::save() { return false; }
+void DocumentWindow::printDocument() {}
+
+QString DocumentWindow::namePart(const QString& path)
+{
+    qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+#if defined(Q_OS_WIN)
+    cut = std::max({cut, path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':'))});
+#endif
+    return path.mid(cut + 1);
+}
+
+bool DocumentWindow::hasFolder(const QString& path) { return namePart(path).size() != path.size(); }
+
+TextLines DocumentWindow::fileLines() const { return LinesFromEditorLines(editor_->editorLines()); }
+
+void DocumentWindow::setLines(const TextLines& lines) { editor_->setLines(EditorLinesFromLines(lines)); }
+
+void DocumentWindow::setText(const QString& editorText) { editor_->setLines(EditorLinesFromText(editorText)); }
+
+void DocumentWindow::replaceLines(const TextLines& lines) { editor_->replaceAll(EditorLinesFromLines(lines)); }
+
+bool DocumentWindow::loadFromFile(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    editor_->setLines(EditorLinesFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return true;
+}
+
+bool DocumentWindow::isModified() const { return editor_->isModified(); }
+void DocumentWindow::setModified(bool modified) { editor_->setModified(modified); }
+
+void DocumentWindow::updateCaption() { setWindowTitle(fileName + captionSuffix_); }
+
+void DocumentWindow::updateCaretPosition()
+{
+    const LineEditor::Position caret = editor_->caret();
+    caretPositionLabel_->setText(QString::number(caret.line + 1) + QLatin1Char(':') +
+                                 QString::number(caret.column + 1));
+}
+
+void DocumentWindow::applyFont(const QFont& font, int colorValue)
+{
+    editor_->setFont(font);
+    QPalette palette = editor_->palette();
+    if (colorValue >= 0) {
+        const int red = colorValue & 0xFF;
+        const int green = (colorValue >> 8) & 0xFF;
+        const int blue = (colorValue >> 16) & 0xFF;
+        palette.setColor(QPalette::Text, QColor(red, green, blue));
+    } else {
+        palette.setColor(QPalette::Text, editor_->style()->standardPalette().color(QPalette::Text));
+    }
+    editor_->setPalette(palette);
+}
+
+QString DocumentWindow::saveDialogPreset() const
+{
+    if (!hasFolder(fileName) && !initialDir.isEmpty())
+        return initialDir + QLatin1Char('/') + fileName;
+    return fileName;
+}
+
+bool DocumentWindow::writeTo(const QString& path)
+{
+    bool lossy = false;
+    const std::string bytes = JoinLines(LinesFromEditorLines(editor_->editorLines(), &lossy));
+    // Replacing a device or a pipe by a regular file would break it.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        showErrorBox(this, QStringLiteral("Cannot save ") + path + QStringLiteral(":\nIt is not a regular file.") +
+                               QStringLiteral("\nThe document is still open and unsaved."));
+        return false;
+    }
+    // The old file is replaced only once the new one is complete on disk.
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok) {
+        showErrorBox(this, QStringLiteral("Cannot save ") + path + QStringLiteral(":\n") + file.errorString() +
+                               QStringLiteral("\nThe document is still open and unsaved."));
+        return false;
+    }
+    if (lossy)
+        showWarningBox(this, QStringLiteral("Some characters of ") + namePart(path) +
+                                 QStringLiteral(" cannot be kept in an 8-bit text file and were saved as \"?\"."));
+    return true;
+}
+
+bool DocumentWindow::saveDocumentAs()
+{
+    const QString chosen = dialogs().saveFileName(this, QStringLiteral("Save As"), saveDialogPreset(), saveFilter_);
+    if (chosen.isEmpty())
+        return false;
+    if (!writeTo(chosen))
+        return false;
+    fileName = chosen;
+    updateCaption();
+    setModified(false);
+    return true;
+}
+
+bool DocumentWindow::saveDocument()
+{
+    if (!hasFolder(fileName))
+        return saveAs();
+    if (writeTo(fileName))
+        setModified(false);
+    return false;
+}
+
+bool DocumentWindow::querySaveDocument()
+{
+    if (!isModified())
+        return true;
+    const DialogAnswer answer =
+        dialogs().message(this, MessageKind::Warning,
+                          QStringLiteral("Save changes to ") + namePart(fileName) + QLatin1Char('?'),
+                          DialogButtons::YesNoCancel);
+    if (answer == DialogAnswer::Cancel)
+        return false;
+    if (answer == DialogAnswer::No)
+        return true;
+    if (hasFolder(fileName)) {
+        if (!writeTo(fileName))
+            return false;
+        setModified(false);
+        return true;
+    }
+    return saveDocumentAs();
+}
+
+void DocumentWindow::undoDocument() { editor_->undo(); }
+
+void DocumentWindow::printWholeDocument()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(fileName);
+    if (!dialogs().choosePrinter(this, printer))
+        return;
+    // The whole text, whatever range the dialog offered.
+    printer.setPrintRange(QPrinter::AllPages);
+    if (!editor_->print(printer) || printer.printerState() == QPrinter::Error)
+        showErrorBox(this, QStringLiteral("Printing ") + namePart(fileName) + QStringLiteral(" failed."));
+}
+
+bool DocumentWindow::sendCheckedDocument(bool moreFiles)
+{
+    if (!CheckDocument(namePart(fileName).toStdString(), fileLines()))
+        return false;
+    if (!sendDialogRunner) {
+        showNotAvailable(this, QStringLiteral("Sending to the HP48"));
+        return false;
+    }
+    return sendDialogRunner(*this, moreFiles);
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event)
+{
+    CloseAction action = CloseAction::Minimize;
+    closeAction(action);
+    if (action == CloseAction::Free)
+        QMdiSubWindow::closeEvent(event);
+    else
+        event->ignore();
+}

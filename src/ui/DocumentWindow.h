@@ -1,0 +1,123 @@
+// The document window: one open file in a plain-text editor inside the main
+// window's multiple-document area, with a status panel showing the caret's
+// line and column. The main window's commands call the virtual operations
+// below on the active window without knowing its kind.
+#pragma once
+
+#include "records/TextFile.h"
+
+#include <QFont>
+#include <QMdiSubWindow>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class LineEditor;
+class QStatusBar;
+
+enum class DocumentKind : unsigned char { Text = 0, Coordinate = 1, Field = 2, Project = 3 };
+
+// What a close request does with the window.
+enum class CloseAction : unsigned char { Keep, Hide, Free, Minimize };
+
+class DocumentWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    ~DocumentWindow() override;
+
+    // The document operations. The base form's versions do nothing (saveAs,
+    // save and sendToCalculator report false, querySave true); each window
+    // class replaces them.
+    virtual bool saveAs();
+    // True when the window may close; asks about unsaved changes.
+    virtual bool querySave();
+    // `moreFiles`: further files follow in the same transfer. True when the
+    // transfer succeeded.
+    virtual bool sendToCalculator(bool moreFiles);
+    // CloseAction::Free when querySave allows the window to close, otherwise CloseAction::Keep.
+    virtual void closeAction(CloseAction& action);
+    virtual void undoEdit();
+    // True only when the document was saved under a new name (the caller
+    // then remembers its folder); false after a save under the old name.
+    virtual bool save();
+    virtual void printDocument();
+
+    // The full path once the document has been opened from or saved to
+    // disk; a bare name for a document never saved.
+    QString fileName;
+    const DocumentKind kind;
+    // Where the save dialog starts for a document never saved.
+    QString initialDir;
+
+    LineEditor* editor() const { return editor_; }
+    QLabel* caretPositionLabel() const { return caretPositionLabel_; }
+
+    const QString& captionSuffix() const { return captionSuffix_; }
+    const QString& saveFilter() const { return saveFilter_; }
+
+    // The text as the core's lines (8-bit, no line-break characters).
+    TextLines fileLines() const;
+    // Replaces the text; the editor's undo history and Modified flag are reset.
+    void setLines(const TextLines& lines);
+    // `editorText`: the lines with '\n' after each.
+    void setText(const QString& editorText);
+    // Replaces the whole text as one edit: a single undo brings the old
+    // text back, and the document counts as changed. The caret goes to the
+    // start.
+    void replaceLines(const TextLines& lines);
+    // Replaces the text with the file's bytes and clears Modified. False with
+    // the reason in `error` when the file cannot be read; the text is then
+    // unchanged.
+    bool loadFromFile(const QString& path, QString& error);
+
+    bool isModified() const;
+    void setModified(bool modified);
+
+    // Caption := fileName followed by the suffix.
+    void updateCaption();
+    // The status panel := caret line ":" column, both from 1.
+    void updateCaretPosition();
+    // The font of the editor; `colorValue` is a stored colour value (0xBBGGRR,
+    // negative for a system colour, which keeps the desktop's text colour).
+    void applyFont(const QFont& font, int colorValue);
+
+    // The name part of a path (after the last folder separator).
+    static QString namePart(const QString& path);
+    static bool hasFolder(const QString& path);
+
+protected:
+    DocumentWindow(DocumentKind documentKind, const QString& captionSuffix, const QString& saveFilter, QWidget* parent);
+
+    // The shared work behind the window classes' operations.
+    bool saveDocumentAs();
+    bool querySaveDocument();
+    bool saveDocument();
+    void undoDocument();
+    void printWholeDocument();
+    // The document check, then the send dialog.
+    bool sendCheckedDocument(bool moreFiles);
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Writes the text with CR LF after every line through a temporary file
+    // renamed into place; shows the error and returns false on failure.
+    bool writeTo(const QString& path);
+    QString saveDialogPreset() const;
+
+    QString captionSuffix_;
+    QString saveFilter_;
+
+    LineEditor* editor_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* caretPositionLabel_ = nullptr;
+};
+
+// Runs the send dialog for a checked document; `moreFiles` as in
+// sendToCalculator. Installed by the program's transfer dialogs.
+using SendDialogRunner = std::function<bool(DocumentWindow& window, bool moreFiles)>;
+void setSendDialogRunner(SendDialogRunner runner);
+
+// The message shown by commands whose dialogs are not part of this build.
+void showNotAvailable(QWidget* parent, const QString& command);

@@ -1,0 +1,262 @@
+// The main window: the frame of the multiple-document interface. It keeps
+// the settings, finds the serial ports, and carries the menus, tool bar and
+// status bar through which every command is given.
+#pragma once
+
+#include "DocumentWindow.h"
+#include "SerialPorts.h"
+
+#include <QFont>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <string>
+
+class QAction;
+class QActionGroup;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class AboutDialog;
+class ReceiveDialog;
+class SendDialog;
+class SimulatedCalculator;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Reads the settings and probes the ports with `scanner`.
+    explicit MainWindow(PortScanner scanner = systemPortScanner(), QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The one way to create a document window: the kind's window class,
+    // caption, fileName, height and font. The new window becomes the active one.
+    DocumentWindow* openDocumentWindow(const QString& fileName, DocumentKind kind);
+
+    // The active document window (the last one activated when the program
+    // itself is not active); nullptr when none is open.
+    DocumentWindow* activeDocumentWindow() const;
+    // Every document window: the active one first, then the others from
+    // front to back.
+    QList<DocumentWindow*> documentWindows() const;
+
+    // Opens each file in a window of the kind its extension gives, as the
+    // Open command does; lastPath becomes the first file's folder.
+    void openFiles(const QStringList& paths);
+
+    // The device a transfer opens: COMn for portNumber n, or the chosen
+    // device path; empty when no port is selected.
+    std::string selectedPortDevice() const;
+
+    // Settings (the registry values of the program).
+    QString installPath;
+    QString lastPath;
+    quint16 portNumber = 0;
+    QString portDevice;
+    QFont mainFont;
+    int fontCharset = 1;
+    int fontColor = 0;
+
+    // The widgets, menus and commands that tests and the document windows reach.
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    SendDialog* sendDialog() const { return sendDialog_; }
+    SimulatedCalculator* simulator() const { return simulator_; }
+
+    QMenu* viewMenu() const { return viewMenu_; }
+    QToolBar* toolBar() const { return toolBar_; }
+
+    QAction* newAction() const { return newAction_; }
+    QAction* newProjectFileAction() const { return newProjectFileAction_; }
+    QAction* newFieldFileAction() const { return newFieldFileAction_; }
+    QAction* newCoordinateFileAction() const { return newCoordinateFileAction_; }
+    QAction* newTextFileAction() const { return newTextFileAction_; }
+    QAction* openAction() const { return openAction_; }
+    QAction* saveAction() const { return saveAction_; }
+    QAction* saveAllAction() const { return saveAllAction_; }
+    QAction* saveAsAction() const { return saveAsAction_; }
+    QAction* closeWindowAction() const { return closeWindowAction_; }
+    QAction* closeAllAction() const { return closeAllAction_; }
+    QAction* importCoordinateFileAction() const { return importCoordinateFileAction_; }
+    QAction* exportCoordinateFileAction() const { return exportCoordinateFileAction_; }
+    QAction* exportLsa2dAction() const { return exportLsa2dAction_; }
+    QAction* exportLs3dAction() const { return exportLs3dAction_; }
+    QAction* printAction() const { return printAction_; }
+    QAction* undoAction() const { return undoAction_; }
+    QAction* cutAction() const { return cutAction_; }
+    QAction* copyAction() const { return copyAction_; }
+    QAction* pasteAction() const { return pasteAction_; }
+    QAction* sendAction() const { return sendAction_; }
+    QAction* sendAllAction() const { return sendAllAction_; }
+    QAction* receiveAction() const { return receiveAction_; }
+    QAction* installAction() const { return installAction_; }
+    QAction* com1Action() const { return com1Action_; }
+    QAction* com2Action() const { return com2Action_; }
+    QAction* com3Action() const { return com3Action_; }
+    QAction* com4Action() const { return com4Action_; }
+    QAction* otherDeviceAction() const { return otherDeviceAction_; }
+    QAction* rescanPortsAction() const { return rescanPortsAction_; }
+    QAction* simulatedCalculatorAction() const { return simulatedCalculatorAction_; }
+    QAction* fontAction() const { return fontAction_; }
+    QAction* manualAction() const { return manualAction_; }
+    QAction* tutorialAction() const { return tutorialAction_; }
+    QAction* aboutAction() const { return aboutAction_; }
+    // The other serial devices found by the last scan, in menu order.
+    const QList<QAction*>& devicePortActions() const { return devicePortActions_; }
+
+public Q_SLOTS:
+    void newProjectFile();
+    void newFieldFile();
+    void newCoordinateFile();
+    void newTextFile();
+    void openFile();
+    void saveFile();
+    void saveAllFiles();
+    void saveFileAs();
+    void closeWindow();
+    void closeAllWindows();
+    void importCoordinateFile();
+    void exportCoordinateFile();
+    void exportLeastSquares2d();
+    void exportLeastSquares3d();
+    void printDocument();
+    void exitProgram();
+    void undoEdit();
+    void sendFile();
+    void sendAllFiles();
+    void receiveFiles();
+    void installCalculatorProgram();
+    void selectCom1();
+    void selectCom2();
+    void selectCom3();
+    void selectCom4();
+    void chooseOtherDevice();
+    void rescanPorts();
+    void selectSimulatedCalculator();
+    void chooseWindowFont();
+    void showManual();
+    void showTutorial();
+    void showKeyCommands();
+    void showAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void readSettings();
+    void writeSettings();
+    // Probes COM1..COM4 and lists the other devices; then keeps the chosen
+    // port if it is there, or takes the first one found, warning when there
+    // is none.
+    void scanPorts();
+    void setPort(quint16 number, const QString& device);
+    void checkSelectedPort();
+    void newDocument(DocumentKind kind, const char* extension);
+    // Runs the active window's closeAction; frees it when it says so.
+    // False when the window stayed open.
+    bool closeActiveDocumentWindow(CloseAction& action);
+    void prepareSaveDialog(DocumentWindow& child) const;
+    void openHelp(const QString& baseName);
+    void applyToEditor(void (*action)(class LineEditor*));
+    void rebuildWindowList();
+    void updateToolsMenu();
+    void tileWindows(Qt::Orientation orientation);
+    QAction* comAction(int n) const;
+    // The transfer dialogs and the simulated calculator's menu item.
+    void createTransferDialogs();
+    // The simulated calculator runs and is the chosen port.
+    bool simulatorSelected() const;
+    // Checks its menu item; stops it once another port is chosen.
+    void updateSimulatorAction();
+    // The port the settings keep: never the simulator's pseudo-terminal.
+    void storedPortChoice(quint16& number, QString& device) const;
+
+    PortScanner scanner_;
+    QActionGroup* portGroup_ = nullptr;
+    QAction* portSeparator_ = nullptr;
+    QAction* windowListSeparator_ = nullptr;
+    QList<QAction*> windowListItems_;
+    QAction* toolsMenuAction_ = nullptr;
+    // The port chosen before the simulated calculator.
+    quint16 simulatorPortNumber_ = 0;
+    QString simulatorPortDevice_;
+
+    QMdiArea* mdiArea_ = nullptr;
+    AboutDialog* aboutDialog_ = nullptr;
+    // The long-lived transfer dialogs (the installer's is made for each use).
+    SendDialog* sendDialog_ = nullptr;
+    ReceiveDialog* receiveDialog_ = nullptr;
+    // The calculator simulator behind the port menu's "Simulated calculator".
+    SimulatedCalculator* simulator_ = nullptr;
+
+    // Menus.
+    QMenu* fileMenu_ = nullptr;
+    QMenu* newFileMenu_ = nullptr;
+    QMenu* importMenu_ = nullptr;
+    QMenu* exportMenu_ = nullptr;
+    QMenu* exportFieldFileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QMenu* transferMenu_ = nullptr;
+    QMenu* portMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+
+    // Commands.
+    QAction* newAction_ = nullptr;
+    QAction* newProjectFileAction_ = nullptr;
+    QAction* newFieldFileAction_ = nullptr;
+    QAction* newCoordinateFileAction_ = nullptr;
+    QAction* newTextFileAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAllAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
+    QAction* closeWindowAction_ = nullptr;
+    QAction* closeAllAction_ = nullptr;
+    QAction* importCoordinateFileAction_ = nullptr;
+    QAction* exportCoordinateFileAction_ = nullptr;
+    QAction* exportLsa2dAction_ = nullptr;
+    QAction* exportLs3dAction_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* cutAction_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* pasteAction_ = nullptr;
+    QAction* sendAction_ = nullptr;
+    QAction* sendAllAction_ = nullptr;
+    QAction* receiveAction_ = nullptr;
+    QAction* installAction_ = nullptr;
+    QAction* com1Action_ = nullptr;
+    QAction* com2Action_ = nullptr;
+    QAction* com3Action_ = nullptr;
+    QAction* com4Action_ = nullptr;
+    QAction* otherDeviceAction_ = nullptr;
+    QAction* rescanPortsAction_ = nullptr;
+    QAction* simulatedCalculatorAction_ = nullptr;
+    QAction* fontAction_ = nullptr;
+    QAction* cascadeAction_ = nullptr;
+    QAction* tileHorizontallyAction_ = nullptr;
+    QAction* tileVerticallyAction_ = nullptr;
+    QAction* minimizeAllAction_ = nullptr;
+    QAction* manualAction_ = nullptr;
+    QAction* tutorialAction_ = nullptr;
+    QAction* keyCommandsAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    // The tool bar's own Save and Print buttons (their hints differ).
+    QAction* toolBarSaveAction_ = nullptr;
+    QAction* toolBarPrintAction_ = nullptr;
+    // The other serial devices found by the last scan, in menu order.
+    QList<QAction*> devicePortActions_;
+};
+
+// The folder of the program's help documents and examples: beside the
+// program in a build tree, the installed data folder otherwise.
+QString defaultInstallPath();

@@ -1,0 +1,187 @@
+// The Transfer menu's commands: Send, Send All, Receive and Install
+// Tessal48, and the port menu's simulated calculator. The transfers
+// themselves are the link's engines, run by the dialogs.
+#include "MainWindow.h"
+
+#include "InstallDialog.h"
+#include "ReceiveDialog.h"
+#include "SendDialog.h"
+#include "LatinText.h"
+#include "LineEditor.h"
+#include "SimulatedCalculator.h"
+#include "UiDialogs.h"
+#include "link/InstallTransfer.h"
+#include "link/Transfer.h"
+#include "records/TextFields.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The send dialog for a window whose document has passed its checks.
+bool runSendDialog(DocumentWindow& window, bool moreFiles)
+{
+    auto* form = qobject_cast<MainWindow*>(window.window());
+    if (!form || !form->sendDialog())
+        return false;
+    SendDialog& dialog = *form->sendDialog();
+    dialog.fileName = BytesFromEditorText(DocumentWindow::namePart(window.fileName));
+    dialog.lines = window.fileLines();
+    dialog.moreFiles = moreFiles;
+    dialog.portDevice = form->selectedPortDevice();
+    dialogs().showModal(dialog);
+    dialog.lines.clear();
+    return dialog.succeeded;
+}
+
+DocumentKind kindOfReceivedName(const std::string& name)
+{
+    const std::string extension = UpCaseAscii(FileExtension(name));
+    if (extension == ".CRD")
+        return DocumentKind::Coordinate;
+    if (extension == ".FLD")
+        return DocumentKind::Field;
+    if (extension == ".PRJ")
+        return DocumentKind::Project;
+    return DocumentKind::Text;
+}
+
+} // namespace
+
+void MainWindow::createTransferDialogs()
+{
+    sendDialog_ = new SendDialog(this);
+    receiveDialog_ = new ReceiveDialog(this);
+    setSendDialogRunner(runSendDialog);
+
+    simulator_ = new SimulatedCalculator(this);
+    connect(simulator_, &SimulatedCalculator::stoppedUnexpectedly, this, [this](const QString& device) {
+        if (portDevice != device)
+            return;
+        // Its pseudo-terminal is gone and its name may soon belong to some
+        // other terminal: never leave it selected.
+        setPort(simulatorPortNumber_, simulatorPortDevice_);
+        showWarningBox(this, QStringLiteral("The simulated calculator has stopped. Choose \"Simulated calculator\" "
+                                            "in Transfer > COM Port to start it again."));
+    });
+
+    simulatedCalculatorAction_ = new QAction(QStringLiteral("Simulated calculator"), this);
+    simulatedCalculatorAction_->setObjectName(QStringLiteral("simulatedCalculatorAction"));
+    simulatedCalculatorAction_->setCheckable(true);
+    simulatedCalculatorAction_->setStatusTip(
+        QStringLiteral("Try Send, Receive and Install with a calculator simulated on this computer"));
+    connect(simulatedCalculatorAction_, &QAction::triggered, this, &MainWindow::selectSimulatedCalculator);
+    portMenu_->insertAction(otherDeviceAction_, simulatedCalculatorAction_);
+}
+
+// ---------------------------------------------------------------- commands
+
+void MainWindow::sendFile()
+{
+    if (DocumentWindow* child = activeDocumentWindow())
+        child->sendToCalculator(false);
+}
+
+void MainWindow::sendAllFiles()
+{
+    const QList<DocumentWindow*> children = documentWindows();
+    QList<QPointer<DocumentWindow>> batch;
+    for (DocumentWindow* child : children)
+        batch.append(child);
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        // Stops at the first window that is not sent: a text window, a
+        // document that fails its check, a transfer that fails.
+        if (!batch[i] || !batch[i]->sendToCalculator(i + 1 < batch.size()))
+            break;
+    }
+}
+
+void MainWindow::receiveFiles()
+{
+    ReceiveDialog& dialog = *receiveDialog_;
+    do {
+        dialog.fileName.clear();
+        dialog.portDevice = selectedPortDevice();
+        dialogs().showModal(dialog);
+        if (!dialog.fileName.empty() && dialog.succeeded) {
+            const DocumentKind kind = kindOfReceivedName(dialog.fileName);
+            DocumentWindow* child = openDocumentWindow(latin1(dialog.fileName), kind);
+            child->setLines(dialog.lines);
+            // The file exists nowhere on this computer yet: closing its
+            // window asks whether to save it.
+            child->setModified(true);
+            if (kind != DocumentKind::Text) {
+                child->editor()->setCaret(LineEditor::Position{});
+                child->editor()->ensureCaretVisible();
+            }
+        }
+        dialog.lines.clear();
+    } while (dialog.succeeded && dialog.moreFiles);
+}
+
+void MainWindow::installCalculatorProgram()
+{
+    const QString library = installPath + QLatin1Char('/') + QLatin1String(LibraryFileName);
+    if (!QFileInfo::exists(library)) {
+        showErrorBox(this, QStringLiteral("Tessal48.hp not found"));
+        return;
+    }
+    InstallDialog dialog(this);
+    dialog.installPath = installPath;
+    dialog.portDevice = selectedPortDevice();
+    dialogs().showModal(dialog);
+}
+
+// ---------------------------------------------------------------- simulated calculator
+
+bool MainWindow::simulatorSelected() const
+{
+    return simulator_ && simulator_->isRunning() && !portDevice.isEmpty() && portDevice == simulator_->device();
+}
+
+void MainWindow::selectSimulatedCalculator()
+{
+    if (simulatorSelected()) {
+        checkSelectedPort();
+        return;
+    }
+    QString error;
+    if (!simulator_->start(SimulatedCalculator::defaultFolder(), error)) {
+        showErrorBox(this, error);
+        checkSelectedPort();
+        return;
+    }
+    // The port to go back to, and to keep in the settings meanwhile.
+    simulatorPortNumber_ = portNumber;
+    simulatorPortDevice_ = portDevice;
+    setPort(0, simulator_->device());
+}
+
+void MainWindow::updateSimulatorAction()
+{
+    if (!simulatedCalculatorAction_)
+        return;
+    const bool selected = simulatorSelected();
+    simulatedCalculatorAction_->setChecked(selected);
+    // Another port was chosen: the simulator has done its job.
+    if (!selected && simulator_->isRunning())
+        simulator_->stop();
+}
+
+void MainWindow::storedPortChoice(quint16& number, QString& device) const
+{
+    // A pseudo-terminal's name means nothing in the next run (and may then
+    // be another program's terminal): the settings keep the real port.
+    if (simulatorSelected()) {
+        number = simulatorPortNumber_;
+        device = simulatorPortDevice_;
+    }
+}

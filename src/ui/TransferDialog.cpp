@@ -1,0 +1,185 @@
+#include "TransferDialog.h"
+
+#include "DialogButtons.h"
+#include "TransferWorker.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TransferDialog::TransferDialog(const QString& caption, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(caption);
+    setModal(true);
+
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setAlignment(Qt::AlignCenter);
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusLabel_->setMinimumWidth(320);
+
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 1);
+    progressBar_->setValue(0);
+
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    // Enter must not close the dialog in the middle of a transfer.
+    okButton_->setAutoDefault(false);
+    cancelButton_->setAutoDefault(false);
+    connect(okButton_, &QPushButton::clicked, this, &TransferDialog::acknowledgeResult);
+    connect(cancelButton_, &QPushButton::clicked, this, &TransferDialog::cancelTransfer);
+
+    // OK and Cancel share one place: only one of them is ever shown.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(statusLabel_);
+    layout->addWidget(progressBar_);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    okButton_->hide();
+}
+
+TransferDialog::~TransferDialog()
+{
+    worker_.reset();
+    setBusyCursor(false);
+}
+
+bool TransferDialog::isRunning() const { return worker_ && worker_->isRunning(); }
+
+void TransferDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Restoring a minimized dialog is no new transfer.
+    if (!event->spontaneous())
+        startTransfer();
+}
+
+void TransferDialog::startTransfer()
+{
+    worker_.reset();
+    transfer_.reset();
+    succeeded = false;
+
+    if (portDevice.empty())
+        port_.SetPortNumber(0);
+    else
+        port_.SetDevice(portDevice);
+    transfer_ = createTransfer(port_);
+
+    setBusyCursor(true);
+    const TransferProgress start = transfer_->Progress();
+    showProgress(QString::fromLatin1(start.status.data(), static_cast<qsizetype>(start.status.size())), start.maximum,
+                 start.position);
+    okButton_->hide();
+    cancelButton_->setEnabled(true);
+    cancelButton_->show();
+    cancelButton_->setFocus();
+
+    worker_ = std::make_unique<TransferWorker>(*transfer_, tickInterval());
+    connect(worker_.get(), &TransferWorker::progressChanged, this, &TransferDialog::showProgress);
+    connect(worker_.get(), &TransferWorker::finished, this, &TransferDialog::workerFinished);
+    worker_->start();
+}
+
+void TransferDialog::showProgress(const QString& status, int maximum, int position)
+{
+    showStatusAndProgress(statusLabel_, progressBar_, status, maximum, position);
+}
+
+void TransferDialog::workerFinished()
+{
+    if (!transfer_)
+        return;
+    TransferEngine& transfer = *transfer_;
+    succeeded = transfer.Succeeded();
+    const TransferProgress end = transfer.Progress();
+    showProgress(QString::fromLatin1(end.status.data(), static_cast<qsizetype>(end.status.size())), end.maximum,
+                 end.position);
+    setBusyCursor(false);
+    transferEnded(transfer);
+
+    if (succeeded || transfer.Cancelled()) {
+        done(succeeded ? QDialog::Accepted : QDialog::Rejected);
+        return;
+    }
+    // A failure stays on the screen until the user has read it.
+    cancelButton_->hide();
+    okButton_->show();
+    okButton_->setFocus();
+}
+
+void TransferDialog::cancelTransfer()
+{
+    if (!isRunning()) {
+        QDialog::reject();
+        return;
+    }
+    cancelButton_->setEnabled(false);
+    worker_->cancel();
+}
+
+void TransferDialog::acknowledgeResult()
+{
+    if (isRunning())
+        return;
+    accept();
+}
+
+void TransferDialog::reject()
+{
+    // Escape while the transfer runs is Cancel.
+    if (isRunning())
+        cancelTransfer();
+    else
+        QDialog::reject();
+}
+
+void TransferDialog::closeEvent(QCloseEvent* event)
+{
+    // Closing by the window frame is Cancel: the calculator gets its CAN and
+    // the port is closed before the dialog goes.
+    if (isRunning()) {
+        event->ignore();
+        cancelTransfer();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TransferDialog::hideEvent(QHideEvent* event)
+{
+    if (isRunning() && !event->spontaneous())
+        worker_->cancel();
+    QDialog::hideEvent(event);
+}
+
+void TransferDialog::setBusyCursor(bool busy)
+{
+    if (busy == busyCursor_)
+        return;
+    busyCursor_ = busy;
+    // The busy form of the hourglass: the dialog's buttons still work.
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,277 @@
+// The File menu's conversions: import of a foreign coordinate file into a
+// new window, export of a coordinate window in a chosen layout, and the two
+// least-squares exports of a field window.
+#include "CoordinateWindowFixture.h"
+
+#include "CoordinateFormatDialog.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace {
+
+const QString Fixtures = QStringLiteral(TESSAL_SOURCE_DIR "/tests/fixtures/");
+
+} // namespace
+
+class CoordinateConversionTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<CoordinateWindowFixture> f;
+
+    QStringList shownMessages() const { return f->dialogs().messageTexts(); }
+
+    // Answers the format dialog: picks a file type, then OK (or Cancel).
+    void answerFormat(int fileType, bool ok = true)
+    {
+        f->answerModal<CoordinateFormatDialog>([fileType, ok](CoordinateFormatDialog& d) {
+            d.fileTypeGroup()->itemButton(fileType)->click();
+            (ok ? d.okButton() : d.cancelButton())->click();
+            return d.result();
+        });
+    }
+
+    DocumentWindow* openFile(const QString& name, const QByteArray& bytes)
+    {
+        f->writeFile(name, bytes);
+        f->mainWindow().openFiles({f->filePath(name)});
+        return f->activeWindow();
+    }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<CoordinateWindowFixture>(); }
+    void cleanup()
+    {
+        const QStringList unexpected = f->dialogs().unexpected;
+        f.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
+    }
+
+    void importOfASpaceDelimitedFile()
+    {
+        f->writeFile(QStringLiteral("SURVEY.PTS.TXT"), "A 1 2 3 desc\r\nB  10   20\r\n");
+        f->mainWindow().lastPath = f->folder();
+        answerFormat(1);
+        f->dialogs().openAnswers = {{f->filePath("SURVEY.PTS.TXT")}};
+        f->mainWindow().importCoordinateFileAction()->trigger();
+
+        QCOMPARE(f->windowCount(), 1);
+        auto* window = qobject_cast<CoordinateWindow*>(f->activeWindow());
+        QVERIFY(window);
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), (QStringList{"A,1,2,3,desc", "B,10,20,,"}));
+        QCOMPARE(window->fileName, QStringLiteral("SURVEY.CRD"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("SURVEY.CRD   (Coordinate File)"));
+        QCOMPARE(f->dialogs().openStarts, QStringList{f->folder()});
+        QCOMPARE(f->mainWindow().lastPath, f->folder());
+        QVERIFY(window->isModified());
+        QVERIFY(shownMessages().isEmpty());
+        // The window's own layout is the coordinate file's again.
+        QCOMPARE(window->pointList.format.DataDelim, std::string(","));
+        QCOMPARE(window->pointList.format.Order, std::string("PNEZD"));
+    }
+
+    void importThatFailsLeavesNoWindow_data()
+    {
+        QTest::addColumn<bool>("formatOk");
+        QTest::addColumn<bool>("pickFile");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("a bad third line") << true << true << "BAD.TXT" << QStringList{"Error at line 3"};
+        QTest::newRow("format dialog cancelled") << false << false << "" << QStringList{};
+        QTest::newRow("open dialog cancelled") << true << false << "" << QStringList{};
+    }
+    void importThatFailsLeavesNoWindow()
+    {
+        QFETCH(bool, formatOk);
+        QFETCH(bool, pickFile);
+        QFETCH(QString, file);
+        QFETCH(QStringList, messages);
+        f->writeFile(QStringLiteral("BAD.TXT"), "A,1,2\r\nB,3,4\r\nC,x,5\r\n");
+        f->coordinateWindow({"KEEP,1,1"});
+        f->mainWindow().lastPath = QStringLiteral("/kept");
+        answerFormat(0, formatOk);
+        if (formatOk)
+            f->dialogs().openAnswers = {pickFile ? QStringList{f->filePath(file)} : QStringList{}};
+        f->mainWindow().importCoordinateFileAction()->trigger();
+        QTest::qWait(0); // the menu follows the window's removal
+        QCOMPARE(f->windowCount(), 1);
+        QCOMPARE(CoordinateWindowFixture::linesOf(f->activeWindow()), QStringList{"KEEP,1,1"});
+        QCOMPARE(shownMessages(), messages);
+        QCOMPARE(f->mainWindow().lastPath, QStringLiteral("/kept"));
+    }
+
+    void importOfAnUnreadableFile()
+    {
+        answerFormat(0);
+        f->dialogs().openAnswers = {{f->filePath("MISSING.TXT")}};
+        f->mainWindow().importCoordinateFileAction()->trigger();
+        QCOMPARE(f->windowCount(), 0);
+        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY2(shownMessages()[0].startsWith(QStringLiteral("Cannot read ")) &&
+                     shownMessages()[0].contains("MISSING.TXT"),
+                 qPrintable(shownMessages()[0]));
+    }
+
+    void exportWritesTheChosenLayout_data()
+    {
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("fixed width, no separators")
+            << 2
+            << (QStringLiteral("STA1") + QString(8, ' ') +
+                QStringLiteral(" 12345.987654321 15432.123456789 0.000000000") + QStringLiteral("PK NAIL") +
+                QString(13, ' ') + QStringLiteral("\r\nIRS") + QString(9, ' ') +
+                QStringLiteral("  5234.873445675  6436.345634567") + QString(12, ' ') + QStringLiteral("PLS1234") +
+                QString(13, ' ') + QStringLiteral("\r\n"))
+                   .toLatin1();
+        QTest::newRow("space delimited") << 1
+                                         << QByteArray("STA1 12345.987654321 15432.123456789 0 PK NAIL\r\n"
+                                                       "IRS 5234.873445675 6436.345634567  PLS1234\r\n");
+    }
+    void exportWritesTheChosenLayout()
+    {
+        QFETCH(int, fileType);
+        QFETCH(QByteArray, expected);
+        DocumentWindow* window = openFile(QStringLiteral("JOB.CRD"),
+                                     "STA1,12345.987654321,15432.123456789,0,PK NAIL\r\n\r\n"
+                                     "IRS,5234.873445675,6436.345634567,,PLS1234\r\n");
+        answerFormat(fileType);
+        f->dialogs().saveAnswers = {f->filePath("OUT.TXT")};
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(f->dialogs().saveRequests.size(), 1);
+        QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath("JOB.TXT"));
+        QCOMPARE(UiFixture::readFile(f->filePath("OUT.TXT")), expected);
+        QVERIFY(shownMessages().isEmpty());
+        auto* crd = qobject_cast<CoordinateWindow*>(window);
+        QCOMPARE(crd->pointList.format.DataDelim, std::string(","));
+        // The window itself is left as it was.
+        QVERIFY(!window->isModified());
+        QCOMPARE(CoordinateWindowFixture::linesOf(window).size(), 3);
+    }
+
+    void exportProposesANameBesideTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("one point") << "SITE.CRD" << "SITE.TXT";
+        QTest::newRow("two points") << "MY.SITE.CRD" << "MY.TXT";
+        QTest::newRow("no point") << "SITE" << "TXT";
+    }
+    void exportProposesANameBesideTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, proposed);
+        DocumentWindow* window = f->mainWindow().openDocumentWindow(f->filePath(name), DocumentKind::Coordinate);
+        window->setText(QStringLiteral("A,1,1\n"));
+        answerFormat(0);
+        f->dialogs().saveAnswers = {QString()};
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(f->dialogs().saveRequests.size(), 1);
+        QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath(proposed));
+        QVERIFY(!QFileInfo::exists(f->filePath(proposed)));
+    }
+
+    void exportOfAnEmptyWindowWritesAnEmptyFile()
+    {
+        f->mainWindow().lastPath = f->folder();
+        f->coordinateWindow({});
+        answerFormat(2);
+        f->dialogs().saveAnswers = {f->filePath("EMPTY.TXT")};
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath("NONAME1.TXT"));
+        QCOMPARE(UiFixture::readFile(f->filePath("EMPTY.TXT")), QByteArray());
+    }
+
+    void exportStopsAtABadLine()
+    {
+        f->coordinateWindow({"A,1,1", "B"});
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(shownMessages(), QStringList{"Error at line 2"});
+        QVERIFY(f->dialogs().saveRequests.isEmpty());
+    }
+
+    void exportKeepsTheOldFileWhenWritingFails()
+    {
+        f->coordinateWindow({"A,1,1"});
+        answerFormat(0);
+        f->dialogs().saveAnswers = {f->filePath("no/such/folder/OUT.TXT")};
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY2(shownMessages()[0].startsWith(QStringLiteral("Cannot write ")), qPrintable(shownMessages()[0]));
+    }
+
+    void exportOnlyFromACoordinateWindow()
+    {
+        f->trigger(f->mainWindow().newFieldFileAction());
+        f->mainWindow().exportCoordinateFileAction()->trigger();
+        f->coordinateWindow({"A,1,1"});
+        f->mainWindow().exportLsa2dAction()->trigger();
+        f->mainWindow().exportLs3dAction()->trigger();
+        // No dialog of any kind was shown (the cleanup checks the rest).
+        QVERIFY(shownMessages().isEmpty());
+        QVERIFY(f->dialogs().saveRequests.isEmpty());
+    }
+
+    void leastSquaresExports_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("2-D") << "exportLsa2dAction" << "lsa_example.LSA" << "lsa_example.LSA";
+        QTest::newRow("3-D") << "exportLs3dAction" << "lsa_example.LS3" << "lsa_example.LS3";
+    }
+    void leastSquaresExports()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, proposed);
+        QFETCH(QString, expected);
+        QByteArray field = UiFixture::readFile(Fixtures + QStringLiteral("lsa_example.FLD"));
+        QVERIFY(field.endsWith("S,6,120.1530\r\n"));
+        field.chop(static_cast<int>(qstrlen("S,6,120.1530\r\n")));
+        DocumentWindow* window = openFile(QStringLiteral("lsa_example.FLD"), field);
+        // Unsaved edits are exported too: the last line is typed.
+        window->editor()->moveCaret(LineEditor::Move::End);
+        f->type(window, QStringLiteral("S,6,120.1530"));
+        f->dialogs().saveAnswers = {f->filePath("OUT")};
+        f->mainWindow().findChild<QAction*>(action)->trigger();
+        QCOMPARE(f->dialogs().saveRequests.size(), 1);
+        QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath(proposed));
+        QCOMPARE(UiFixture::readFile(f->filePath("OUT")), UiFixture::readFile(Fixtures + expected));
+        QCOMPARE(shownMessages(), QStringList{"Conversion Complete!"});
+        QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Information);
+    }
+
+    void leastSquaresExportFailures_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("saveAnswer"); // empty: cancelled
+        QTest::addColumn<QString>("message");    // how the one message begins; empty: none
+        QTest::addColumn<int>("saveDialogs");
+        const QByteArray good = "Tessal 1.05\r\nOC,1,,2,,,5\r\nS,6,120.1530\r\n";
+        QTest::newRow("the check fails first")
+            << QByteArray("Tessal 1.05\r\nOC,1,,2,,,5\r\nQQ,what\r\n") << "OUT.LSA" << "Error at line 3" << 0;
+        QTest::newRow("no data") << QByteArray() << "OUT.LSA" << "No data to send!" << 0;
+        QTest::newRow("save dialog cancelled") << good << "" << "" << 1;
+        QTest::newRow("the file cannot be made") << good << "no/such/folder/OUT.LSA" << "File Error" << 1;
+    }
+    void leastSquaresExportFailures()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, saveAnswer);
+        QFETCH(QString, message);
+        QFETCH(int, saveDialogs);
+        openFile(QStringLiteral("SITE.FLD"), field);
+        if (saveDialogs > 0)
+            f->dialogs().saveAnswers = {saveAnswer.isEmpty() ? QString() : f->filePath(saveAnswer)};
+        f->mainWindow().exportLsa2dAction()->trigger();
+        QCOMPARE(f->dialogs().saveRequests.size(), saveDialogs);
+        QCOMPARE(shownMessages().size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY2(shownMessages()[0].startsWith(message), qPrintable(shownMessages()[0]));
+        if (!saveAnswer.isEmpty())
+            QVERIFY(!QFileInfo::exists(f->filePath(saveAnswer)));
+    }
+};
+
+QTEST_MAIN(CoordinateConversionTest)
+#include "CoordinateConversion_test.moc"

@@ -1,0 +1,461 @@
+// The coordinate window's Tools menu: the three sorts and their point
+// picker, the inverse form, the translation and rotation dialog with its
+// checks, the send pre-check, and that a tool's result is one undo step.
+#include "CoordinateWindowFixture.h"
+
+#include "ClosestSortDialog.h"
+#include "InverseForm.h"
+#include "TransformDialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+class CoordinateToolsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<CoordinateWindowFixture> f;
+
+    QStringList shownMessages() const { return f->dialogs().messageTexts(); }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<CoordinateWindowFixture>(); }
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::c());
+        const QStringList unexpected = f->dialogs().unexpected;
+        f.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
+    }
+
+    void toolsMenuHasTheCommands()
+    {
+        CoordinateWindow* window = f->coordinateWindow({});
+        QStringList captions;
+        for (QAction* action : window->toolsMenu()->actions())
+            if (!action->isSeparator())
+                captions.append(action->text());
+        QCOMPARE(captions, (QStringList{"&Inverse", "&Translation/Rotation...", "&Sort", "&Plot"}));
+        QStringList sorts;
+        for (QAction* action : window->sortMenu()->actions())
+            sorts.append(action->text());
+        QCOMPARE(sorts, (QStringList{"&Alphabetic", "&Closest to point...", "&Reverse"}));
+        QCOMPARE(f->mainWindow().menuBar()->actions().last()->text(), QStringLiteral("&Tools"));
+    }
+
+    void sorts_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("pick"); // the closest sort's point
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("messages");
+
+        QTest::newRow("alphabetic drops the empty line")
+            << "sortAlphabeticallyAction" << QStringList{"B,1,1,0,x", "", "A,2,2,,y"} << ""
+            << QStringList{"A,2,2,,y", "B,1,1,0,x"} << QStringList{};
+        QTest::newRow("reverse writes every field")
+            << "reverseOrderAction" << QStringList{"1,0,0", "2,0,0", "3,0,0"} << ""
+            << QStringList{"3,0,0,,", "2,0,0,,", "1,0,0,,"} << QStringList{};
+        // Distances from B: C 2, D 12.21, A 14.14.
+        QTest::newRow("closest to B")
+            << "sortClosestToPointAction" << QStringList{"A,0,0", "B,10,10", "C,10,12", "D,0,3"} << "B"
+            << QStringList{"B,10,10,,", "C,10,12,,", "D,0,3,,", "A,0,0,,"} << QStringList{};
+        QTest::newRow("numbers are rewritten") << "sortAlphabeticallyAction" << QStringList{"P1,100.50000,200,5.000,x"}
+                                               << "" << QStringList{"P1,100.5,200,5,x"} << QStringList{};
+        QTest::newRow("duplicates warn, then all are sorted")
+            << "sortAlphabeticallyAction" << QStringList{"B,1,1", "A,2,2,,first", "A,3,3,,second"} << ""
+            << QStringList{"A,2,2,,first", "A,3,3,,second", "B,1,1,,"} << QStringList{"Duplicate points!"};
+        QTest::newRow("duplicates warn before the closest sort")
+            << "sortClosestToPointAction" << QStringList{"A,0,0", "A,5,5", "B,4,4"} << "B"
+            << QStringList{"B,4,4,,", "A,5,5,,", "A,0,0,,"} << QStringList{"Duplicate points!"};
+    }
+    void sorts()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, pick);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, messages);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        f->answerModal<ClosestSortDialog>([pick](ClosestSortDialog& dialog) {
+            dialog.pointBox()->setEditText(pick);
+            dialog.okButton()->click();
+            return dialog.result();
+        });
+        window->findChild<QAction*>(command)->trigger();
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), expected);
+        QCOMPARE(shownMessages(), messages);
+    }
+
+    void aBadLineStopsEverySort_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("alphabetic") << "sortAlphabeticallyAction";
+        QTest::newRow("reverse") << "reverseOrderAction";
+        QTest::newRow("closest") << "sortClosestToPointAction";
+        QTest::newRow("inverse") << "inverseAction";
+        QTest::newRow("translation") << "transformAction";
+    }
+    void aBadLineStopsEverySort()
+    {
+        QFETCH(QString, command);
+        const QStringList lines{"B,1,1,0,x", "C,1", "A,2,2"};
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        window->findChild<QAction*>(command)->trigger();
+        QCOMPARE(shownMessages(), QStringList{"Error at line 2"});
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), lines);
+        QVERIFY(!window->isModified());
+        QVERIFY(window->pointList.empty());
+        // No dialog was shown: showModal would have recorded it.
+    }
+
+    void anEmptyWindowShowsNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("alphabetic") << "sortAlphabeticallyAction";
+        QTest::newRow("reverse") << "reverseOrderAction";
+        QTest::newRow("closest") << "sortClosestToPointAction";
+        QTest::newRow("inverse") << "inverseAction";
+        QTest::newRow("translation") << "transformAction";
+    }
+    void anEmptyWindowShowsNothing()
+    {
+        QFETCH(QString, command);
+        CoordinateWindow* window = f->coordinateWindow({});
+        window->findChild<QAction*>(command)->trigger();
+        QVERIFY(shownMessages().isEmpty());
+        QVERIFY(CoordinateWindowFixture::linesOf(window).isEmpty());
+    }
+
+    void aSortIsOneUndoStepAndMarksTheWindow()
+    {
+        const QStringList lines{"B,1,1,0,x", "", "A,2,2,,y"};
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        QVERIFY(!window->isModified());
+        window->sortAlphabeticallyAction()->trigger();
+        QVERIFY(window->isModified());
+        f->mainWindow().undoAction()->trigger();
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), lines);
+        // The close prompt protects the sorted text.
+        window->reverseOrderAction()->trigger();
+        f->dialogs().answers = {DialogAnswer::Cancel};
+        f->mainWindow().closeWindowAction()->trigger();
+        QCOMPARE(f->windowCount(), 1);
+        QCOMPARE(shownMessages().last(), QStringLiteral("Save changes to NONAME1.CRD?"));
+    }
+
+    void closestSortPicker()
+    {
+        CoordinateWindow* window = f->coordinateWindow({"b2,0,0", "A1,1,1", "a0,2,2", "B1,3,3", "A1,4,4"});
+        QStringList entries;
+        QStringList shownTexts;
+        QList<bool> accepted;
+        f->answerModal<ClosestSortDialog>([&](ClosestSortDialog& dialog) {
+            for (int i = 0; i < dialog.pointBox()->count(); ++i)
+                entries.append(dialog.pointBox()->itemText(i));
+            shownTexts.append(dialog.pointBox()->currentText());
+            dialog.okButton()->click(); // still "<Select Point>"
+            accepted.append(dialog.result() == QDialog::Accepted);
+            // The box's own lookup ignores case; the point list's does not.
+            dialog.pointBox()->setEditText(QStringLiteral("B2"));
+            dialog.okButton()->click();
+            accepted.append(dialog.result() == QDialog::Accepted);
+            return dialog.result();
+        });
+        window->sortClosestToPointAction()->trigger();
+        QCOMPARE(entries, (QStringList{"a0", "A1", "A1", "B1", "b2"}));
+        QCOMPARE(shownTexts, QStringList{"<Select Point>"});
+        QCOMPARE(accepted, (QList<bool>{false, true}));
+        QCOMPARE(shownMessages(), (QStringList{"Duplicate points!", "Invalid Point ID"}));
+        // "B2" names no point exactly: nothing changed.
+        QVERIFY(!window->isModified());
+        QCOMPARE(CoordinateWindowFixture::linesOf(window).first(), QStringLiteral("b2,0,0"));
+
+        // Cancel changes nothing either, and the box is reset on each showing.
+        f->answerModal<ClosestSortDialog>([&](ClosestSortDialog& dialog) {
+            shownTexts.append(dialog.pointBox()->currentText());
+            return int(QDialog::Rejected);
+        });
+        window->sortClosestToPointAction()->trigger();
+        QCOMPARE(shownTexts.last(), QStringLiteral("<Select Point>"));
+        QVERIFY(!window->isModified());
+    }
+
+    void inverse_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("results"); // azimuth, horizontal, vertical
+        const QStringList points{"1,1000,1000,100", "2,1100,1100,95", "3,1100,1000", "4,900,900,1"};
+        QTest::newRow("north-east with elevations") << points << "1"
+                                                    << "2" << QStringList{"45.0000", "141.4214", "-5.000"};
+        QTest::newRow("no elevation at the end") << points << "1" << "3" << QStringList{"0.0000", "100.0000", ""};
+        QTest::newRow("south-west") << points << "1" << "4" << QStringList{"225.0000", "141.4214", "-99.000"};
+        QTest::newRow("unknown start") << points << "9" << "2" << QStringList{"", "", ""};
+        QTest::newRow("entry matched only ignoring case") << QStringList{"a,0,0", "B,1,1"} << "A" << "B"
+                                                          << QStringList{"", "", ""};
+    }
+    void inverse()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QStringList, results);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        QStringList shown;
+        f->answerModal<InverseForm>([&](InverseForm& form) {
+            form.startBox()->setEditText(start);
+            form.endBox()->setEditText(end);
+            shown = QStringList{form.azimuthLabel()->text(), form.horizontalDistanceLabel()->text(),
+                                form.verticalDistanceLabel()->text()};
+            return int(QDialog::Rejected);
+        });
+        window->inverseAction()->trigger();
+        QCOMPARE(shown, results);
+        QVERIFY(!window->isModified());
+    }
+
+    void inverseFollowsTheBoxes()
+    {
+        CoordinateWindow* window = f->coordinateWindow({"1,1000,1000,100", "2,1100,1100,95"});
+        QStringList seen;
+        f->answerModal<InverseForm>([&](InverseForm& form) {
+            seen.append(QString::number(form.startBox()->count()));
+            seen.append(form.azimuthLabel()->text());
+            form.startBox()->setEditText(QStringLiteral("1"));
+            form.endBox()->setCurrentIndex(1);
+            seen.append(form.azimuthLabel()->text());
+            QTest::keyClicks(form.startBox()->lineEdit(), QStringLiteral("x")); // "1x"
+            seen.append(form.horizontalDistanceLabel()->text());
+            QTest::keyClick(form.startBox()->lineEdit(), Qt::Key_Backspace);
+            seen.append(form.horizontalDistanceLabel()->text());
+            return int(QDialog::Rejected);
+        });
+        window->inverseAction()->trigger();
+        QCOMPARE(seen, (QStringList{"2", "", "45.0000", "", "141.4214"}));
+        // The next showing recomputes from what the boxes still hold.
+        f->answerModal<InverseForm>([&](InverseForm& form) {
+            seen.append(form.verticalDistanceLabel()->text());
+            return int(QDialog::Rejected);
+        });
+        window->inverseAction()->trigger();
+        QCOMPARE(seen.last(), QStringLiteral("-5.000"));
+    }
+
+    void translationChecks_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("edits"); // north, east, elevation, scale
+        QTest::addColumn<QString>("rotation"); // none, angle, azimuth
+        QTest::addColumn<QStringList>("rotationEntries"); // angle or azimuth, from, to
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("closes");
+
+        const QStringList blank{"", "", "", ""};
+        QTest::newRow("base point in the wrong case") << "p1" << blank << "none" << QStringList{} << "C"
+                                                      << QStringList{"Invalid Rotation Point ID"} << false;
+        QTest::newRow("base point not picked") << "<Select Point>" << blank << "none" << QStringList{} << "C"
+                                               << QStringList{"Invalid Rotation Point ID"} << false;
+        QTest::newRow("the same from and to point") << "P1" << blank << "azimuth" << QStringList{"90", "P2", "P2"}
+                                                    << "C" << QStringList{"Invalid to Point ID"} << false;
+        QTest::newRow("scale by zero, then a bad from point")
+            << "P1" << QStringList{"", "", "", "0"} << "azimuth" << QStringList{"90", "nope", "P2"} << "C"
+            << QStringList{"Scale by zero!?", "Invalid from Point ID"} << false;
+        QTest::newRow("a comma where the separator is a point")
+            << "P1" << QStringList{"12,5", "", "", ""} << "none" << QStringList{} << "C" << QStringList{"Invalid Field"}
+            << false;
+        QTest::newRow("a single space is not blank") << "P1" << QStringList{"", " ", "", ""} << "none" << QStringList{}
+                                                     << "C" << QStringList{"Invalid Field"} << false;
+        QTest::newRow("a bad field ends the checks")
+            << "P1" << QStringList{"", "", "x", "0"} << "none" << QStringList{} << "C" << QStringList{"Invalid Field"}
+            << false;
+        QTest::newRow("a bad rotation angle") << "P1" << blank << "angle" << QStringList{"1.2.3", "", ""} << "C"
+                                              << QStringList{"Invalid Field"} << false;
+        QTest::newRow("no azimuth: the points are not looked at")
+            << "P1" << blank << "azimuth" << QStringList{"", "nope", "nope"} << "C" << QStringList{} << true;
+        QTest::newRow("from and to in another case pass the dialog")
+            << "P1" << blank << "azimuth" << QStringList{"90", "p1", "p2"} << "C" << QStringList{} << true;
+        QTest::newRow("a comma where the separator is a comma")
+            << "P1" << QStringList{"12,5", "", "", ""} << "none" << QStringList{} << "de_DE" << QStringList{} << true;
+        QTest::newRow("thousands separators are refused")
+            << "P1" << QStringList{"1.000", "", "", ""} << "none" << QStringList{} << "de_DE"
+            << QStringList{"Invalid Field"} << false;
+        QTest::newRow("blanks around a number and an exponent")
+            << "P1" << QStringList{" 1.5e2 ", "", "", ""} << "none" << QStringList{} << "C" << QStringList{} << true;
+        QTest::newRow("everything blank") << "P1" << blank << "none" << QStringList{} << "C" << QStringList{} << true;
+    }
+    void translationChecks()
+    {
+        QFETCH(QString, base);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, rotation);
+        QFETCH(QStringList, rotationEntries);
+        QFETCH(QString, locale);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, closes);
+        QLocale::setDefault(QLocale(locale));
+        CoordinateWindow* window = f->coordinateWindow({"P1,100,200,10", "P2,150,200,12"});
+        bool accepted = false;
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
+            dialog.basePointBox()->setEditText(base);
+            dialog.northingEdit()->setText(edits[0]);
+            dialog.eastingEdit()->setText(edits[1]);
+            dialog.elevationEdit()->setText(edits[2]);
+            dialog.scaleEdit()->setText(edits[3]);
+            if (rotation == QLatin1String("angle")) {
+                dialog.angleRotationButton()->click();
+                dialog.rotationAngleEdit()->setText(rotationEntries[0]);
+            } else if (rotation == QLatin1String("azimuth")) {
+                dialog.azimuthRotationButton()->click();
+                dialog.azimuthEdit()->setText(rotationEntries[0]);
+                dialog.fromPointBox()->setEditText(rotationEntries[1]);
+                dialog.toPointBox()->setEditText(rotationEntries[2]);
+            } else {
+                dialog.noRotationButton()->click();
+            }
+            dialog.okButton()->click();
+            accepted = dialog.result() == QDialog::Accepted;
+            return dialog.result();
+        });
+        window->transformAction()->trigger();
+        QCOMPARE(shownMessages(), messages);
+        QCOMPARE(accepted, closes);
+    }
+
+    void translationMovesThePoints_data()
+    {
+        QTest::addColumn<QStringList>("edits"); // north, east, elevation, scale
+        QTest::addColumn<QString>("rotation");
+        QTest::addColumn<QStringList>("rotationEntries");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList points{"P1,100,200,10,a", "P2,150,200,12,b", "P3,100,250"};
+        QTest::newRow("blank: written back unchanged in value")
+            << QStringList{"", "", "", ""} << "none" << QStringList{}
+            << QStringList{"P1,100,200,10,a", "P2,150,200,12,b", "P3,100,250,,"};
+        QTest::newRow("new base coordinates shift every point")
+            << QStringList{"1000", "2000", "20", ""} << "none" << QStringList{}
+            << QStringList{"P1,1000,2000,20,a", "P2,1050,2000,22,b", "P3,1000,2050,,"};
+        QTest::newRow("scale about the base") << QStringList{"", "", "", "2"} << "none" << QStringList{}
+                                              << QStringList{"P1,100,200,10,a", "P2,200,200,12,b", "P3,100,300,,"};
+        // P1 -> P2 runs due north; turned to due east, P2 lies east of P1 and P3 south of it.
+        QTest::newRow("azimuth between two points")
+            << QStringList{"", "", "", ""} << "azimuth" << QStringList{"90", "P1", "P2"}
+            << QStringList{"P1,100,200,10,a", "P2,100,250,12,b", "P3,50,200,,"};
+        QTest::newRow("rotation angle") << QStringList{"", "", "", ""} << "angle" << QStringList{"90"}
+                                        << QStringList{"P1,100,200,10,a", "P2,100,250,12,b", "P3,50,200,,"};
+        QTest::newRow("from and to not exactly in the list: nothing changes")
+            << QStringList{"", "", "", ""} << "azimuth" << QStringList{"90", "p1", "P2"} << points;
+    }
+    void translationMovesThePoints()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(QString, rotation);
+        QFETCH(QStringList, rotationEntries);
+        QFETCH(QStringList, expected);
+        const QStringList points{"P1,100,200,10,a", "P2,150,200,12,b", "P3,100,250"};
+        CoordinateWindow* window = f->coordinateWindow(points);
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
+            dialog.basePointBox()->setEditText(QStringLiteral("P1"));
+            dialog.northingEdit()->setText(edits[0]);
+            dialog.eastingEdit()->setText(edits[1]);
+            dialog.elevationEdit()->setText(edits[2]);
+            dialog.scaleEdit()->setText(edits[3]);
+            if (rotation == QLatin1String("angle")) {
+                dialog.angleRotationButton()->click();
+                dialog.rotationAngleEdit()->setText(rotationEntries[0]);
+            } else if (rotation == QLatin1String("azimuth")) {
+                dialog.azimuthRotationButton()->click();
+                dialog.azimuthEdit()->setText(rotationEntries[0]);
+                dialog.fromPointBox()->setEditText(rotationEntries[1]);
+                dialog.toPointBox()->setEditText(rotationEntries[2]);
+            }
+            dialog.okButton()->click();
+            return dialog.result();
+        });
+        window->transformAction()->trigger();
+        QVERIFY(shownMessages().isEmpty());
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), expected);
+        if (expected != points) {
+            QVERIFY(window->isModified());
+            window->undoEdit();
+            QCOMPARE(CoordinateWindowFixture::linesOf(window), points);
+        } else {
+            QVERIFY(!window->isModified());
+        }
+    }
+
+    void translationDialogKeepsItsState()
+    {
+        CoordinateWindow* window = f->coordinateWindow({"P1,100,200,10", "P2,150,200,12"});
+        TransformDialog* seen = nullptr;
+        QList<bool> enabled;
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
+            seen = &dialog;
+            // Created with No Rotation and the rotation entries off.
+            enabled = {dialog.noRotationButton()->isChecked(), dialog.fromPointBox()->isEnabled(),
+                       dialog.azimuthEdit()->isEnabled(), dialog.rotationAngleEdit()->isEnabled()};
+            dialog.angleRotationButton()->click();
+            dialog.rotationAngleEdit()->setText(QStringLiteral("10"));
+            dialog.basePointBox()->setEditText(QStringLiteral("P2"));
+            return int(QDialog::Rejected);
+        });
+        window->transformAction()->trigger();
+        QCOMPARE(enabled, (QList<bool>{true, false, false, false}));
+        QStringList texts;
+        bool same = false;
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
+            same = &dialog == seen;
+            enabled = {dialog.angleRotationButton()->isChecked(), dialog.fromPointBox()->isEnabled(),
+                       dialog.azimuthEdit()->isEnabled(), dialog.rotationAngleEdit()->isEnabled()};
+            texts = QStringList{dialog.rotationAngleEdit()->text(), dialog.basePointBox()->currentText(),
+                                dialog.fromPointBox()->currentText(), dialog.toPointBox()->currentText()};
+            dialog.azimuthRotationButton()->click();
+            enabled += {dialog.fromPointBox()->isEnabled(), dialog.toPointBox()->isEnabled(),
+                        dialog.azimuthEdit()->isEnabled(), dialog.rotationAngleEdit()->isEnabled()};
+            return int(QDialog::Rejected);
+        });
+        window->transformAction()->trigger();
+        QVERIFY(same);
+        // Only the three point boxes are reset.
+        QCOMPARE(texts, (QStringList{"10", "<Select Point>", "<Select Point>", "<Select Point>"}));
+        QCOMPARE(enabled, (QList<bool>{true, false, false, true, true, true, true, false}));
+    }
+
+    void sendChecksThePointsFirst_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("duplicates only warn")
+            << QStringList{"A,1,1", "A,2,2"} << QStringList{"Duplicate points!"} << true;
+        QTest::newRow("a bad line stops the send") << QStringList{"A,1,1", "B"} << QStringList{"Error at line 2"}
+                                                   << false;
+    }
+    void sendChecksThePointsFirst()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, sent);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        int runs = 0;
+        setSendDialogRunner([&runs](DocumentWindow&, bool) {
+            ++runs;
+            return true;
+        });
+        const bool result = window->sendToCalculator(false);
+        setSendDialogRunner(nullptr);
+        QCOMPARE(shownMessages(), messages);
+        QCOMPARE(result, sent);
+        QCOMPARE(runs, sent ? 1 : 0);
+        QVERIFY(window->pointList.empty());
+    }
+};
+
+QTEST_MAIN(CoordinateToolsTest)
+#include "CoordinateTools_test.moc"
