@@ -138,11 +138,11 @@ for program in "$usr"/bin/*; do
 done
 # tessal: the commands and every command's options.
 "$usr/bin/tessal" --help >"$work/tessal-help"
-commands=$(sed -n '/^Subcommands:/,$p' "$work/tessal-help" | sed -n 's/^  \([a-z][a-z0-9]*\) .*/\1/p')
+commands=$(sed -n '/^Subcommands:/,$p' "$work/tessal-help" | sed -n 's/^  \([a-z][a-z0-9-]*\) .*/\1/p')
 [ -n "$commands" ] || fail "tessal --help lists no commands"
 help_options <"$work/tessal-help" >"$work/helped"
 for command in $commands; do
-  zcat "$usr/share/man/man1/tessal.1.gz" | grep "^\\.SS \"tessal $command[ \"]" >/dev/null ||
+  zcat "$usr/share/man/man1/tessal.1.gz" | sed 's/\\-/-/g' | grep "^\\.SS \"tessal $command[ \"]" >/dev/null ||
     fail "tessal.1 has no section for the command $command"
   "$usr/bin/tessal" "$command" --help | help_options >>"$work/helped"
 done

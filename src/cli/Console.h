@@ -1,9 +1,8 @@
 // What the command line needs of its console and process that differs
 // between Linux and Windows: one source per platform (ConsolePosix.cpp,
-// ConsoleWin32.cpp).
+// ConsoleWin32.cpp). Ctrl+C is in Interrupt.h.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,17 +14,6 @@ void PrepareStandardStreams();
 // The command line's arguments as UTF-8 (Windows hands main() the ANSI code
 // page, in which most names from other languages are lost).
 std::vector<std::string> ProgramArguments(int argc, char** argv);
-
-// Ctrl+C (and on Linux SIGTERM) calls `onInterrupt` until
-// StopCatchingInterrupts. The call comes from a signal handler or from
-// another thread, so it may only set flags and call CancelWait.
-void CatchInterrupts(void (*onInterrupt)());
-void StopCatchingInterrupts();
-// True once Ctrl+C has been pressed since CatchInterrupts.
-bool Interrupted();
-
-// Waits `interval`, less when Ctrl+C is pressed meanwhile.
-void PauseUnlessInterrupted(std::chrono::milliseconds interval);
 
 // How progress can be shown on standard error.
 enum class ProgressStyle {

@@ -5,33 +5,10 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-
-namespace {
-
-std::atomic<void (*)()> interruptCall{nullptr};
-std::atomic<bool> interrupted{false};
-// Set by Ctrl+C, so that a pause between ticks ends at once.
-HANDLE wakeEvent = nullptr;
-
-// Runs on a thread of its own that the system starts for the key.
-BOOL WINAPI OnControl(DWORD event)
-{
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return FALSE;
-    interrupted = true;
-    if (auto call = interruptCall.load())
-        call();
-    if (wakeEvent)
-        SetEvent(wakeEvent);
-    return TRUE;
-}
-
-} // namespace
 
 void PrepareStandardStreams()
 {
@@ -53,34 +30,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
         arguments.push_back(Utf8FromWide(wide[i]));
     LocalFree(wide);
     return arguments;
-}
-
-void CatchInterrupts(void (*onInterrupt)())
-{
-    interrupted = false;
-    interruptCall = onInterrupt;
-    if (!wakeEvent)
-        wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    else
-        ResetEvent(wakeEvent);
-    SetConsoleCtrlHandler(OnControl, TRUE);
-}
-
-void StopCatchingInterrupts()
-{
-    SetConsoleCtrlHandler(OnControl, FALSE);
-    interruptCall = nullptr;
-}
-
-bool Interrupted() { return interrupted; }
-
-void PauseUnlessInterrupted(std::chrono::milliseconds interval)
-{
-    const DWORD ms = static_cast<DWORD>(interval.count());
-    if (wakeEvent)
-        WaitForSingleObject(wakeEvent, ms);
-    else
-        Sleep(ms);
 }
 
 ProgressStyle StandardErrorProgressStyle()

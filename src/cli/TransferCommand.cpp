@@ -1,13 +1,18 @@
 // tessal send / receive / install: the transfers from the command line. They
 // run the same engines as the desktop program's dialogs, one step per tick,
 // and show the same status texts on standard error (with a progress bar when
-// that is a terminal). Ctrl+C does what the dialogs' Cancel does.
+// that is a terminal). Ctrl+C does what the dialogs' Cancel does. With
+// several candidate ports (or auto) the calculator is looked for on all of
+// them before the first transfer, which then runs on the port that answered.
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/DesktopSettings.h"
+#include "cli/Interrupt.h"
+#include "cli/PortChoice.h"
 #include "link/CommPort.h"
 #include "link/InstallTransfer.h"
+#include "link/PortSearch.h"
 #include "link/ReceiveTransfer.h"
 #include "link/SendTransfer.h"
 #include "records/FileNames.h"
@@ -20,7 +25,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -34,104 +38,6 @@ namespace {
 
 constexpr int Failed = 1;
 constexpr int Usage = 2;
-
-// --- the port -----------------------------------------------------------
-
-// USB adapters get numbers well above 4; Windows counts up to 256.
-constexpr int HighestComPort = 256;
-
-// COMn (n from 1 to 256, no leading zero) in any case gives n; 0 for
-// anything else.
-int ComPortNumber(const std::string& text)
-{
-    std::string upper = UpCaseAscii(text);
-    if (upper.size() < 4 || upper.size() > 6 || upper.compare(0, 3, "COM") != 0 || upper[3] == '0')
-        return 0;
-    int number = 0;
-    for (std::size_t i = 3; i < upper.size(); ++i) {
-        if (upper[i] < '0' || upper[i] > '9')
-            return 0;
-        number = number * 10 + (upper[i] - '0');
-    }
-    return number <= HighestComPort ? number : 0;
-}
-
-// "Ports present: COM1, COM5." or "No serial port is present.", for the
-// user who named one that does not open.
-std::string PresentPortsText()
-{
-    const std::vector<std::string> ports = ListSerialPorts();
-    if (ports.empty())
-        return "No serial port is present.";
-    std::string text = "Ports present: ";
-    for (std::size_t i = 0; i < ports.size(); ++i)
-        text += (i == 0 ? "" : ", ") + ports[i];
-    return text + ".";
-}
-
-// Sets the port from --port, else from the port chosen in the desktop
-// program (a device path in "ComDevice", else COMn in "ComPort").
-// 0, or the exit status after a message.
-int ChoosePort(const std::string& option, CommPort& port)
-{
-    std::string choice = TrimBlanks(option);
-    std::string origin = "--port";
-    if (choice.empty()) {
-        const std::string location = DesktopSettingsLocation();
-        const auto settings = ReadDesktopSettings(location);
-        origin = DescribeSettingsLocation(location);
-        if (auto device = settings.find("ComDevice"); device != settings.end())
-            choice = TrimBlanks(device->second);
-        if (auto number = settings.find("ComPort"); choice.empty() && number != settings.end()) {
-            const std::string n = TrimBlanks(number->second);
-            if (ComPortNumber("COM" + n) != 0)
-                choice = "COM" + n;
-        }
-        if (choice.empty()) {
-            ShowError("No serial port chosen: give --port DEVICE (a device path or COM1 to COM256), or choose "
-                      "the port in the desktop program (Transfer > COM Port).");
-            return Usage;
-        }
-    }
-    if (int number = ComPortNumber(choice); number != 0) {
-        port.SetPortNumber(static_cast<std::uint16_t>(number));
-    } else if (UpCaseAscii(choice).compare(0, 3, "COM") == 0 && choice.find_first_of("/\\") == std::string::npos) {
-        ShowError("Unknown port " + choice + " (from " + origin + "): use COM1 to COM256 or a device path.");
-        return Usage;
-    } else {
-        port.SetDevice(choice);
-    }
-    // The same probe as the desktop program's start-up: a port that does not
-    // open is named at once instead of after fourteen silent handshakes.
-    if (!port.OpenPort(256, 256, 9600, 0.01)) {
-        ShowError("Cannot open the serial port " + port.DevicePath() + ": it does not exist or another program "
-                  "uses it. " + PresentPortsText());
-        return Failed;
-    }
-    port.ClosePort();
-    return 0;
-}
-
-// --- Ctrl+C ---------------------------------------------------------------
-
-std::atomic<TransferEngine*> activeEngine{nullptr};
-
-void OnInterrupt()
-{
-    // Only an atomic flag and the port's wake-up (a pipe write, an event):
-    // both may be done in a signal handler.
-    if (TransferEngine* engine = activeEngine.load())
-        engine->RequestCancel();
-}
-
-// Catches Ctrl+C for as long as a transfer command runs.
-class InterruptGuard {
-public:
-    InterruptGuard() { CatchInterrupts(OnInterrupt); }
-    ~InterruptGuard() { StopCatchingInterrupts(); }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-};
 
 // --- progress -------------------------------------------------------------
 
@@ -213,7 +119,7 @@ private:
 // when Ctrl+C was pressed. True when it was cancelled.
 bool RunTransfer(TransferEngine& engine, std::chrono::milliseconds tick, ProgressDisplay& display)
 {
-    activeEngine.store(&engine);
+    SetInterruptTarget(&engine);
     display.Update(engine.Progress());
     for (;;) {
         if (Interrupted())
@@ -225,11 +131,99 @@ bool RunTransfer(TransferEngine& engine, std::chrono::milliseconds tick, Progres
         // Ctrl+C ends the pause early; the loop then cancels.
         PauseUnlessInterrupted(tick);
     }
-    activeEngine.store(nullptr);
+    SetInterruptTarget(nullptr);
     if (engine.Cancelled())
         display.Say("Transfer cancelled.");
     return engine.Cancelled();
 }
+
+// --- the port -------------------------------------------------------------
+
+// The port the transfers of one command run on: the one given (watched, so
+// that a connect that fails can say what the line showed), or the one a
+// search found among several candidates.
+class CommandPort {
+public:
+    // Reads --port (or the desktop program's port). A single port is opened
+    // once with the start-up probe's short time-out, so that one that does
+    // not open is named at once instead of after fourteen silent handshakes.
+    // 0, or the exit status after a message.
+    int Choose(const std::string& option, SearchPurpose purpose)
+    {
+        purpose_ = purpose;
+        if (int status = ChoosePorts(option, false, choice_); status != 0)
+            return status;
+        if (choice_.search)
+            return 0;
+        port_.SetDevice(choice_.devices.front());
+        if (!port_.OpenPort(256, 256, 9600, 0.01)) {
+            ShowError(OpenFailureText(port_.DevicePath()));
+            return Failed;
+        }
+        port_.ClosePort();
+        watched_ = std::make_unique<WatchedLink>(port_, port_.DevicePath(), purpose);
+        return 0;
+    }
+
+    // Before each transfer. The first one with candidates finds the
+    // calculator among them; false (after the messages) when it answered on
+    // none of them, or on Ctrl+C.
+    bool Connect(ProgressDisplay& display)
+    {
+        if (watched_)
+            watched_->Reset();
+        if (!choice_.search || found_)
+            return true;
+        PortSearch search(choice_.devices, purpose_,
+                          purpose_ == SearchPurpose::Install ? InstallSearchSeconds : TransferSearchSeconds);
+        display.Update({AttemptingCommunicationText, 0, 0});
+        for (;;) {
+            if (Interrupted())
+                search.RequestCancel();
+            if (!search.Step())
+                break;
+        }
+        if (search.Cancelled()) {
+            display.Say("Transfer cancelled.");
+            return false;
+        }
+        if (search.Found()) {
+            display.Say("The calculator answers on " + PortLabel(search.FoundWatch().info));
+            found_ = search.TakeFoundPort();
+            return true;
+        }
+        // What the transfer itself shows when its connect step gets no
+        // handshake.
+        if (purpose_ == SearchPurpose::Install) {
+            display.Update({"Timed out error!", 0, 0});
+            ShowError("Communication Error!");
+        } else {
+            display.Update({CommunicationFailedText, 0, 0});
+        }
+        for (const auto& line : SearchDiagnosis(search.Watches(), purpose_, choice_.passedOver))
+            display.Say(line);
+        return false;
+    }
+
+    SerialLink& Link() { return found_ ? *found_ : static_cast<SerialLink&>(*watched_); }
+
+    // After a transfer that failed: when it never got the calculator's
+    // handshake, what the line showed.
+    void ExplainFailure(ProgressDisplay& display)
+    {
+        if (!watched_)
+            return;
+        if (const std::string diagnosis = watched_->Diagnosis(); !diagnosis.empty())
+            display.Say(diagnosis);
+    }
+
+private:
+    SearchPurpose purpose_ = SearchPurpose::Transfer;
+    PortChoice choice_;
+    CommPort port_;
+    std::unique_ptr<WatchedLink> watched_;
+    std::unique_ptr<SerialLink> found_;
+};
 
 // --- send -----------------------------------------------------------------
 
@@ -245,8 +239,8 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
         }
         documents.push_back(std::move(lines));
     }
-    CommPort port;
-    if (int status = ChoosePort(portOption, port); status != 0)
+    CommandPort port;
+    if (int status = port.Choose(portOption, SearchPurpose::Transfer); status != 0)
         return status;
 
     InterruptGuard guard;
@@ -264,10 +258,16 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
             if (!checked)
                 return Failed;
         }
-        // Send All: "1" tells the calculator that another file follows.
-        SendTransfer send(port, FileNamePart(files[i]), documents[i], i + 1 < files.size());
-        if (RunTransfer(send, SendTransfer::TickInterval, display) || !send.Succeeded())
+        if (!port.Connect(display))
             return Failed;
+        // Send All: "1" tells the calculator that another file follows.
+        SendTransfer send(port.Link(), FileNamePart(files[i]), documents[i], i + 1 < files.size());
+        if (RunTransfer(send, SendTransfer::TickInterval, display))
+            return Failed;
+        if (!send.Succeeded()) {
+            port.ExplainFailure(display);
+            return Failed;
+        }
     }
     return 0;
 }
@@ -333,21 +333,23 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
         ShowError(dir + ": no such folder.");
         return Usage;
     }
-    CommPort port;
-    if (int status = ChoosePort(portOption, port); status != 0)
+    CommandPort port;
+    if (int status = port.Choose(portOption, SearchPurpose::Transfer); status != 0)
         return status;
 
     InterruptGuard guard;
     ProgressDisplay display;
     int received = 0;
     for (;;) {
-        if (Interrupted())
+        if (Interrupted() || !port.Connect(display))
             return Failed;
-        ReceiveTransfer receive(port);
+        ReceiveTransfer receive(port.Link());
         if (RunTransfer(receive, ReceiveTransfer::TickInterval, display))
             return Failed;
-        if (!receive.Succeeded() || receive.FileName().empty())
+        if (!receive.Succeeded() || receive.FileName().empty()) {
+            port.ExplainFailure(display);
             return Failed;
+        }
         std::string written;
         std::string error;
         if (!WriteNewFile(dir, receive.FileName(), receive.Lines(), written, error)) {
@@ -385,13 +387,23 @@ int InstallProgram(const std::string& fileOption, const std::string& portOption)
         ShowError(fileOption.empty() ? std::string(LibraryFileName) + " not found" : file + " not found");
         return Failed;
     }
-    CommPort port;
-    if (int status = ChoosePort(portOption, port); status != 0)
+    CommandPort port;
+    if (int status = port.Choose(portOption, SearchPurpose::Install); status != 0)
         return status;
 
     InterruptGuard guard;
     ProgressDisplay display;
-    InstallTransfer install(port);
+    // The library is read before any port is listened on: a file that cannot
+    // be read ends the command before the calculator is disturbed.
+    std::string library;
+    std::string readError;
+    if (!ReadFileBytes(file, library, readError)) {
+        ShowError("File Error");
+        return Failed;
+    }
+    if (!port.Connect(display))
+        return Failed;
+    InstallTransfer install(port.Link());
     if (!install.Start(file)) {
         ShowError(install.ErrorText());
         return Failed;
@@ -400,6 +412,7 @@ int InstallProgram(const std::string& fileOption, const std::string& portOption)
         return Failed;
     if (!install.Succeeded()) {
         ShowError(install.ErrorText());
+        port.ExplainFailure(display);
         return Failed;
     }
     return 0;
@@ -409,8 +422,9 @@ int InstallProgram(const std::string& fileOption, const std::string& portOption)
 
 void AddTransferCommands(CLI::App& app, int& exitCode)
 {
-    const std::string portHelp = "Serial device path, or COM1 to COM256 (default: the port chosen in the "
-                                 "desktop program)";
+    const std::string portHelp = "Serial device path, COM1 to COM256, a list A,B,... of candidates or auto (every "
+                                 "free serial port): the calculator is looked for on all of them at once (default: "
+                                 "the port chosen in the desktop program)";
     const std::string cancelNote = "Ctrl+C cancels the transfer as the Cancel button does.";
 
     CLI::App* send = app.add_subcommand("send", "Send field, coordinate and project files to the calculator");

@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     int exitCode = 0;
     AddCheckCommand(app, exitCode);
     AddTransferCommands(app, exitCode);
+    AddPortCommands(app, exitCode);
     AddCoordCommands(app, exitCode);
     AddLsaCommand(app, exitCode);
 

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // Control bytes of the link.
 inline constexpr std::uint8_t SOH = 1;
@@ -137,12 +136,6 @@ private:
     std::size_t readAheadEnd_ = 0;
 #endif
 };
-
-// The serial ports this machine names, for a user choosing one: on Windows
-// the COM ports the registry lists (HARDWARE\DEVICEMAP\SERIALCOMM), "COM1",
-// "COM5", ... in number order; on Linux the /dev/serial/by-id names, then the
-// USB and ACM adapters no such name stands for.
-std::vector<std::string> ListSerialPorts();
 
 // A received packet with a wrong checksum is refused with NAK and received
 // again; after this many refusals in one call the line is taken to be

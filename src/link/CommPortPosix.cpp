@@ -19,9 +19,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <set>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -407,27 +404,4 @@ void CommPort::ReleaseLock()
 bool CommPort::IsOpen() const
 {
     return fd_ >= 0;
-}
-
-std::vector<std::string> ListSerialPorts()
-{
-    namespace fs = std::filesystem;
-    std::vector<std::string> ports;
-    std::set<std::string> named;  // devices a by-id name stands for
-    std::error_code ec;
-    for (fs::directory_iterator it("/dev/serial/by-id", ec), end; !ec && it != end; it.increment(ec)) {
-        ports.push_back(it->path().string());
-        std::error_code linkError;
-        named.insert(fs::canonical(it->path(), linkError).string());
-    }
-    std::sort(ports.begin(), ports.end());
-    std::vector<std::string> adapters;
-    for (fs::directory_iterator it("/dev", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if ((name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) && !named.count(it->path().string()))
-            adapters.push_back(it->path().string());
-    }
-    std::sort(adapters.begin(), adapters.end());
-    ports.insert(ports.end(), adapters.begin(), adapters.end());
-    return ports;
 }

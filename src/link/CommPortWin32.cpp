@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cwchar>
 
 namespace {
 
@@ -234,41 +233,4 @@ void CommPort::CancelWait()
     cancelled_ = true;
     if (cancelEvent_)
         SetEvent(AsHandle(cancelEvent_));
-}
-
-std::vector<std::string> ListSerialPorts()
-{
-    std::vector<std::pair<unsigned long, std::string>> found;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &key)
-        != ERROR_SUCCESS)
-        return {};
-    // Each value names a driver's device; its data is the port's name.
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[256];
-        DWORD nameLength = 256;
-        wchar_t data[64];
-        DWORD dataBytes = sizeof data;
-        DWORD type = 0;
-        LONG status = RegEnumValueW(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data),
-                                    &dataBytes);
-        if (status == ERROR_NO_MORE_ITEMS)
-            break;
-        if (status != ERROR_SUCCESS || type != REG_SZ)
-            continue;
-        std::wstring port(data, dataBytes / sizeof(wchar_t));
-        while (!port.empty() && port.back() == L'\0')
-            port.pop_back();
-        unsigned long number = 0;
-        if (port.size() > 3 && _wcsnicmp(port.c_str(), L"COM", 3) == 0)
-            number = std::wcstoul(port.c_str() + 3, nullptr, 10);
-        found.emplace_back(number, Utf8FromWide(port));
-    }
-    RegCloseKey(key);
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    std::vector<std::string> ports;
-    for (auto& entry : found)
-        ports.push_back(std::move(entry.second));
-    return ports;
 }

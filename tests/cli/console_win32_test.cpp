@@ -1,5 +1,5 @@
-// The command line on Windows: Ctrl+C through the console, the desktop
-// program's settings in the registry, and the ports the registry lists.
+// The command line on Windows: Ctrl+C through the console, ports by their
+// COM names, and the desktop program's settings in the registry.
 #include "cli/DesktopSettings.h"
 #include "support/RunTessal.h"
 
@@ -50,14 +50,22 @@ TEST(WindowsConsole, CtrlCCancelsAWaitingTransfer)
     EXPECT_LT(took, std::chrono::seconds(8)) << "cancelled, not timed out";
 }
 
-TEST(WindowsConsole, APortThatDoesNotOpenIsNamedWithThePortsPresent)
+TEST(WindowsConsole, PortsAreNamedAsWindowsNamesThem)
 {
     RunResult run = RunTessal({"receive", "--port", "COM231"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("Cannot open the serial port \\\\.\\COM231: "), std::string::npos) << run.err;
-    EXPECT_TRUE(run.err.find("Ports present: COM") != std::string::npos
-                || run.err.find("No serial port is present.") != std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.err.rfind("Cannot open the serial port \\\\.\\COM231: no such device. ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("Device Manager"), std::string::npos) << run.err;
+
+    RunResult one = RunTessal({"ports", "com231"});
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(one.out.rfind("\\\\.\\COM231 (COM231): no such device\n", 0), 0u) << one.out;
+    if (const char* port = SilentPort()) {
+        // Not in the registry's list, but a name the system knows.
+        RunResult silent = RunTessal({"ports", port});
+        EXPECT_EQ(silent.exitCode, 0) << silent.out;
+        EXPECT_EQ(silent.out, "\\\\.\\" + std::string(port) + " (" + port + "): free\n");
+    }
 }
 
 // A key of the test's own under HKEY_CURRENT_USER, removed at the end.

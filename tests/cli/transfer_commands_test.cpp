@@ -247,6 +247,102 @@ TEST(TransferCommands, InstallUploadsTheLibraryFromTheInstallFolder)
     EXPECT_EQ(Bytes(kept / "T48"), library + std::string(768 - 700, '\x1A'));
 }
 
+// --port A,B: the calculator is looked for on both; the transfer goes
+// through the port it answered on and puts there exactly the packets a
+// transfer on that port alone puts there; nothing is written to the other.
+TEST(TransferCommands, SendToACandidateListGoesThroughThePortThatAnswers)
+{
+    TempDir dir;
+    Keep(dir / "SITE.FLD", Fixture("xfer_site.FLD"));
+    PtyPair silent;
+    ASSERT_TRUE(silent.Ok());
+    TempDir kept;
+    Simulator calculator(kept, {"--receive", kept.Path()});
+    Tessal tessal(dir);
+    Outcome run = tessal({"send", "--port", silent.SlavePath() + "," + calculator.Device(), "SITE.FLD"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "Attempting Communication with HP...\nThe calculator answers on " + calculator.Device()
+                              + " (pseudo-terminal)\nSending... SITE.FLD\nTransfer Complete!\n");
+    EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
+    EXPECT_EQ(Bytes(kept / "SITE.FLD.packets"), JoinLines(Fixture("xfer_site_sent.packets")));
+    EXPECT_EQ(silent.ReadMaster(1, std::chrono::milliseconds(100)), "");
+}
+
+// The program upload, and a receive of several files, through a list too.
+TEST(TransferCommands, InstallAndReceiveFindTheCalculatorInAList)
+{
+    TempDir dir;
+    PtyPair silent;
+    ASSERT_TRUE(silent.Ok());
+    std::string library(300, '\x55');
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(dir / "Tessal48.hp", library, error)) << error;
+    {
+        TempDir kept;
+        Simulator calculator(kept, {"--install", kept.Path()});
+        Tessal tessal(dir);
+        Outcome run = tessal({"install", "--port", calculator.Device() + "," + silent.SlavePath(), "Tessal48.hp"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_TRUE(Mentions(run.errors, "The calculator answers on " + calculator.Device())) << run.errors;
+        EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
+        EXPECT_EQ(Bytes(kept / "T48"), library + std::string(384 - 300, '\x1A'));
+    }
+    Keep(dir / "SITE.FLD", Fixture("xfer_site_back.FLD"));
+    Keep(dir / "POINTS.CRD", Fixture("xfer_points_back.CRD"));
+    std::filesystem::create_directories(dir / "in");
+    Simulator calculator(dir, {"--send", dir / "SITE.FLD", dir / "POINTS.CRD"});
+    Tessal tessal(dir);
+    Outcome run = tessal({"receive", "--port", silent.SlavePath() + "," + calculator.Device(), "--dir", "in"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(Bytes(dir / "in/SITE.FLD"), JoinLines(Fixture("xfer_site_back.FLD")));
+    EXPECT_EQ(Bytes(dir / "in/POINTS.CRD"), JoinLines(Fixture("xfer_points_back.CRD")));
+    EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
+    EXPECT_EQ(silent.ReadMaster(1, std::chrono::milliseconds(100)), "");
+}
+
+// No calculator on any candidate: the transfer's own failure text, then a
+// line for each candidate saying what it showed.
+TEST(TransferCommands, SilentCandidatesAreEachReported)
+{
+    TempDir dir;
+    Keep(dir / "A.CRD", Fixture("xfer_points.CRD"));
+    PtyPair quiet;
+    ASSERT_TRUE(quiet.Ok());
+    Simulator garbled(dir, {"--receive", dir.Path(), "--wrong-speed", "4800", "--timeout", "30"});
+    Tessal tessal(dir);
+    Outcome run = tessal({"send", "--port", quiet.SlavePath() + "," + garbled.Device() + ",COM257", "A.CRD"});
+    EXPECT_EQ(run.status, 2) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "Unknown port COM257")) << run.errors;
+
+    run = tessal({"send", "--port", quiet.SlavePath() + "," + garbled.Device() + "," + (dir / "gone"), "A.CRD"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "Communication with HP not successful.\n")) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "Nothing was received on " + quiet.SlavePath() + " (pseudo-terminal)")) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, garbled.Device() + " (pseudo-terminal) received ")) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "but no handshake: a wrong speed, or another device on this port.")) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "78 80 78 80")) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "There is no device " + (dir / "gone") + ".")) << run.errors;
+    EXPECT_EQ(quiet.ReadMaster(1, std::chrono::milliseconds(100)), "");
+}
+
+// A transfer on one port that fails before the calculator's handshake says
+// what the line showed.
+TEST(TransferCommands, AFailedConnectSaysWhatTheLineShowed)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(dir / "Tessal48.hp", std::string(200, 'x'), error)) << error;
+    Simulator garbled(dir, {"--install", dir.Path(), "--wrong-speed", "19200", "--timeout", "10"});
+    Tessal tessal(dir);
+    Outcome run = tessal({"install", "--port", garbled.Device(), "Tessal48.hp"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    // NAK (15) sent at 19200 reads at 9600 as FB; the upload ends on it at once.
+    EXPECT_TRUE(Mentions(run.errors, "Communication Error!\n" + garbled.Device()
+                                         + " (pseudo-terminal) received 1 byte but no handshake: a wrong speed, or "
+                                           "another device on this port. The bytes: FB.\n"))
+        << run.errors;
+}
+
 TEST(TransferCommands, InstallWithoutTheLibrarySaysSo)
 {
     TempDir dir;

@@ -4,6 +4,7 @@
 // stays silent (TESSAL_SILENT_PORT; under Wine a port whose device is a fresh
 // pseudo-terminal master) and are skipped without one.
 #include "link/CommPort.h"
+#include "link/PortInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,8 @@ TEST(Win32CommPort, PortsAreListedFromTheRegistryInNumberOrder)
     };
     put(L"\\Device\\TessalTest10", L"COM210");
     put(L"\\Device\\TessalTest2", L"COM202");
-    const std::vector<std::string> ports = ListSerialPorts();
+    const std::vector<PortInfo> ports = ListSerialPorts();
+    const PortInfo one = DescribePort("com202");
     RegDeleteValueW(key, L"\\Device\\TessalTest10");
     RegDeleteValueW(key, L"\\Device\\TessalTest2");
     RegCloseKey(key);
@@ -135,14 +137,19 @@ TEST(Win32CommPort, PortsAreListedFromTheRegistryInNumberOrder)
     std::size_t at202 = ports.size();
     std::size_t at210 = ports.size();
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        if (ports[i] == "COM202")
+        if (ports[i].comName == "COM202")
             at202 = i;
-        if (ports[i] == "COM210")
+        if (ports[i].comName == "COM210")
             at210 = i;
     }
     ASSERT_LT(at202, ports.size());
     ASSERT_LT(at210, ports.size());
     EXPECT_LT(at202, at210) << "COM202 before COM210: by number, not by text";
+    EXPECT_EQ(ports[at210].device, "\\\\.\\COM210");
+    EXPECT_EQ(ports[at210].state, PortState::Free);
+    EXPECT_EQ(one.comName, "COM202") << "a port by any spelling of its name";
+    EXPECT_EQ(one.state, PortState::Free);
+    EXPECT_EQ(DescribePort("COM233").state, PortState::NoSuchDevice);
 }
 
 } // namespace
