@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     AddPortCommands(app, exitCode);
     AddCoordCommands(app, exitCode);
     AddLsaCommand(app, exitCode);
+    AddCrsCommand(app, exitCode);
 
     try {
         app.parse(static_cast<int>(arguments.size()), utf8Argv.data());
