@@ -17,6 +17,13 @@ std::string DesktopSettingsLocation();
 // The location as a message names it.
 std::string DescribeSettingsLocation(const std::string& location);
 
+// The desktop program's data folder, where Qt keeps an application's files
+// for organization "Ambergate", application "TessalTC": on Linux
+// $XDG_DATA_HOME/Ambergate/TessalTC (~/.local/share/... when XDG_DATA_HOME
+// is unset), on Windows %APPDATA%\Ambergate\TessalTC. Empty when the
+// environment does not say where it is.
+std::string DesktopDataFolder();
+
 // The values by name (the [General] section of the file; the key's own
 // values, numbers in decimal). A missing or unreadable store gives no values.
 std::map<std::string, std::string> ReadDesktopSettings(const std::string& location);

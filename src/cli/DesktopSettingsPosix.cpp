@@ -15,6 +15,16 @@ std::string DesktopSettingsLocation()
     return base + "/Ambergate/TessalTC.conf";
 }
 
+std::string DesktopDataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/Ambergate/TessalTC";
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        return std::string(home) + "/.local/share/Ambergate/TessalTC";
+    return std::string();
+}
+
 std::string DescribeSettingsLocation(const std::string& location)
 {
     return location.empty() ? std::string("the desktop program's settings") : location;

@@ -4,11 +4,25 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <vector>
 
 std::string DesktopSettingsLocation()
 {
     return "Software\\Ambergate\\TessalTC";
+}
+
+std::string DesktopDataFolder()
+{
+    // Where Qt's AppDataLocation is: the user's roaming application data.
+    PWSTR roaming = nullptr;
+    std::string folder;
+    if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &roaming) == S_OK && roaming)
+        folder = Utf8FromWide(roaming) + "\\Ambergate\\TessalTC";
+    CoTaskMemFree(roaming);
+    return folder;
 }
 
 std::string DescribeSettingsLocation(const std::string& location)

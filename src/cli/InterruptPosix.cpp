@@ -1,6 +1,7 @@
 #include "cli/Interrupt.h"
 
 #include "link/Transfer.h"
+#include "records/TextFile.h"
 
 #include <signal.h>
 #include <time.h>
@@ -23,7 +24,27 @@ extern "C" void OnInterrupt(int)
         engine->RequestCancel();
 }
 
+// Ctrl+C, a kill or a closed terminal while an output is being written: the
+// temporary goes, then the signal ends the program as it would have.
+extern "C" void RemoveTemporariesAndEnd(int signalNumber)
+{
+    RemoveTemporaryFiles();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
 } // namespace
+
+void RemoveTemporariesWhenInterrupted()
+{
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, signalNumber);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
+}
 
 InterruptGuard::InterruptGuard()
 {

@@ -1,6 +1,7 @@
 #include "cli/Interrupt.h"
 
 #include "link/Transfer.h"
+#include "records/TextFile.h"
 
 #include <windows.h>
 
@@ -27,7 +28,29 @@ BOOL WINAPI OnControl(DWORD event)
     return TRUE;
 }
 
+// Every event that ends a console program: the temporaries go, and the
+// handler after this one (the system's, which ends the program) runs as it
+// would have. It runs on a thread of its own while the program goes on, so
+// it holds the list's lock (RemoveTemporaryFilesFromThread).
+BOOL WINAPI RemoveTemporariesAndEnd(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        RemoveTemporaryFilesFromThread();
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
 } // namespace
+
+void RemoveTemporariesWhenInterrupted() { SetConsoleCtrlHandler(RemoveTemporariesAndEnd, TRUE); }
 
 InterruptGuard::InterruptGuard()
 {

@@ -1,12 +1,23 @@
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/Interrupt.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace {
+
+const char* const OutOfMemoryText
+    = "Not enough memory to finish: nothing was written. Close other programs, or split the file, and try again.";
+constexpr int OutOfMemoryExit = 2;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,6 +30,8 @@ int main(int argc, char** argv)
     for (std::string& argument : arguments)
         utf8Argv.push_back(argument.data());
     utf8Argv.push_back(nullptr);
+
+    RemoveTemporariesWhenInterrupted();
 
     CliMessages messages;
     SetUserMessages(&messages);
@@ -44,6 +57,14 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
         return status == 0 ? 0 : 2;
+    } catch (const std::bad_alloc&) {
+        // Every output is written to a temporary first, which is removed on
+        // the way out here: running out of memory costs no file.
+        ShowError(OutOfMemoryText);
+        exitCode = OutOfMemoryExit;
+    } catch (const std::length_error&) {
+        ShowError(OutOfMemoryText);
+        exitCode = OutOfMemoryExit;
     }
     SetUserMessages(nullptr);
     return exitCode;

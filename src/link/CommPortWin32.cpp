@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -35,6 +36,19 @@ std::string DecimalText(unsigned long value)
 }
 
 HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, rounded up so that a wait never ends a
+// little early; 0 once it has passed.
+DWORD MillisecondsLeft(Clock::time_point deadline)
+{
+    auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero())
+        return 0;
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return ms >= static_cast<long long>(INFINITE) ? INFINITE - 1 : static_cast<DWORD>(ms);
+}
 
 } // namespace
 
@@ -104,6 +118,23 @@ bool CommPort::OpenPort(int inQueueSize, int outQueueSize, int baudRate, double 
         ClosePort();
     return ok;
 }
+
+void CommPort::DiscardInput()
+{
+    // What the driver holds; nothing is read ahead here (a read takes one
+    // byte), so that is all there is.
+    if (handle_)
+        PurgeComm(AsHandle(handle_), PURGE_RXCLEAR);
+}
+
+void CommPort::SetReadDeadline(double seconds)
+{
+    hasReadDeadline_ = true;
+    readDeadline_ = Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+}
+
+void CommPort::ClearReadDeadline() { hasReadDeadline_ = false; }
 
 bool CommPort::SetPortState(int baudRate)
 {
@@ -178,7 +209,11 @@ bool CommPort::ReadByte(std::uint8_t& byte)
     if (!ReadFile(AsHandle(handle_), &received, 1, nullptr, &request) && GetLastError() != ERROR_IO_PENDING)
         return false;
     unsigned long transferred = 0;
-    const DWORD limit = PerByteTimeoutMs + static_cast<DWORD>(readTotalConstantMs_) + DriverGraceMs;
+    DWORD limit = PerByteTimeoutMs + static_cast<DWORD>(readTotalConstantMs_) + DriverGraceMs;
+    // A packet's deadline ends the wait before the driver's time-out would;
+    // a byte already there is still taken.
+    if (hasReadDeadline_)
+        limit = std::min(limit, MillisecondsLeft(readDeadline_));
     // No byte within the driver's time-out: the read ends with none.
     if (!WaitForTransfer(&request, transferred, limit, true) || transferred != 1)
         return false;

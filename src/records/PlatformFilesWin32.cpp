@@ -82,32 +82,107 @@ int OpenFileToRead(const std::string& path)
     return fd;
 }
 
+bool DescribeOpenFile(int fd, FileKind& kind, std::uint64_t& size)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return false;
+    }
+    size = 0;
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+            SetErrnoFromLastError();
+            return false;
+        }
+        // NUL, CON, a COM port, a pipe: none of them need ever end.
+        kind = FileKind::Other;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        kind = FileKind::Folder;
+        return true;
+    }
+    kind = FileKind::Regular;
+    size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+
+int DuplicateStandardInput()
+{
+    HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+    HANDLE copy = nullptr;
+    if (input == INVALID_HANDLE_VALUE
+        || !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS)) {
+        errno = EBADF;
+        return -1;
+    }
+    // A console is typed at, and Ctrl+Z is how its input ends; everything
+    // else is bytes.
+    DWORD mode = 0;
+    const bool console = GetFileType(copy) == FILE_TYPE_CHAR && GetConsoleMode(copy, &mode);
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_RDONLY | _O_NOINHERIT | (console ? _O_TEXT : 0));
+    if (fd < 0) {
+        CloseHandle(copy);
+        errno = EMFILE;
+    }
+    return fd;
+}
+
 int CreateNewFile(const std::string& path)
 {
     return OpenWide(path, _O_WRONLY | _O_CREAT | _O_EXCL);
 }
 
-int CreateTemporaryBeside(const std::string& target, std::string& tempPath)
+int CreateUniqueFile(std::string& pattern)
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::size_t Random = 6;
+    if (pattern.size() < Random || pattern.compare(pattern.size() - Random, Random, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
     std::random_device seed;
     std::minstd_rand pick(seed());
-    const std::string folder = FolderPrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = folder + ".tessal-";
-        for (int i = 0; i < 6; ++i)
-            name += Letters[pick() % (sizeof Letters - 1)];
-        int fd = CreateNewFile(name);
-        if (fd >= 0) {
-            tempPath = name;
-            return fd;
-        }
-        if (errno != EEXIST)
+        for (std::size_t i = pattern.size() - Random; i < pattern.size(); ++i)
+            pattern[i] = Letters[pick() % (sizeof Letters - 1)];
+        std::wstring wide;
+        if (!WidePath(pattern, wide)) {
+            errno = EINVAL;
             return -1;
+        }
+        // Shared for removal, so that a handler of Ctrl+C on another thread
+        // can remove it while the writer still has it open.
+        HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            SetErrnoFromLastError();
+            return -1;
+        }
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_NOINHERIT);
+        if (fd < 0) {
+            CloseHandle(handle);
+            DeleteFileW(wide.c_str());
+            errno = EMFILE;
+            return -1;
+        }
+        return fd;
     }
     errno = EEXIST;
     return -1;
 }
+
+bool CopyPermissions(int, const std::string&) { return true; }
 
 bool SyncFile(int fd)
 {
@@ -152,6 +227,13 @@ bool RemoveFile(const std::string& path)
         return false;
     }
     return true;
+}
+
+void RemoveFileNow(const char* path)
+{
+    // The console's handlers run on a thread of their own: this may
+    // allocate, unlike a signal handler.
+    RemoveFile(path);
 }
 
 bool IsFolder(const std::string& path)
@@ -203,4 +285,153 @@ std::string FolderPrefix(const std::string& path)
     if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
         return path.substr(0, 2);
     return std::string();
+}
+
+namespace {
+
+// A path as the program shows and uses it, from the system's final name of
+// an open file: "\\?\C:\..." becomes "C:\...", "\\?\UNC\server\..." becomes
+// "\\server\...".
+std::string WithoutLongPathPrefix(const std::wstring& name)
+{
+    std::string path = Utf8FromWide(name);
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0)
+        return "\\\\" + path.substr(8);
+    if (path.rfind("\\\\?\\", 0) == 0 && path.size() >= 6 && path[5] == ':')
+        return path.substr(4);
+    return path;
+}
+
+} // namespace
+
+bool FollowLinks(const std::string& path, std::string& target, FileKind& kind)
+{
+    std::wstring wide;
+    if (!WidePath(path, wide)) {
+        errno = EINVAL;
+        return false;
+    }
+    // Opened for no access at all, only to ask what it is: the system
+    // follows any link on the way, and no other program is disturbed.
+    HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            SetErrnoFromLastError();
+            return false;
+        }
+        // A link whose file does not exist: where it points is not asked
+        // for here, and the link must not be replaced by a file.
+        if (Attributes(path) != INVALID_FILE_ATTRIBUTES) {
+            errno = ENOENT;
+            return false;
+        }
+        target = path;
+        kind = FileKind::Missing;
+        return true;
+    }
+    target = path;
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        kind = FileKind::Other;
+    } else if (!GetFileInformationByHandle(handle, &info)) {
+        SetErrnoFromLastError();
+        CloseHandle(handle);
+        return false;
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        kind = FileKind::Folder;
+    } else {
+        kind = FileKind::Regular;
+        // Through a symbolic link: the file it leads to is the one replaced.
+        const DWORD own = Attributes(path);
+        if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            std::wstring final(MAX_PATH, L'\0');
+            DWORD n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            if (n >= final.size()) {
+                final.resize(n + 1);
+                n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            }
+            if (n == 0 || n >= final.size()) {
+                SetErrnoFromLastError();
+                CloseHandle(handle);
+                return false;
+            }
+            final.resize(n);
+            target = WithoutLongPathPrefix(final);
+        }
+    }
+    CloseHandle(handle);
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    std::string folder = FolderPrefix(path);
+    if (folder.empty())
+        return ".";
+    const bool driveRoot = folder.size() == 3 && folder[1] == ':';
+    const char last = folder.back();
+    if (folder.size() > 1 && !driveRoot && (last == '\\' || last == '/'))
+        folder.pop_back();
+    return folder;
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    const char last = folder.back();
+    if (last == '\\' || last == '/' || (folder.size() == 2 && last == ':'))
+        return folder + name;
+    return folder + "\\" + name;
+}
+
+void ForEachIdleFile(const std::string& folder, const std::string& prefix, std::time_t idleSeconds,
+                     const std::function<void(const std::string& name)>& visit)
+{
+    std::wstring pattern;
+    if (!WidePath(PathInFolder(folder, prefix + "*"), pattern))
+        return;
+    WIN32_FIND_DATAW found {};
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    FILETIME nowTime {};
+    GetSystemTimeAsFileTime(&nowTime);
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    const std::uint64_t now = ticks(nowTime);
+    const std::uint64_t idle = static_cast<std::uint64_t>(idleSeconds) * 10000000u; // in 100 ns
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+            continue;
+        // (Written "in the future", by a clock since put back, is not idle.)
+        const std::uint64_t written = ticks(found.ftLastWriteTime);
+        if (written > now || now - written < idle)
+            continue;
+        const std::string name = Utf8FromWide(found.cFileName);
+        // The pattern also matches a short 8.3 name; only the name itself counts.
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            visit(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+long long CurrentProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
+
+bool ProcessRuns(long long pid)
+{
+    if (pid <= 0 || pid > 0xFFFFFFFFLL)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED; // there, but another user's
+    DWORD code = 0;
+    const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
 }

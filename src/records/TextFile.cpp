@@ -3,10 +3,12 @@
 #include "records/PlatformFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <sys/stat.h>
+#include <ctime>
+#include <mutex>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -45,8 +47,23 @@ void AdviseLargeBuffer(const void* data, std::size_t bytes)
 #endif
 }
 
-// Opens a file for reading; a folder is refused with the system's own text
-// for it. `size` is the file's size when the system knows it, else 0.
+// Why a file of `kind` and `size` is not read, or nullptr when it is: only
+// a regular file of at most `limit` bytes is; a folder is refused with the
+// system's own text for it.
+const char* RefusalOf(FileKind kind, std::uint64_t size, std::uint64_t limit)
+{
+    if (kind == FileKind::Folder)
+        return std::strerror(EISDIR);
+    if (kind != FileKind::Regular)
+        return NotRegularFileText;
+    if (size > limit)
+        return InputTooLargeText;
+    return nullptr;
+}
+
+// Opens a file for reading. Only a regular file of at most MaxInputBytes is
+// opened; a folder is refused with the system's own text for it. `size` is
+// the file's size.
 int OpenForReading(const std::string& path, std::uint64_t& size, std::string& error)
 {
     int fd = OpenFileToRead(path);
@@ -54,16 +71,16 @@ int OpenForReading(const std::string& path, std::uint64_t& size, std::string& er
         error = std::strerror(errno);
         return -1;
     }
-    struct stat st {};
-    size = 0;
-    if (::fstat(fd, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            error = std::strerror(EISDIR);
-            return -1;
-        }
-        if (S_ISREG(st.st_mode) && st.st_size > 0)
-            size = static_cast<std::uint64_t>(st.st_size);
+    FileKind kind = FileKind::Other;
+    if (!DescribeOpenFile(fd, kind, size)) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (const char* refused = RefusalOf(kind, size, MaxInputBytes)) {
+        error = refused;
+        ::close(fd);
+        return -1;
     }
     return fd;
 }
@@ -79,47 +96,173 @@ ssize_t ReadSome(int fd, char* data, std::size_t size)
     }
 }
 
-// The line at text[start, end), without one carriage return at its end.
-std::string_view LineAt(const char* start, const char* end)
+// The line at text[start, end) that ends at `lineEnd`: without one carriage
+// return at its end when lines end at line feeds.
+std::string_view LineAt(const char* start, const char* end, char lineEnd = '\n')
 {
     std::size_t length = static_cast<std::size_t>(end - start);
-    if (length > 0 && start[length - 1] == '\r')
+    if (lineEnd == '\n' && length > 0 && start[length - 1] == '\r')
         --length;
     return std::string_view(start, length);
 }
 
+char LineEndOf(std::string_view text) { return HasCarriageReturnLineEnds(text) ? '\r' : '\n'; }
+
+// The file that writing to `path` is to replace: a symbolic link is written
+// through, the file it points to (which need not exist yet) replaced and the
+// link kept. Only a regular file, or nothing yet, may be replaced: renaming
+// over a device, a pipe or a socket would put a plain file in its place (over
+// /dev/null, for one), and over a folder fails.
+bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& error)
+{
+    FileKind kind = FileKind::Missing;
+    if (!FollowLinks(path, target, kind)) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (kind == FileKind::Missing || kind == FileKind::Regular)
+        return true;
+    error = kind == FileKind::Folder ? std::strerror(EISDIR) : NotRegularFileText;
+    return false;
+}
+
+// --- the temporaries of unfinished writes ---------------------------------
+
+// Every temporary an AtomicFileWriter holds, so that RemoveTemporaryFiles can
+// remove them from a signal handler: a list whose links are atomic, so that
+// a handler that interrupts a change still walks whole nodes.
+std::atomic<TemporaryFileEntry*> liveTemporaries{nullptr};
+std::mutex liveTemporariesMutex;
+
+void RegisterTemporary(TemporaryFileEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(liveTemporariesMutex);
+    entry.next.store(liveTemporaries.load());
+    liveTemporaries.store(&entry);
+}
+
+void UnregisterTemporary(TemporaryFileEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(liveTemporariesMutex);
+    for (std::atomic<TemporaryFileEntry*>* link = &liveTemporaries; TemporaryFileEntry* at = link->load();
+         link = &at->next) {
+        if (at == &entry) {
+            link->store(entry.next.load());
+            return;
+        }
+    }
+}
+
+constexpr const char* TemporaryPrefix = ".tessal-";
+// A temporary nobody has written to for this long, whose process has ended,
+// is left over from a write that was killed.
+constexpr std::time_t StaleAfterSeconds = 60;
+
+// The process that made a temporary named as MakeTemporary names it, 0 for
+// a name of the older form without one, -1 for a name that is not ours.
+long long TemporaryOwner(const std::string& name)
+{
+    const std::size_t prefix = std::strlen(TemporaryPrefix);
+    if (name.compare(0, prefix, TemporaryPrefix) != 0)
+        return -1;
+    const char* rest = name.c_str() + prefix;
+    const std::size_t length = std::strlen(rest);
+    if (length == 6)
+        return 0; // ".tessal-XXXXXX", from before the name carried its process
+    long long pid = 0;
+    const char* p = rest;
+    for (; *p >= '0' && *p <= '9' && pid < 10000000000LL; ++p)
+        pid = pid * 10 + (*p - '0');
+    if (p == rest || *p != '-' || std::strlen(p + 1) != 6)
+        return -1;
+    return pid > 0 ? pid : -1;
+}
+
+// Removes from `folder` the temporaries of writes that were killed (a kill
+// that no handler sees leaves one behind, up to the size of a whole export):
+// regular files of this user named as ours, untouched for a minute, whose
+// process has ended.
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    const long long self = CurrentProcessId();
+    ForEachIdleFile(folder, TemporaryPrefix, StaleAfterSeconds, [&](const std::string& name) {
+        const long long owner = TemporaryOwner(name);
+        if (owner < 0 || owner == self || (owner > 0 && ProcessRuns(owner)))
+            return;
+        RemoveFile(PathInFolder(folder, name));
+    });
+}
+
+// The name a new temporary in `folder` is made from, saying whose it is:
+// ".tessal-", the process, '-' and six characters CreateUniqueFile fills in.
+std::string TemporaryPattern(const std::string& folder)
+{
+    return PathInFolder(folder, TemporaryPrefix + std::to_string(CurrentProcessId()) + "-XXXXXX");
+}
+
+// Creates the temporary named by `pattern`, whose X's it fills in place.
+// Its descriptor, or -1 with the reason.
+int CreateTemporary(std::string& pattern, std::string& error)
+{
+    int fd = CreateUniqueFile(pattern);
+    if (fd < 0)
+        error = std::strerror(errno);
+    return fd;
+}
+
+int MakeTemporary(const std::string& folder, std::string& path, std::string& error)
+{
+    path = TemporaryPattern(folder);
+    return CreateTemporary(path, error);
+}
+
 } // namespace
+
+void RemoveTemporaryFiles()
+{
+    // Only calls a signal handler may make: atomic loads and unlink.
+    for (TemporaryFileEntry* at = liveTemporaries.load(); at; at = at->next.load())
+        RemoveFileNow(at->path);
+}
+
+void RemoveTemporaryFilesFromThread()
+{
+    std::lock_guard<std::mutex> lock(liveTemporariesMutex);
+    RemoveTemporaryFiles();
+}
+
+bool HasCarriageReturnLineEnds(std::string_view text)
+{
+    return text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view Mark = "\xEF\xBB\xBF";
+    return text.substr(0, Mark.size()) == Mark ? text.substr(Mark.size()) : text;
+}
 
 TextLines SplitLines(const std::string& text)
 {
     TextLines lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos)
-            end = text.size();
-        std::size_t len = end - start;
-        if (len > 0 && text[start + len - 1] == '\r')
-            --len;
-        lines.emplace_back(text, start, len);
-        start = next;
-    }
+    for (std::string_view line : SplitLineViews(text))
+        lines.emplace_back(line);
     return lines;
 }
 
 TextLineViews SplitLineViews(std::string_view text)
 {
+    text = WithoutByteOrderMark(text);
+    const char lineEnd = LineEndOf(text);
     TextLineViews lines;
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)) + 1);
     AdviseLargeBuffer(lines.data(), lines.capacity() * sizeof(std::string_view));
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* lineEnd = lf ? lf : end;
-        lines.push_back(LineAt(p, lineEnd));
-        p = lf ? lf + 1 : end;
+        const char* found = static_cast<const char*>(std::memchr(p, lineEnd, static_cast<std::size_t>(end - p)));
+        lines.push_back(LineAt(p, found ? found : end, lineEnd));
+        p = found ? found + 1 : end;
     }
     return lines;
 }
@@ -138,12 +281,13 @@ std::string JoinLines(const TextLines& lines)
     return out;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error)
+namespace {
+
+// Reads everything from `fd`, which it closes, beginning with a buffer of
+// `size` bytes (what the system says the file holds). Beyond `limit` bytes
+// the read fails with InputTooLargeText.
+bool ReadAllFrom(int fd, std::uint64_t size, std::uint64_t limit, std::string& contents, std::string& error)
 {
-    std::uint64_t size = 0;
-    int fd = OpenForReading(path, size, error);
-    if (fd < 0)
-        return false;
     // Straight into a buffer of the file's size; a file that grows while it
     // is read, or whose size the system does not know, is read on to its end.
     std::string data;
@@ -162,6 +306,12 @@ bool ReadFileBytes(const std::string& path, std::string& contents, std::string& 
             }
             if (n == 0)
                 break;
+            // A file that goes on growing is not read without end.
+            if (data.size() + static_cast<std::size_t>(n) > limit) {
+                error = InputTooLargeText;
+                ::close(fd);
+                return false;
+            }
             data.append(probe, static_cast<std::size_t>(n));
             used = data.size();
             continue;
@@ -182,13 +332,58 @@ bool ReadFileBytes(const std::string& path, std::string& contents, std::string& 
     return true;
 }
 
+// A descriptor of its own for standard input, which may be a pipe or a
+// terminal as well as a file; a file on it is held to `limit` at once.
+int OpenStandardInputFd(std::uint64_t limit, std::uint64_t& size, std::string& error)
+{
+    int fd = DuplicateStandardInput();
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    FileKind kind = FileKind::Other;
+    if (!DescribeOpenFile(fd, kind, size)) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    // A pipe or a terminal is read to its end, up to the limit; a file on it
+    // is held to the limit at once.
+    const char* refused = kind == FileKind::Other ? nullptr : RefusalOf(kind, size, limit);
+    if (refused) {
+        error = refused;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error)
+{
+    std::uint64_t size = 0;
+    int fd = OpenForReading(path, size, error);
+    return fd >= 0 && ReadAllFrom(fd, size, MaxInputBytes, contents, error);
+}
+
+bool ReadStandardInput(std::string& contents, std::string& error, std::uint64_t limit)
+{
+    std::uint64_t size = 0;
+    int fd = OpenStandardInputFd(limit, size, error);
+    return fd >= 0 && ReadAllFrom(fd, size, limit, contents, error);
+}
+
 bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error)
 {
     // Split while reading rather than after: holding the whole file and its
     // lines at once would double the memory a large file needs.
     TextLineReader reader;
-    if (!reader.Open(path, error))
-        return false;
+    return reader.Open(path, error) && ReadAllLines(reader, lines, error);
+}
+
+bool ReadAllLines(TextLineReader& reader, TextLines& lines, std::string& error)
+{
     TextLines result;
     std::string_view line;
     while (reader.Next(line))
@@ -228,9 +423,27 @@ bool TextLineReader::Open(const std::string& path, std::string& error)
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = OpenForReading(path, fileSize_, error);
+    return Start(MaxInputBytes);
+}
+
+bool TextLineReader::OpenStandardInput(std::string& error, std::uint64_t limit)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = OpenStandardInputFd(limit, fileSize_, error);
+    return Start(limit);
+}
+
+bool TextLineReader::Start(std::uint64_t limit)
+{
+    limit_ = limit;
     begin_ = end_ = 0;
     eof_ = false;
+    startRead_ = false;
+    lineFeedSeen_ = false;
+    lineEnd_ = '\n';
     consumed_ = 0;
+    received_ = 0;
     error_.clear();
     if (fd_ < 0)
         return false;
@@ -258,6 +471,12 @@ bool TextLineReader::Fill()
     if (n == 0)
         eof_ = true;
     end_ += static_cast<std::size_t>(n);
+    received_ += static_cast<std::uint64_t>(n);
+    // A file that goes on growing is not read without end.
+    if (received_ > limit_) {
+        error_ = InputTooLargeText;
+        return false;
+    }
     return true;
 }
 
@@ -265,13 +484,23 @@ bool TextLineReader::Next(std::string_view& line)
 {
     if (fd_ < 0 || !error_.empty())
         return false;
+    if (!startRead_) {
+        while (end_ - begin_ < 3 && !eof_)
+            if (!Fill())
+                return false;
+        const std::size_t mark = end_ - begin_ - WithoutByteOrderMark({buffer_.data() + begin_, end_ - begin_}).size();
+        begin_ += mark;
+        consumed_ += mark;
+        startRead_ = true;
+    }
     std::size_t searched = begin_;
     for (;;) {
         const char* base = buffer_.data();
-        const char* lf = static_cast<const char*>(std::memchr(base + searched, '\n', end_ - searched));
-        if (lf) {
-            line = LineAt(base + begin_, lf);
-            std::size_t next = static_cast<std::size_t>(lf - base) + 1;
+        const char* found = static_cast<const char*>(std::memchr(base + searched, lineEnd_, end_ - searched));
+        if (found) {
+            lineFeedSeen_ = true;
+            line = LineAt(base + begin_, found, lineEnd_);
+            std::size_t next = static_cast<std::size_t>(found - base) + 1;
             consumed_ += next - begin_;
             begin_ = next;
             return true;
@@ -279,7 +508,14 @@ bool TextLineReader::Next(std::string_view& line)
         if (eof_) {
             if (begin_ == end_)
                 return false;
-            line = LineAt(base + begin_, base + end_);
+            // No line feed in the whole file, which is now in the buffer:
+            // its lines end at carriage returns, if it has any.
+            if (!lineFeedSeen_ && lineEnd_ == '\n' && HasCarriageReturnLineEnds({base + begin_, end_ - begin_})) {
+                lineEnd_ = '\r';
+                searched = begin_;
+                continue;
+            }
+            line = LineAt(base + begin_, base + end_, lineEnd_);
             consumed_ += end_ - begin_;
             begin_ = end_;
             return true;
@@ -298,41 +534,68 @@ void AtomicFileWriter::Discard()
         return;
     ::close(fd_);
     RemoveFile(tempPath_);
+    UnregisterTemporary(entry_);
     fd_ = -1;
 }
 
-bool AtomicFileWriter::Open(const std::string& path, std::string& error)
+bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error)
 {
     Discard();
     failure_ = 0;
     used_ = 0;
     written_ = 0;
     flushedTo_ = 0;
-    int fd = CreateTemporaryBeside(path, tempPath_);
+    std::string path;
+    if (!ResolveWriteTarget(requestedPath, path, error))
+        return false;
+    RemoveStaleTemporaries(FolderOf(path));
+    // Listed for the signal handlers before it exists: a signal that came
+    // between the file's creation and its listing would leave it behind.
+    // Until then the handler unlinks a name that is not there, or part of
+    // one of ours.
+    tempPath_ = TemporaryPattern(FolderOf(path));
+    entry_.path = tempPath_.c_str();
+    RegisterTemporary(entry_);
+    int fd = CreateTemporary(tempPath_, error);
     if (fd < 0) {
-        error = std::strerror(errno);
+        UnregisterTemporary(entry_);
+        tempPath_.clear();
         return false;
     }
     fd_ = fd;
     path_ = path;
+    if (!CopyPermissions(fd_, path)) {
+        error = std::strerror(errno);
+        Discard();
+        return false;
+    }
     if (buffer_.size() < WritePiece)
         buffer_.resize(WritePiece);
     return true;
 }
 
-void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
+int WriteAllTo(int fd, const char* data, std::size_t size)
 {
-    while (size > 0 && failure_ == 0) {
-        ssize_t n = ::write(fd_, data, std::min(size, MaxTransfer));
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, std::min(size, MaxTransfer));
         if (n < 0) {
             if (errno != EINTR)
-                failure_ = errno;
+                return errno;
             continue;
         }
         data += n;
         size -= static_cast<std::size_t>(n);
-        written_ += static_cast<std::uint64_t>(n);
     }
+    return 0;
+}
+
+void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
+{
+    if (failure_ != 0)
+        return;
+    failure_ = WriteAllTo(fd_, data, size);
+    if (failure_ == 0)
+        written_ += static_cast<std::uint64_t>(size);
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     // Start writing the finished part back now; the flush in Commit still
     // waits for every byte, so this changes when the disk works, not what
@@ -394,11 +657,23 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || !MoveOver(tempPath_, path_)) {
+    const bool renamed = ::close(fd) == 0 && MoveOver(tempPath_, path_);
+    if (!renamed) {
         error = std::strerror(errno);
         RemoveFile(tempPath_);
-        return false;
     }
+    UnregisterTemporary(entry_);
+    return renamed;
+}
+
+bool CanCreateFilesIn(const std::string& folder, std::string& error)
+{
+    std::string path;
+    int fd = MakeTemporary(folder, path, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    RemoveFile(path);
     return true;
 }
 

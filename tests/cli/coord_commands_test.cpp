@@ -1,5 +1,6 @@
 // End-to-end runs of `tessal import`, `export`, `sort`, `inverse` and
 // `transform` on small coordinate files.
+#include "records/PlatformFiles.h"
 #include "support/RunTessal.h"
 #include "support/TempFolder.h"
 
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -155,6 +155,22 @@ TEST(CoordCommands, Inverse)
     });
 }
 
+// Some editors begin a UTF-8 file with a byte-order mark; it must not become
+// part of the first id.
+TEST(CoordCommands, AByteOrderMarkIsNotPartOfTheFirstId)
+{
+    TempFolder temp("tessal-bom");
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = temp.Path();
+    WriteFile(folder + "/BOM.CRD", "\xEF\xBB\xBF" "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n");
+    RunRows({
+        {{"inverse", folder + "/BOM.CRD", "1", "2"}, 0,
+         "Azimuth (d.mmss): 45.0000\nHoriz. Distance: 141.4214\nVert. Distance: -5.000\n", "", "inverse"},
+        {{"sort", "alpha", folder + "/BOM.CRD"}, 0, "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n", "",
+         "rewritten without it"},
+    });
+}
+
 TEST(CoordCommands, Transform)
 {
     const std::vector<std::string> cogo = {"transform", "crd_cogo.CRD", "--base"};
@@ -185,6 +201,31 @@ TEST(CoordCommands, Transform)
     });
 }
 
+// A result beyond the range of a double would be written as "inf", which
+// the program's own check then refuses.
+TEST(CoordCommands, AResultThatIsNotFiniteFailsWithItsLineAndWritesNothing)
+{
+    TempFolder temp("tessal-inf");
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = temp.Path();
+    const std::string far = folder + "/FAR.CRD";
+    WriteFile(far, "1,0,0,0,BASE\r\n\r\n2,1e308,1e308,-1e308\r\n3,-1e308,-1e308,1e308\r\n");
+    const std::string out = folder + "/OUT.CRD";
+    RunRows({
+        {{"transform", "crd_cogo.CRD", "--base", "1", "--scale", "1e308"}, 1, "",
+         "crd_cogo.CRD: Error at line 2\nValue out of range!\n", "scaled beyond the range"},
+        {{"transform", far, "--base", "1", "--north", "1e308"}, 1, "", far + ": Error at line 3\nValue out of range!\n",
+         "shifted beyond it, the empty line counted"},
+        {{"transform", far, "--base", "1", "--scale", "2", "-o", out}, 1, "",
+         far + ": Error at line 3\nValue out of range!\n", "nor is a file written"},
+        {{"inverse", far, "2", "3"}, 1, "", far + ": Error at line 4\nValue out of range!\n",
+         "an inverse too far to tell"},
+        {{"inverse", far, "1", "2"}, 1, "", far + ": Error at line 3\nValue out of range!\n",
+         "a distance whose square is beyond the range"},
+    });
+    EXPECT_FALSE(FileExists(out));
+}
+
 TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
 {
     TempFolder temp("tessal-crd-out");
@@ -194,8 +235,7 @@ TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
 
     RunResult bad = RunTessal({"import", "--type", "space", "crd_bad3.TXT", "-o", out});
     EXPECT_EQ(bad.exitCode, 1);
-    struct stat st {};
-    EXPECT_NE(::stat(out.c_str(), &st), 0) << "no file is created after a bad line";
+    EXPECT_FALSE(FileExists(out)) << "no file is created after a bad line";
 
     WriteFile(out, "OLD,1,2\r\n");
     bad = RunTessal({"sort", "alpha", "crd_bad3.TXT", "-o", out});

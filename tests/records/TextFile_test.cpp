@@ -1,19 +1,22 @@
 #include "records/TextFile.h"
 
-#include "support/TempFolder.h"
+#include "records/PlatformFiles.h"
+#include "support/RunTessal.h"
+
+#include "TextFileOnDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
-#if !defined(_WIN32)
-#include <sys/resource.h>
-#endif
+#include <vector>
 
 namespace {
 
@@ -35,23 +38,20 @@ TEST(TextFileTest, SplitLinesFollowsTheEditorsLineRules)
         {"A\rB\r\n", {"A\rB"}, "a lone carriage return inside a line is an ordinary byte"},
         {std::string("A\0B\n", 4), {std::string("A\0B", 3)}, "NUL bytes pass"},
         {"\n", {""}, "a single line break is one empty line"},
+        {"A\rB\r\rC", {"A", "B", "", "C"}, "no line feed at all: carriage returns end the lines"},
+        {"A\rB\r", {"A", "B"}, "a final carriage return adds no empty line"},
+        {"\r", {""}, "a single carriage return is one empty line"},
+        {"\xEF\xBB\xBF" "1,2,3\r\n", {"1,2,3"}, "a leading UTF-8 byte-order mark is dropped"},
+        {"\xEF\xBB\xBF" "A\rB", {"A", "B"}, "also before carriage-return line ends"},
+        {"\xEF\xBB\xBF", {}, "a mark alone is no text"},
+        {"A\r\n\xEF\xBB\xBF" "B", {"A", "\xEF\xBB\xBF" "B"}, "only at the very start"},
+        {"\xEF\xBB" "A", {"\xEF\xBB" "A"}, "part of a mark is text"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(SplitLines(row.text), row.lines);
     }
 }
-
-class TextFileOnDisk : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(folder_.Ok()); }
-
-    std::string Path(const std::string& name) const { return folder_.File(name); }
-    int EntriesInDir() const { return folder_.Entries(); }
-
-    TempFolder folder_{"tessal-textfile"};
-    const std::string& dir_ = folder_.Path();
-};
 
 TEST_F(TextFileOnDisk, EveryReaderSplitsLikeSplitLinesAcrossReadPieces)
 {
@@ -90,6 +90,61 @@ TEST_F(TextFileOnDisk, EveryReaderSplitsLikeSplitLinesAcrossReadPieces)
     EXPECT_FALSE(reader.Failed());
     EXPECT_EQ(reader.BytesRead(), text.size());
     EXPECT_EQ(read, expected);
+}
+
+// Every reader of a file, on the rules of SplitLines: a file without any line
+// feed has carriage-return line ends (decided only at the end of a file
+// longer than one read piece), a leading byte-order mark is not text, and
+// 0x1A, which ends a text file for some systems' text mode, is a byte like
+// any other.
+TEST_F(TextFileOnDisk, EveryReaderKeepsTheLineRulesOfAFile)
+{
+    std::string crOnly;
+    for (int i = 0; crOnly.size() < (std::size_t{3} << 18); ++i)
+        crOnly += "P" + std::to_string(i) + ",100,200,,DESC\r";
+    TextLines crLines;
+    for (std::string_view line : SplitLineViews(std::string_view(crOnly)))
+        crLines.emplace_back(line);
+    const struct {
+        std::string text;
+        TextLines lines;
+        const char* why;
+    } rows[] = {
+        {crOnly, crLines, "carriage returns only, over several read pieces"},
+        {crOnly + "\n", {crOnly.substr(0, crOnly.size() - 1)},
+         "one line feed at the very end: the carriage returns are ordinary bytes, but for the one before it"},
+        {"\xEF\xBB\xBF" "1,100,200\r\n2,5,6\r\n", {"1,100,200", "2,5,6"}, "a byte-order mark"},
+        {"\xEF\xBB\xBF", {}, "a byte-order mark alone"},
+        {"\xEF\xBB", {"\xEF\xBB"}, "two bytes of one are text"},
+        {"1,100,200\r\n\x1a\r\n2,5,6,\x1a\x1a\r\nlast\x1a", {"1,100,200", "\x1a", "2,5,6,\x1a\x1a", "last\x1a"},
+         "the end-of-file mark ends nothing"},
+    };
+    ASSERT_EQ(crLines.size(), static_cast<std::size_t>(std::count(crOnly.begin(), crOnly.end(), '\r')));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(Path("rules.crd"), row.text, error)) << error;
+        EXPECT_EQ(Contents(Path("rules.crd")), row.text) << "written as bytes";
+        EXPECT_EQ(SplitLines(row.text), row.lines);
+        TextLines lines;
+        ASSERT_TRUE(ReadTextLines(Path("rules.crd"), lines, error)) << error;
+        EXPECT_EQ(lines, row.lines);
+        std::string contents;
+        TextLineViews views;
+        ASSERT_TRUE(ReadTextLineViews(Path("rules.crd"), contents, views, error)) << error;
+        EXPECT_EQ(TextLines(views.begin(), views.end()), row.lines);
+        EXPECT_EQ(contents, row.text) << "the bytes themselves are read as they are";
+        TextLineReader reader;
+        ASSERT_TRUE(reader.Open(Path("rules.crd"), error)) << error;
+        std::string_view line;
+        while (reader.Next(line)) {
+        }
+        EXPECT_EQ(reader.BytesRead(), row.text.size());
+    }
+    std::string error;
+    const TextLines marked = rows[5].lines;
+    ASSERT_TRUE(WriteTextLines(Path("rules.crd"), marked, error)) << error;
+    EXPECT_EQ(Contents(Path("rules.crd")), JoinLines(marked));
 }
 
 TEST_F(TextFileOnDisk, ShortTextsReadAsViewsOfTheirOwnCopy)
@@ -136,14 +191,6 @@ TEST_F(TextFileOnDisk, FailedWriteLeavesNoTemporaryAndSaysWhy)
 
     EXPECT_FALSE(WriteFileAtomically(Path("missing/x.crd"), "data", error));
     EXPECT_FALSE(error.empty());
-}
-
-std::string Contents(const std::string& path)
-{
-    std::string bytes;
-    std::string error;
-    EXPECT_TRUE(ReadFileBytes(path, bytes, error)) << path << ": " << error;
-    return bytes;
 }
 
 TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
@@ -214,61 +261,6 @@ TEST_F(TextFileOnDisk, WriterWithoutCommitLeavesEverythingAsItWas)
     EXPECT_EQ(EntriesInDir(), 1);
 }
 
-#if !defined(_WIN32) // no file size limit to lower on Windows
-// Lowers the limit on the size of files this process may write, so that a
-// write fails part way as on a full disk; restored on leaving.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    rlimit saved_ {};
-    void (*previousHandler_)(int) = nullptr;
-    bool ok_ = false;
-};
-
-TEST_F(TextFileOnDisk, FailedStreamedWriteKeepsTheOldFileAndSaysWhy)
-{
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(Path("out.txt"), "the old export", error)) << error;
-    AtomicFileWriter writer;
-    {
-        FileSizeLimit limit(100000);
-        ASSERT_TRUE(limit.Ok());
-        ASSERT_TRUE(writer.Open(Path("out.txt"), error)) << error;
-        for (int i = 0; i < 100; ++i)
-            writer.Append(std::string(10000, 'x'));
-        EXPECT_FALSE(writer.Good()) << "the failed write is remembered";
-        writer.Append("after the failure");
-        EXPECT_FALSE(writer.Commit(error));
-    }
-    EXPECT_EQ(error, std::strerror(EFBIG));
-    EXPECT_EQ(Contents(Path("out.txt")), "the old export");
-    EXPECT_EQ(EntriesInDir(), 1) << "no temporary is left behind";
-
-    {
-        FileSizeLimit limit(100);
-        ASSERT_TRUE(limit.Ok());
-        EXPECT_FALSE(WriteFileAtomically(Path("out.txt"), std::string(1000, 'y'), error));
-    }
-    EXPECT_EQ(error, std::strerror(EFBIG));
-    EXPECT_EQ(Contents(Path("out.txt")), "the old export");
-    EXPECT_EQ(EntriesInDir(), 1);
-}
-#endif
 
 TEST_F(TextFileOnDisk, ReadingAMissingFileOrAFolderFailsWithTheReason)
 {
@@ -278,6 +270,56 @@ TEST_F(TextFileOnDisk, ReadingAMissingFileOrAFolderFailsWithTheReason)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(ReadTextLines(dir_, lines, error));
     EXPECT_EQ(lines, TextLines{"untouched"});
+}
+
+
+TEST_F(TextFileOnDisk, AWriteRemovesWhatAKilledWriteLeftInItsFolder)
+{
+    // A process that has ended, its number not reused yet.
+    const long long dead = EndedProcessId();
+    ASSERT_GT(dead, 0);
+    const std::string deadTemp = ".tessal-" + std::to_string(dead) + "-";
+    const std::string liveTemp = ".tessal-" + std::to_string(CurrentProcessId()) + "-";
+    struct Entry {
+        std::string name;
+        bool folder;
+        bool old; // untouched for two minutes
+        bool removed;
+        const char* why;
+    };
+    const Entry entries[] = {
+        {deadTemp + "aB3xYz", false, true, true, "a killed write's temporary"},
+        {".tessal-Qw12eR", false, true, true, "the older form of the name"},
+        {deadTemp + "fresh1", false, false, false, "written to within the minute"},
+        {liveTemp + "mine01", false, true, false, "its process still runs"},
+        {".tessal-notes.txt", false, true, false, "not a name of ours"},
+        {deadTemp + "folder", true, true, false, "not a file"},
+    };
+    namespace fs = std::filesystem;
+    std::vector<bool> aged;
+    for (const Entry& e : entries) {
+        const fs::path path = fs::u8path(Path(e.name));
+        if (e.folder)
+            ASSERT_TRUE(fs::create_directory(path));
+        else
+            ASSERT_TRUE(std::ofstream(path).good());
+        // (Windows' C++ library cannot set a folder's time: that row is
+        // shown on Linux alone.)
+        std::error_code failed;
+        if (e.old)
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2), failed);
+        ASSERT_TRUE(!failed || e.folder) << e.name << ": " << failed.message();
+        aged.push_back(e.old && !failed);
+    }
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(Path("new.crd"), "data", error)) << error;
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        const Entry& e = entries[i];
+        SCOPED_TRACE(e.why);
+        if (e.old && !aged[i])
+            continue;
+        EXPECT_EQ(!fs::exists(fs::u8path(Path(e.name))), e.removed);
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 // One argument as the C library of the started program splits it again.
@@ -49,14 +52,43 @@ std::string ReadAll(HANDLE file)
     return text;
 }
 
+// Standard input for a run: `input` in a file the program reads from its
+// start, or the reading end of a pipe whose writing end goes to `writeEnd`.
+HANDLE InputFor(const RunOptions& options, HANDLE& writeEnd)
+{
+    writeEnd = INVALID_HANDLE_VALUE;
+    if (!options.hasInput)
+        return INVALID_HANDLE_VALUE;
+    if (options.inputPipe) {
+        SECURITY_ATTRIBUTES inherit {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE readEnd = INVALID_HANDLE_VALUE;
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+            return INVALID_HANDLE_VALUE;
+        // Only the program's end is inherited.
+        SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+        return readEnd;
+    }
+    HANDLE file = CaptureFile();
+    DWORD written = 0;
+    if (file == INVALID_HANDLE_VALUE
+        || !WriteFile(file, options.input.data(), static_cast<DWORD>(options.input.size()), &written, nullptr)
+        || written != options.input.size()) {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    return file;
+}
+
 } // namespace
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder)
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options)
 {
     RunResult result;
     std::wstring application;
     std::wstring directory;
-    if (!WidePath(program + ".exe", application) || !WidePath(folder, directory))
+    if (!WidePath(program + ".exe", application) || !WidePath(options.folder, directory))
         return result;
     std::wstring commandLine = Quoted(application);
     for (const std::string& arg : args) {
@@ -66,27 +98,73 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     }
     HANDLE out = CaptureFile();
     HANDLE err = CaptureFile();
-    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE)
+    HANDLE writeEnd = INVALID_HANDLE_VALUE;
+    HANDLE in = InputFor(options, writeEnd);
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE || (options.hasInput && in == INVALID_HANDLE_VALUE))
         return result;
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process {};
     if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(),
                        &startup, &process)) {
+        std::thread writer;
+        if (writeEnd != INVALID_HANDLE_VALUE) {
+            // The program's end is its own now; a write fails once the
+            // program has stopped reading and ended.
+            CloseHandle(in);
+            in = INVALID_HANDLE_VALUE;
+            writer = std::thread([writeEnd, &options] {
+                std::size_t done = 0;
+                while (done < options.input.size()) {
+                    DWORD n = 0;
+                    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(options.input.size() - done, 1 << 16));
+                    if (!WriteFile(writeEnd, options.input.data() + done, piece, &n, nullptr) || n == 0)
+                        break;
+                    done += n;
+                }
+                CloseHandle(writeEnd);
+            });
+            writeEnd = INVALID_HANDLE_VALUE;
+        }
         WaitForSingleObject(process.hProcess, INFINITE);
+        if (writer.joinable())
+            writer.join();
         DWORD code = 0;
         if (GetExitCodeProcess(process.hProcess, &code))
             result.exitCode = static_cast<int>(code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
+    if (writeEnd != INVALID_HANDLE_VALUE)
+        CloseHandle(writeEnd);
+    if (in != INVALID_HANDLE_VALUE)
+        CloseHandle(in);
     result.out = ReadAll(out);
     result.err = ReadAll(err);
     CloseHandle(out);
     CloseHandle(err);
     return result;
+}
+
+long long EndedProcessId()
+{
+    // This test program itself, ended before it runs a line.
+    wchar_t self[MAX_PATH + 1];
+    if (!GetModuleFileNameW(nullptr, self, MAX_PATH + 1))
+        return 0;
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    if (!CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process))
+        return 0;
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    // process.hProcess stays open, so that the number stays the ended one's.
+    return static_cast<long long>(process.dwProcessId);
 }
