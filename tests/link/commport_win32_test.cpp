@@ -1,6 +1,6 @@
 // The Win32 serial port: device names for any COM number, the time-outs the
-// driver is given, a cancel from another thread, a closed port, and the port
-// list from the registry. The line tests need a COM port that opens and
+// driver is given, a packet's deadline, a cancel from another thread, a
+// closed port, and the port list from the registry. The line tests need a COM port that opens and
 // stays silent (TESSAL_SILENT_PORT; under Wine a port whose device is a fresh
 // pseudo-terminal master) and are skipped without one.
 #include "link/CommPort.h"
@@ -97,6 +97,20 @@ TEST_F(SilentPort, ACancelFromAnotherThreadEndsAWaitingRead)
 
     ASSERT_TRUE(port.OpenPort(256, 256, 9600, 0.01));
     EXPECT_GE(TimedRead(), 90) << "a new open listens again";
+}
+
+TEST_F(SilentPort, AReadDeadlineCutsEveryWaitShortUntilCleared)
+{
+    // A packet's whole-packet limit: the read would otherwise wait 15.1 s.
+    ASSERT_TRUE(port.SetPortTimeouts(15.0));
+    port.SetReadDeadline(0.2);
+    const long long first = TimedRead();
+    EXPECT_GE(first, 150);
+    EXPECT_LT(first, 1000);
+    EXPECT_LT(TimedRead(), 100) << "the deadline has passed";
+    port.ClearReadDeadline();
+    ASSERT_TRUE(port.SetPortTimeouts(1.0));
+    EXPECT_GE(TimedRead(), 1050) << "cleared: the port's own time-out again";
 }
 
 // (That a port open here fails to open for another program is the driver's
