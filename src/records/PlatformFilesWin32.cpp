@@ -312,12 +312,20 @@ bool FollowLinks(const std::string& path, std::string& target, FileKind& kind)
         return false;
     }
     // Opened for no access at all, only to ask what it is: the system
-    // follows any link on the way, and no other program is disturbed.
-    HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // follows any link on the way, and no other program is disturbed. A
+    // console (CON) opens only for reading or writing.
+    constexpr DWORD Share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileW(wide.c_str(), 0, Share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : NO_ERROR;
+    if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        handle = CreateFileW(wide.c_str(), GENERIC_WRITE, Share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                             nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            error = NO_ERROR;
+    }
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            SetLastError(error);
             SetErrnoFromLastError();
             return false;
         }
@@ -334,7 +342,7 @@ bool FollowLinks(const std::string& path, std::string& target, FileKind& kind)
     target = path;
     BY_HANDLE_FILE_INFORMATION info {};
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        kind = FileKind::Other;
+        kind = FileKind::Other; // NUL, CON, a port, a pipe
     } else if (!GetFileInformationByHandle(handle, &info)) {
         SetErrnoFromLastError();
         CloseHandle(handle);
@@ -343,22 +351,19 @@ bool FollowLinks(const std::string& path, std::string& target, FileKind& kind)
         kind = FileKind::Folder;
     } else {
         kind = FileKind::Regular;
-        // Through a symbolic link: the file it leads to is the one replaced.
-        const DWORD own = Attributes(path);
-        if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            std::wstring final(MAX_PATH, L'\0');
-            DWORD n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
-                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-            if (n >= final.size()) {
-                final.resize(n + 1);
-                n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-            }
-            if (n == 0 || n >= final.size()) {
-                SetErrnoFromLastError();
-                CloseHandle(handle);
-                return false;
-            }
+        // The file's own name, past every link on the way (a symbolic link
+        // of Windows, or one of the file system under Wine, which does not
+        // show itself as one): that file is the one replaced. Where the
+        // system cannot tell, the name as given.
+        std::wstring final(MAX_PATH, L'\0');
+        DWORD n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n >= final.size()) {
+            final.resize(n + 1);
+            n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        }
+        if (n > 0 && n < final.size()) {
             final.resize(n);
             target = WithoutLongPathPrefix(final);
         }

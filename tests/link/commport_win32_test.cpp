@@ -1,8 +1,9 @@
 // The Win32 serial port: device names for any COM number, the time-outs the
 // driver is given, a packet's deadline, a cancel from another thread, a
-// closed port, and the port list from the registry. The line tests need a COM port that opens and
-// stays silent (TESSAL_SILENT_PORT; under Wine a port whose device is a fresh
-// pseudo-terminal master) and are skipped without one.
+// closed port, and the port list from the registry. The line tests need a
+// COM port that opens and stays silent (TESSAL_SILENT_PORT; under Wine a
+// port whose device is a fresh pseudo-terminal master) and are skipped
+// without one.
 #include "link/CommPort.h"
 #include "link/PortInfo.h"
 

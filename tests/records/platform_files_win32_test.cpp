@@ -1,4 +1,5 @@
-// What only Windows has: backslashes and drives in paths, and 8-bit names.
+// What only Windows has: backslashes and drives in paths, 8-bit names, and
+// its own devices and pipes, which no reader or writer may take for files.
 #include "records/PlatformFiles.h"
 #include "records/TextFile.h"
 
@@ -6,8 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +67,153 @@ TEST(WindowsPaths, AnEightBitNameIsTakenAsLatin1)
     EXPECT_NE(f, nullptr);
     if (f)
         std::fclose(f);
+}
+
+// A pipe of this process's own, of which the test holds the server's end
+// and writes nothing: what a reader of it would wait on for ever.
+class NamedPipe {
+public:
+    explicit NamedPipe(DWORD direction)
+    {
+        std::random_device seed;
+        name_ = "\\\\.\\pipe\\tessal-test-" + std::to_string(seed());
+        std::wstring wide(name_.begin(), name_.end());
+        handle_ = CreateNamedPipeW(wide.c_str(), direction | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                   4096, 0, nullptr);
+        // Listening, so that a program can open the other end.
+        connected_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (handle_ != INVALID_HANDLE_VALUE)
+            ConnectNamedPipe(handle_, &connected_);
+    }
+    ~NamedPipe()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CancelIoEx(handle_, &connected_);
+            CloseHandle(handle_);
+        }
+        CloseHandle(connected_.hEvent);
+    }
+    bool Ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    OVERLAPPED connected_ {};
+};
+
+// A file of `size` bytes that takes no room on the disk.
+bool MakeSparseFile(const std::string& path, std::uint64_t size)
+{
+    const std::wstring wide = std::filesystem::u8path(path).wstring();
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD ignored = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr); // where there is such a thing
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return ok;
+}
+
+TEST(WindowsFiles, EveryReaderRefusesDevicesPipesAndFilesBeyondTheLimit)
+{
+    // Windows' twins of /dev/null, a FIFO nobody writes to and /dev/zero:
+    // the null device, a named pipe (one for each reader: an end once
+    // opened is taken), and a serial port.
+    TempFolder folder("tessal-endless");
+    ASSERT_TRUE(folder.Ok());
+    std::vector<std::unique_ptr<NamedPipe>> pipes;
+    auto newPipe = [&pipes] {
+        pipes.push_back(std::make_unique<NamedPipe>(PIPE_ACCESS_OUTBOUND));
+        EXPECT_TRUE(pipes.back()->Ok());
+        return pipes.back()->Name();
+    };
+    const std::string big = folder.File("BIG.FLD");
+    ASSERT_TRUE(MakeSparseFile(big, MaxInputBytes + 1));
+    struct Row {
+        std::function<std::string()> path;
+        std::string reason;
+    };
+    std::vector<Row> rows = {
+        {[] { return std::string("NUL"); }, NotRegularFileText},
+        {newPipe, NotRegularFileText},
+        {[&] { return big; }, InputTooLargeText},
+    };
+    if (const char* port = std::getenv("TESSAL_SILENT_PORT"))
+        rows.push_back({[port] { return std::string("\\\\.\\") + port; }, NotRegularFileText});
+    for (const Row& row : rows) {
+        // A reader that takes a row would hang on the rows after it.
+        if (::testing::Test::HasFailure())
+            break;
+        SCOPED_TRACE(row.path());
+        std::string error;
+        std::string bytes = "untouched";
+        EXPECT_FALSE(ReadFileBytes(row.path(), bytes, error));
+        EXPECT_EQ(error, row.reason);
+        EXPECT_EQ(bytes, "untouched");
+        TextLineReader reader;
+        error.clear();
+        EXPECT_FALSE(reader.Open(row.path(), error));
+        EXPECT_EQ(error, row.reason);
+    }
+    ASSERT_TRUE(MakeSparseFile(big, MaxInputBytes));
+    TextLineReader reader;
+    std::string error;
+    EXPECT_TRUE(reader.Open(big, error)) << "exactly the limit is read: " << error;
+}
+
+TEST(WindowsFiles, OnlyARegularFileIsReplaced)
+{
+    // Renaming over the null device or a pipe would fail or worse; a
+    // folder is named as one.
+    TempFolder folder("tessal-targets");
+    ASSERT_TRUE(folder.Ok());
+    NamedPipe pipe(PIPE_ACCESS_INBOUND);
+    ASSERT_TRUE(pipe.Ok());
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder.File("SUB"))));
+    const struct {
+        std::string path;
+        std::string reason;
+    } rows[] = {
+        {"NUL", NotRegularFileText},
+        {pipe.Name(), NotRegularFileText},
+        {folder.File("SUB"), std::strerror(EISDIR)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        AtomicFileWriter writer;
+        std::string error;
+        EXPECT_FALSE(writer.Open(row.path, error));
+        EXPECT_EQ(error, row.reason);
+    }
+    EXPECT_EQ(folder.Entries(), 1) << "no temporary is left behind";
+}
+
+TEST(WindowsFiles, ATemporaryIsRemovedWhileItsWriterStillHoldsIt)
+{
+    // Ctrl+C is handled on a thread of its own while the writer goes on:
+    // the temporary must go even though it is open.
+    TempFolder folder("tessal-held");
+    ASSERT_TRUE(folder.Ok());
+    std::string error;
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(folder.File("OUT.CRD"), error)) << error;
+    writer.Append("unfinished");
+    ASSERT_EQ(folder.Entries(), 1);
+    const std::string temporary = std::filesystem::directory_iterator(std::filesystem::u8path(folder.Path()))
+                                      ->path()
+                                      .u8string();
+    RemoveTemporaryFilesFromThread();
+    // Gone at once, or at the latest when the writer lets go of it, as
+    // the program's end does.
+    writer.Append("more after the removal");
+    EXPECT_FALSE(writer.Commit(error)) << "nothing is put in place from a removed temporary";
+    EXPECT_EQ(folder.Entries(), 0);
+    EXPECT_FALSE(FileExists(folder.File("OUT.CRD")));
+    EXPECT_FALSE(FileExists(temporary));
 }
 
 } // namespace
