@@ -323,6 +323,12 @@ bool FollowLinks(const std::string& path, std::string& target, FileKind& kind)
         if (handle != INVALID_HANDLE_VALUE)
             error = NO_ERROR;
     }
+    if (handle == INVALID_HANDLE_VALUE && error == ERROR_PIPE_BUSY) {
+        // A pipe, each of whose ends another program holds.
+        target = path;
+        kind = FileKind::Other;
+        return true;
+    }
     if (handle == INVALID_HANDLE_VALUE) {
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
             SetLastError(error);

@@ -4,11 +4,9 @@
 #include "records/TextFile.h"
 
 #include "support/TempFolder.h"
+#include "support/WindowsTestFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <windows.h>
-#include <winioctl.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -18,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -67,55 +64,6 @@ TEST(WindowsPaths, AnEightBitNameIsTakenAsLatin1)
     EXPECT_NE(f, nullptr);
     if (f)
         std::fclose(f);
-}
-
-// A pipe of this process's own, of which the test holds the server's end
-// and writes nothing: what a reader of it would wait on for ever.
-class NamedPipe {
-public:
-    explicit NamedPipe(DWORD direction)
-    {
-        std::random_device seed;
-        name_ = "\\\\.\\pipe\\tessal-test-" + std::to_string(seed());
-        std::wstring wide(name_.begin(), name_.end());
-        handle_ = CreateNamedPipeW(wide.c_str(), direction | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
-                                   4096, 0, nullptr);
-        // Listening, so that a program can open the other end.
-        connected_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (handle_ != INVALID_HANDLE_VALUE)
-            ConnectNamedPipe(handle_, &connected_);
-    }
-    ~NamedPipe()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CancelIoEx(handle_, &connected_);
-            CloseHandle(handle_);
-        }
-        CloseHandle(connected_.hEvent);
-    }
-    bool Ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-    const std::string& Name() const { return name_; }
-
-private:
-    std::string name_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    OVERLAPPED connected_ {};
-};
-
-// A file of `size` bytes that takes no room on the disk.
-bool MakeSparseFile(const std::string& path, std::uint64_t size)
-{
-    const std::wstring wide = std::filesystem::u8path(path).wstring();
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD ignored = 0;
-    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr); // where there is such a thing
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(size);
-    const bool ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-    CloseHandle(file);
-    return ok;
 }
 
 TEST(WindowsFiles, EveryReaderRefusesDevicesPipesAndFilesBeyondTheLimit)
