@@ -3,7 +3,8 @@
 # One send and one receive of the Windows tessal.exe under Wine against the
 # calculator simulator: Wine opens COM5 as whatever $WINEPREFIX/dosdevices/com5
 # links to, here the simulator's pseudo-terminal. What crosses the line and
-# what is written must be byte for byte what the Linux program gives.
+# what is written must be byte for byte what the Linux program gives; and a
+# received file that cannot be written where asked is kept.
 set -euo pipefail
 t48sim=$1 tessal=$2 prefix=$3 fixtures=$4
 wine=${TESSAL_WINE:-/usr/lib/wine/wine64}
@@ -71,3 +72,33 @@ finish_calculator
 cmp -s "$fixtures/xfer_site_back.FLD" "$work/in/SITE.FLD" ||
   fail "the received SITE.FLD differs from xfer_site_back.FLD"
 echo "receive under Wine: SITE.FLD received through COM5, byte for byte"
+
+# Receive into a folder that is gone once the transfer has begun (it was
+# there when the receive checked it): the calculator is done with the file,
+# so it is kept in the desktop program's data folder, the roaming AppData,
+# and the message names the path.
+kept_folder=$(find "$prefix/drive_c/users" -maxdepth 1 -mindepth 1 -type d ! -name Public | head -n 1)/AppData/Roaming/Ambergate/TessalTC/received
+rm -rf "$kept_folder"
+mkdir "$work/gone"
+start_calculator --send "$work/calc/SITE.FLD"
+kill -STOP "$sim"
+(cd "$work" && exec "$wine" "$tessal" receive --port COM5 --dir gone) >"$work/keep.log" 2>&1 &
+receiver=$!
+for _ in $(seq 300); do
+  grep -q "Attempting Communication" "$work/keep.log" && break
+  sleep 0.1
+done
+rmdir "$work/gone"
+kill -CONT "$sim"
+status=0
+wait "$receiver" || status=$?
+finish_calculator
+[ "$status" -eq 1 ] || fail "the receive into a vanished folder ended with $status, not 1"
+grep -qF 'gone\SITE.FLD: cannot write the received file: ' "$work/keep.log" ||
+  fail "the failed write is not named"
+grep -qE '^The received file is kept as C:\\users\\[^\\]+\\AppData\\Roaming\\Ambergate\\TessalTC\\received\\SITE\.FLD\.' \
+  "$work/keep.log" || fail "the kept file's path is not named"
+cmp -s "$fixtures/xfer_site_back.FLD" "$kept_folder/SITE.FLD" ||
+  fail "the kept SITE.FLD differs from xfer_site_back.FLD"
+rm -rf "$kept_folder"
+echo "receive under Wine: a file that cannot be written where asked is kept in the data folder"

@@ -288,7 +288,7 @@ bool WriteNewFile(const std::string& dir, const std::string& name, const TextLin
     std::string contents = JoinLines(lines);
     for (int number = 0; number < 10000; ++number) {
         std::string candidate = number == 0 ? name : stem + "-" + std::to_string(number) + extension;
-        std::string path = dir + "/" + candidate;
+        std::string path = PathInFolder(dir, candidate);
         int fd = CreateNewFile(path);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -337,9 +337,9 @@ void KeepReceivedFile(const std::string& name, const TextLines& lines)
     std::string kept;
     std::string error = "no data folder (HOME is not set)";
     if (!data.empty()) {
-        const std::string folder = data + "/received";
+        const std::string folder = PathInFolder(data, "received");
         std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
+        std::filesystem::create_directories(std::filesystem::u8path(folder), ignored);
         if (WriteNewFile(folder, name, lines, kept, error)) {
             ShowError("The received file is kept as " + kept + ".");
             return;
@@ -383,7 +383,7 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
         std::string written;
         std::string error;
         if (!WriteNewFile(dir, receive.FileName(), receive.Lines(), written, error)) {
-            ShowError(dir + "/" + receive.FileName() + ": cannot write the received file: " + error);
+            ShowError(PathInFolder(dir, receive.FileName()) + ": cannot write the received file: " + error);
             KeepReceivedFile(receive.FileName(), receive.Lines());
             return Failed;
         }
@@ -413,7 +413,7 @@ std::string InstallFolder()
 
 int InstallProgram(const std::string& fileOption, const std::string& portOption)
 {
-    std::string file = fileOption.empty() ? InstallFolder() + "/" + LibraryFileName : fileOption;
+    std::string file = fileOption.empty() ? PathInFolder(InstallFolder(), LibraryFileName) : fileOption;
     if (!FileExists(file)) {
         ShowError(fileOption.empty() ? std::string(LibraryFileName) + " not found" : file + " not found");
         return Failed;
