@@ -1,45 +1,30 @@
 // The port descriptions on Windows: the ports the registry lists
-// (HARDWARE\DEVICEMAP\SERIALCOMM, one value per port a driver made). Which
-// program holds a port Windows does not say, and a listing opens nothing, so
-// a listed port counts as free until an open says otherwise; a device the
-// list does not name is opened once to see whether it is there. The maker and
-// product of a USB adapter, which the Device Manager shows, are not read.
+// (HARDWARE\DEVICEMAP\SERIALCOMM, one value per port a driver made) and the
+// ports of the list of devices (SetupAPI's class Ports, what the Device
+// Manager shows), with the names the latter gives them (WindowsPortNames.h
+// puts the two together). Which program holds a port Windows does not say,
+// and a listing opens nothing, so a listed port counts as free until an open
+// says otherwise; a device neither list names is opened once to see whether
+// it is there.
 #include "link/PortInfo.h"
 
 #include "link/CommPort.h"
+#include "link/WindowsPortNames.h"
 #include "records/WideText.h"
 
 #include <windows.h>
 
+#include <initguid.h>
+
+#include <devguid.h>
+#include <setupapi.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cwchar>
 
 namespace {
-
-// "COM5" of "COM5", "com5" and "\\.\COM5"; empty for anything else.
-std::string ComNameOf(const std::string& device)
-{
-    std::string name = device;
-    if (name.compare(0, 4, "\\\\.\\") == 0)
-        name.erase(0, 4);
-    if (name.size() < 4 || name.size() > 6)
-        return {};
-    std::string upper;
-    for (char c : name)
-        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-    if (upper.compare(0, 3, "COM") != 0 || upper[3] == '0')
-        return {};
-    for (std::size_t i = 3; i < upper.size(); ++i)
-        if (upper[i] < '0' || upper[i] > '9')
-            return {};
-    return upper;
-}
-
-unsigned long ComNumber(const std::string& comName)
-{
-    return comName.empty() ? 0 : std::strtoul(comName.c_str() + 3, nullptr, 10);
-}
 
 // The registry's port names: "COM1", "COM5", ... in number order.
 std::vector<std::string> RegisteredPorts()
@@ -64,24 +49,78 @@ std::vector<std::string> RegisteredPorts()
         std::wstring port(data, dataBytes / sizeof(wchar_t));
         while (!port.empty() && port.back() == L'\0')
             port.pop_back();
-        const std::string com = ComNameOf(Utf8FromWide(port));
-        if (!com.empty())
-            ports.push_back(com);
+        ports.push_back(Utf8FromWide(port));
     }
     RegCloseKey(key);
-    std::sort(ports.begin(), ports.end(), [](const std::string& a, const std::string& b) {
-        return ComNumber(a) < ComNumber(b);
-    });
-    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
     return ports;
 }
 
-PortInfo Registered(const std::string& comName)
+// A text property of a device; of a list of texts, the first.
+std::string DeviceText(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property)
+{
+    DWORD type = 0;
+    DWORD bytes = 0;
+    SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type, nullptr, 0, &bytes);
+    if (bytes == 0 || (type != REG_SZ && type != REG_MULTI_SZ))
+        return {};
+    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (!SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type, reinterpret_cast<BYTE*>(text.data()),
+                                           bytes, nullptr))
+        return {};
+    // Up to the first NUL: the whole text, or the first of a list.
+    text.resize(std::wcslen(text.c_str()));
+    return Utf8FromWide(text);
+}
+
+// The port name ("COM5") the device's own key holds.
+std::string DevicePortName(HDEVINFO set, SP_DEVINFO_DATA& device)
+{
+    HKEY key = SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
+    if (key == INVALID_HANDLE_VALUE)
+        return {};
+    wchar_t name[64] = {};
+    DWORD bytes = sizeof name - sizeof(wchar_t);
+    DWORD type = 0;
+    std::string port;
+    if (RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &bytes) == ERROR_SUCCESS
+        && type == REG_SZ)
+        port = Utf8FromWide(std::wstring(name, wcsnlen(name, bytes / sizeof(wchar_t))));
+    RegCloseKey(key);
+    return port;
+}
+
+// The ports of the list of devices that are plugged in now.
+std::vector<ListedPort> DeviceListPorts()
+{
+    std::vector<ListedPort> ports;
+    HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (set == INVALID_HANDLE_VALUE)
+        return ports;
+    SP_DEVINFO_DATA device {};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &device); ++index) {
+        ListedPort port;
+        port.portName = DevicePortName(set, device);
+        if (port.portName.empty())
+            continue;
+        port.friendlyName = DeviceText(set, device, SPDRP_FRIENDLYNAME);
+        if (port.friendlyName.empty())
+            port.friendlyName = DeviceText(set, device, SPDRP_DEVICEDESC);
+        port.hardwareId = DeviceText(set, device, SPDRP_HARDWAREID);
+        port.service = DeviceText(set, device, SPDRP_SERVICE);
+        ports.push_back(port);
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return ports;
+}
+
+PortInfo Registered(const std::string& comName, const std::vector<ListedPort>& listed)
 {
     PortInfo info;
     info.device = CommPort::DeviceForPortNumber(static_cast<std::uint16_t>(ComNumber(comName)));
     info.comName = comName;
     info.state = PortState::Free;
+    AddListedNames(info, listed);
     return info;
 }
 
@@ -120,24 +159,26 @@ PortInfo ProbedState(PortInfo info)
 
 std::vector<PortInfo> ListSerialPorts(const PortSystem&)
 {
+    const std::vector<ListedPort> listed = DeviceListPorts();
     std::vector<PortInfo> ports;
-    for (const std::string& com : RegisteredPorts())
-        ports.push_back(Registered(com));
+    for (const std::string& com : MergedPortNames(RegisteredPorts(), listed))
+        ports.push_back(Registered(com, listed));
     return ports;
 }
 
 PortInfo DescribePort(const std::string& device, const PortSystem&)
 {
     const std::string com = ComNameOf(device);
-    const std::vector<std::string> registered = RegisteredPorts();
-    if (!com.empty() && std::find(registered.begin(), registered.end(), com) != registered.end())
-        return Registered(com);
+    const std::vector<ListedPort> listed = DeviceListPorts();
+    const std::vector<std::string> known = MergedPortNames(RegisteredPorts(), listed);
+    if (!com.empty() && std::find(known.begin(), known.end(), com) != known.end())
+        return Registered(com, listed);
     PortInfo info;
     info.device = com.empty() ? device : CommPort::DeviceForPortNumber(static_cast<std::uint16_t>(ComNumber(com)));
     info.comName = com;
-    // A port the registry does not list may still be there (a driver that
-    // made the name without listing it, a device given by path): only an
-    // open can tell, so this one device is opened and closed at once.
+    // A port neither list names may still be there (a driver that made the
+    // name without listing it, a device given by path): only an open can
+    // tell, so this one device is opened and closed at once.
     return ProbedState(info);
 }
 
