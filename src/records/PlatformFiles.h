@@ -87,9 +87,9 @@ std::string FolderOf(const std::string& path);
 std::string PathInFolder(const std::string& folder, const std::string& name);
 
 // Calls `visit` with the name of every regular file in `folder` whose name
-// begins with `prefix`, that has not been written to for `idleSeconds` and,
-// on POSIX, belongs to this user. (On Windows a file another program holds
-// open cannot be removed while it does, which guards a live file better.)
+// begins with `prefix` and that has not been written to for `idleSeconds`,
+// and that, on POSIX, belongs to this user, on Windows no program holds open
+// (which a program on another machine sharing the folder may).
 void ForEachIdleFile(const std::string& folder, const std::string& prefix, std::time_t idleSeconds,
                      const std::function<void(const std::string& name)>& visit);
 

@@ -426,8 +426,18 @@ void ForEachIdleFile(const std::string& folder, const std::string& prefix, std::
             continue;
         const std::string name = Utf8FromWide(found.cFileName);
         // The pattern also matches a short 8.3 name; only the name itself counts.
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            visit(name);
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // Held open by a program (a writer on another machine, whose
+        // process this one cannot see): not idle, whatever its time says.
+        std::wstring path;
+        if (!WidePath(PathInFolder(folder, name), path))
+            continue;
+        HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (alone == INVALID_HANDLE_VALUE)
+            continue;
+        CloseHandle(alone);
+        visit(name);
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }

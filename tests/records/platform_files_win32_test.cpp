@@ -3,17 +3,20 @@
 #include "records/PlatformFiles.h"
 #include "records/TextFile.h"
 
+#include "support/RunTessal.h"
 #include "support/TempFolder.h"
 #include "support/WindowsTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -162,6 +165,35 @@ TEST(WindowsFiles, ATemporaryIsRemovedWhileItsWriterStillHoldsIt)
     EXPECT_EQ(folder.Entries(), 0);
     EXPECT_FALSE(FileExists(folder.File("OUT.CRD")));
     EXPECT_FALSE(FileExists(temporary));
+}
+
+TEST(WindowsFiles, ATemporaryThatAProgramHoldsOpenIsNeverTakenForStale)
+{
+    // A write on another machine into a shared folder: its process is not
+    // one this machine can see, and the time the folder shows of an open
+    // file may lag behind its writes.
+    TempFolder folder("tessal-shared");
+    ASSERT_TRUE(folder.Ok());
+    const long long dead = EndedProcessId();
+    ASSERT_GT(dead, 0);
+    namespace fs = std::filesystem;
+    const std::string held = folder.File(".tessal-" + std::to_string(dead) + "-held01");
+    const std::string left = folder.File(".tessal-" + std::to_string(dead) + "-left01");
+    ASSERT_TRUE(std::ofstream(fs::u8path(held)).good());
+    ASSERT_TRUE(std::ofstream(fs::u8path(left)).good());
+    for (const std::string& path : {held, left})
+        fs::last_write_time(fs::u8path(path), fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    // Held as a writer holds its temporary: open to removal by others.
+    HANDLE holder = CreateFileW(fs::u8path(held).wstring().c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(folder.File("NEW.CRD"), "data", error)) << error;
+    CloseHandle(holder);
+    // (A removal while it is open would take effect now, as it is closed.)
+    EXPECT_TRUE(fs::exists(fs::u8path(held))) << "held open: kept";
+    EXPECT_FALSE(fs::exists(fs::u8path(left))) << "left behind: removed";
 }
 
 } // namespace
