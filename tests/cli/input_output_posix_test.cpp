@@ -5,6 +5,8 @@
 #include "records/TextFile.h"
 #include "support/RunTessal.h"
 
+#include "FileCommands.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -61,29 +63,6 @@ bool MakeSparseFile(const std::string& path, off_t size)
     return ok;
 }
 
-// Every command that reads a file, with FILE standing for the input.
-std::vector<std::vector<std::string>> ReadingCommands(const std::string& file)
-{
-    return {
-        {"check", file},
-        {"export", file},
-        {"import", file},
-        {"sort", "alpha", file},
-        {"inverse", file, "1", "2"},
-        {"transform", file, "--base", "1"},
-        {"lsa", "2d", file, "-o", "/tmp/never-written.LSA"},
-        {"send", "--port", "/dev/null", file},
-    };
-}
-
-std::string Joined(const std::vector<std::string>& args)
-{
-    std::string text;
-    for (const auto& a : args)
-        text += a + " ";
-    return text;
-}
-
 TEST(EndlessInput, WhatIsNotARegularFileOrIsTooLargeIsRefusedAtOnce)
 {
     TempFolder folder;
@@ -104,7 +83,7 @@ TEST(EndlessInput, WhatIsNotARegularFileOrIsTooLargeIsRefusedAtOnce)
         {"/dev/urandom", notRegular}, {big, tooLarge},
     };
     for (const auto& input : inputs) {
-        for (const auto& args : ReadingCommands(input.file)) {
+        for (const auto& args : ReadingCommands(input.file, "/dev/null", "/tmp/never-written.LSA")) {
             if (HasFailure())
                 return;
             SCOPED_TRACE(Joined(args));
@@ -151,19 +130,10 @@ TEST(OutputTargets, OnlyARegularFileIsReplacedAndALinkIsWrittenThrough)
     const std::string fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("fifo", (folder / "to-fifo").c_str()), 0);
-    const std::vector<std::vector<std::string>> commands = {
-        {"export", "crd_site.CRD"},           {"import", "--type", "space", "crd_space.TXT"},
-        {"sort", "reverse", "crd_site.CRD"},  {"transform", "crd_cogo.CRD", "--base", "1"},
-        {"lsa", "2d", "lsa_example.FLD"},
-    };
+    const std::vector<std::vector<std::string>> commands = WritingCommands();
     for (const std::string& target : {fifo, folder / "to-fifo"}) {
-        for (std::vector<std::string> args : commands) {
-            args.push_back("-o");
-            args.push_back(target);
-            SCOPED_TRACE(Joined(args));
-            const RunResult r = RunTessal(args);
-            EXPECT_EQ(r.exitCode, 1);
-            EXPECT_EQ(r.err, target + ": cannot write the file: " + NotRegularFileText + "\n");
+        for (const std::vector<std::string>& args : commands) {
+            ExpectTargetRefused(args, target);
             EXPECT_TRUE(IsFifo(fifo)) << "the pipe is still a pipe";
         }
     }

@@ -9,6 +9,8 @@
 #include "support/TempFolder.h"
 #include "support/WindowsTestFiles.h"
 
+#include "FileCommands.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -22,29 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Every command that reads a file, with FILE standing for the input.
-std::vector<std::vector<std::string>> ReadingCommands(const std::string& file)
-{
-    return {
-        {"check", file},
-        {"export", file},
-        {"import", file},
-        {"sort", "alpha", file},
-        {"inverse", file, "1", "2"},
-        {"transform", file, "--base", "1"},
-        {"lsa", "2d", file, "-o", "never-written.LSA"},
-        {"send", "--port", "COM9", file},
-    };
-}
-
-std::string Joined(const std::vector<std::string>& args)
-{
-    std::string text;
-    for (const auto& a : args)
-        text += a + " ";
-    return text;
-}
 
 // A console of this process's own, shared with the programs it starts
 // (which then have CON, and see Ctrl+C); this process ignores the keys.
@@ -80,7 +59,7 @@ TEST(WindowsEndlessInput, WhatIsNotARegularFileOrIsTooLargeIsRefusedAtOnce)
     // of its own: an end once opened is taken.
     std::vector<std::unique_ptr<NamedPipe>> pipes;
     for (const std::string kind : {"NUL", "pipe", "big"}) {
-        const auto commands = ReadingCommands("FILE");
+        const auto commands = ReadingCommands("FILE", "COM9", "never-written.LSA");
         for (std::vector<std::string> args : commands) {
             if (HasFailure())
                 return;
@@ -106,26 +85,17 @@ TEST(WindowsOutputTargets, OnlyARegularFileIsReplaced)
 {
     OwnConsole console;
     ASSERT_TRUE(console.Ok());
-    const std::vector<std::vector<std::string>> commands = {
-        {"export", "crd_site.CRD"},           {"import", "--type", "space", "crd_space.TXT"},
-        {"sort", "reverse", "crd_site.CRD"},  {"transform", "crd_cogo.CRD", "--base", "1"},
-        {"lsa", "2d", "lsa_example.FLD"},
-    };
+    const std::vector<std::vector<std::string>> commands = WritingCommands();
     std::vector<std::unique_ptr<NamedPipe>> pipes;
     for (const std::string kind : {"NUL", "CON", "pipe"}) {
-        for (std::vector<std::string> args : commands) {
+        for (const std::vector<std::string>& args : commands) {
             std::string target = kind;
             if (kind == "pipe") {
                 pipes.push_back(std::make_unique<NamedPipe>(PIPE_ACCESS_INBOUND));
                 ASSERT_TRUE(pipes.back()->Ok());
                 target = pipes.back()->Name();
             }
-            args.push_back("-o");
-            args.push_back(target);
-            SCOPED_TRACE(Joined(args));
-            const RunResult r = RunTessal(args);
-            EXPECT_EQ(r.exitCode, 1);
-            EXPECT_EQ(r.err, target + ": cannot write the file: " + NotRegularFileText + "\n");
+            ExpectTargetRefused(args, target);
         }
     }
 }
