@@ -43,7 +43,7 @@ private Q_SLOTS:
         for (QAction* action : window->sortMenu()->actions())
             sorts.append(action->text());
         QCOMPARE(sorts, (QStringList{"&Alphabetic", "&Closest to point...", "&Reverse"}));
-        QCOMPARE(f->mainWindow().menuBar()->actions().last()->text(), QStringLiteral("&Tools"));
+        QCOMPARE(f->mainWindow().menuBar()->actions().last()->text(), QStringLiteral("T&ools"));
     }
 
     void sorts_data()
@@ -68,10 +68,11 @@ private Q_SLOTS:
                                                << "" << QStringList{"P1,100.5,200,5,x"} << QStringList{};
         QTest::newRow("duplicates warn, then all are sorted")
             << "sortAlphabeticallyAction" << QStringList{"B,1,1", "A,2,2,,first", "A,3,3,,second"} << ""
-            << QStringList{"A,2,2,,first", "A,3,3,,second", "B,1,1,,"} << QStringList{"Duplicate points!"};
+            << QStringList{"A,2,2,,first", "A,3,3,,second", "B,1,1,,"}
+            << QStringList{"Duplicate points!\nA: lines 2, 3"};
         QTest::newRow("duplicates warn before the closest sort")
             << "sortClosestToPointAction" << QStringList{"A,0,0", "A,5,5", "B,4,4"} << "B"
-            << QStringList{"B,4,4,,", "A,5,5,,", "A,0,0,,"} << QStringList{"Duplicate points!"};
+            << QStringList{"B,4,4,,", "A,5,5,,", "A,0,0,,"} << QStringList{"Duplicate points!\nA: lines 1, 2"};
     }
     void sorts()
     {
@@ -106,7 +107,7 @@ private Q_SLOTS:
         const QStringList lines{"B,1,1,0,x", "C,1", "A,2,2"};
         CoordinateWindow* window = f->coordinateWindow(lines);
         window->findChild<QAction*>(command)->trigger();
-        QCOMPARE(shownMessages(), QStringList{"Error at line 2"});
+        QCOMPARE(shownMessages(), QStringList{"Error at line 2\nno easting: the line has 2 fields"});
         QCOMPARE(CoordinateWindowFixture::linesOf(window), lines);
         QVERIFY(!window->isModified());
         QVERIFY(window->pointList.empty());
@@ -158,19 +159,22 @@ private Q_SLOTS:
             for (int i = 0; i < dialog.pointBox()->count(); ++i)
                 entries.append(dialog.pointBox()->itemText(i));
             shownTexts.append(dialog.pointBox()->currentText());
-            dialog.okButton()->click(); // still "<Select Point>"
+            shownTexts.append(dialog.pointBox()->lineEdit()->placeholderText());
+            dialog.okButton()->click(); // nothing chosen yet
             accepted.append(dialog.result() == QDialog::Accepted);
-            // The box's own lookup ignores case; the point list's does not.
-            dialog.pointBox()->setEditText(QStringLiteral("B2"));
+            // What is typed is the id alone. The box's own lookup ignores
+            // case; the point list's does not.
+            QTest::keyClicks(dialog.pointBox()->lineEdit(), QStringLiteral("B2"));
+            shownTexts.append(dialog.pointBox()->currentText());
             dialog.okButton()->click();
             accepted.append(dialog.result() == QDialog::Accepted);
             return dialog.result();
         });
         window->sortClosestToPointAction()->trigger();
         QCOMPARE(entries, (QStringList{"a0", "A1", "A1", "B1", "b2"}));
-        QCOMPARE(shownTexts, QStringList{"<Select Point>"});
+        QCOMPARE(shownTexts, (QStringList{"", "<Select Point>", "B2"}));
         QCOMPARE(accepted, (QList<bool>{false, true}));
-        QCOMPARE(shownMessages(), (QStringList{"Duplicate points!", "Invalid Point ID"}));
+        QCOMPARE(shownMessages(), (QStringList{"Duplicate points!\nA1: lines 2, 5", "Invalid Point ID"}));
         // "B2" names no point exactly: nothing changed.
         QVERIFY(!window->isModified());
         QCOMPARE(CoordinateWindowFixture::linesOf(window).first(), QStringLiteral("b2,0,0"));
@@ -181,7 +185,7 @@ private Q_SLOTS:
             return int(QDialog::Rejected);
         });
         window->sortClosestToPointAction()->trigger();
-        QCOMPARE(shownTexts.last(), QStringLiteral("<Select Point>"));
+        QCOMPARE(shownTexts.last(), QString());
         QVERIFY(!window->isModified());
     }
 
@@ -260,7 +264,7 @@ private Q_SLOTS:
         const QStringList blank{"", "", "", ""};
         QTest::newRow("base point in the wrong case") << "p1" << blank << "none" << QStringList{} << "C"
                                                       << QStringList{"Invalid Rotation Point ID"} << false;
-        QTest::newRow("base point not picked") << "<Select Point>" << blank << "none" << QStringList{} << "C"
+        QTest::newRow("base point not picked") << "" << blank << "none" << QStringList{} << "C"
                                                << QStringList{"Invalid Rotation Point ID"} << false;
         QTest::newRow("the same from and to point") << "P1" << blank << "azimuth" << QStringList{"90", "P2", "P2"}
                                                     << "C" << QStringList{"Invalid to Point ID"} << false;
@@ -423,7 +427,7 @@ private Q_SLOTS:
         window->transformAction()->trigger();
         QVERIFY(same);
         // Only the three point boxes are reset.
-        QCOMPARE(texts, (QStringList{"10", "<Select Point>", "<Select Point>", "<Select Point>"}));
+        QCOMPARE(texts, (QStringList{"10", "", "", ""}));
         QCOMPARE(enabled, (QList<bool>{true, false, false, true, true, true, true, false}));
     }
 
@@ -433,9 +437,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("sent");
         QTest::newRow("duplicates only warn")
-            << QStringList{"A,1,1", "A,2,2"} << QStringList{"Duplicate points!"} << true;
-        QTest::newRow("a bad line stops the send") << QStringList{"A,1,1", "B"} << QStringList{"Error at line 2"}
-                                                   << false;
+            << QStringList{"A,1,1", "A,2,2"} << QStringList{"Duplicate points!\nA: lines 1, 2"} << true;
+        QTest::newRow("a bad line stops the send")
+            << QStringList{"A,1,1", "B"} << QStringList{"Error at line 2\nno northing: the line has 1 field"} << false;
     }
     void sendChecksThePointsFirst()
     {
