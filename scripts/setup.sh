@@ -5,7 +5,7 @@ set -euo pipefail
 TESSAL_PACKAGES=(
   cmake g++ clang make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  qt6-base-dev
+  qt6-base-dev qt6-svg-dev
   lrzsz locales
 )
 
