@@ -392,9 +392,12 @@ std::string InstallFolder()
 
 int InstallProgram(const std::string& fileOption, const std::string& portOption)
 {
-    std::string file = fileOption.empty() ? InstallFolder() + "/" + LibraryFileName : fileOption;
+    const std::string folder = InstallFolder();
+    std::string file = fileOption.empty() ? folder + "/" + LibraryFileName : fileOption;
     if (access(file.c_str(), F_OK) != 0) {
-        ShowError(fileOption.empty() ? std::string(LibraryFileName) + " not found" : file + " not found");
+        ShowError(fileOption.empty() ? std::string(LibraryFileName) + " not found in the install folder " + folder +
+                                           ": name the file, as in tessal install DIR/" + LibraryFileName
+                                     : file + " not found");
         return Failed;
     }
     CommPort port;

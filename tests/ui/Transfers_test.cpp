@@ -465,31 +465,76 @@ private Q_SLOTS:
         QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
     }
 
-    void installerRefusesAMissingOrUnreadableLibrary_data()
+    void installerRefusesAnUnreadableLibrary()
     {
-        QTest::addColumn<bool>("folderInItsPlace");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("dialogs");
-
-        QTest::newRow("missing") << false << QStringLiteral("Tessal48.hp not found") << 0;
-        QTest::newRow("a folder of that name") << true << QStringLiteral("File Error") << 1;
-    }
-    void installerRefusesAMissingOrUnreadableLibrary()
-    {
-        QFETCH(bool, folderInItsPlace);
-        QFETCH(QString, message);
-        QFETCH(int, dialogs);
-        if (folderInItsPlace)
-            QVERIFY(QDir(f->folder()).mkdir(QLatin1String(LibraryFileName)));
+        QVERIFY(QDir(f->folder()).mkdir(QLatin1String(LibraryFileName)));
         f->mainWindow().installPath = f->folder();
         user->during = pressTransfer;
 
         f->mainWindow().installAction()->trigger();
 
-        QCOMPARE(f->dialogs().messageTexts(), QStringList{message});
-        QCOMPARE(user->runs.size(), dialogs);
-        if (dialogs > 0)
-            QVERIFY(!user->runs[0].neededOk);
+        QCOMPARE(f->dialogs().messageTexts(), QStringList{QStringLiteral("File Error")});
+        QCOMPARE(user->runs.size(), 1);
+        QVERIFY(!user->runs[0].neededOk);
+    }
+
+    void installerSaysWhereItLookedForTheLibrary()
+    {
+        const QString folder = f->filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        f->mainWindow().installPath = folder;
+        // No, then Yes and a cancelled open dialog: no upload either way.
+        f->dialogs().answers = {DialogAnswer::No, DialogAnswer::Yes};
+        f->dialogs().openAnswers = {QStringList()};
+
+        f->mainWindow().installAction()->trigger();
+        f->mainWindow().installAction()->trigger();
+
+        const QString expected = QStringLiteral("Tessal48.hp was not found in the install folder ") +
+                                 QDir::toNativeSeparators(folder) + QStringLiteral(".");
+        QCOMPARE(f->dialogs().messages.size(), 2);
+        for (const ScriptedDialogs::Shown& shown : f->dialogs().messages) {
+            QVERIFY2(shown.text.startsWith(expected), qPrintable(shown.text));
+            QCOMPARE(shown.buttons, DialogButtons::YesNoCancel);
+        }
+        QCOMPARE(f->dialogs().openStarts, QStringList{folder});
+        QVERIFY(user->runs.isEmpty());
+        QCOMPARE(f->mainWindow().installPath, folder);
+        QVERIFY(!storedSettings().contains(QStringLiteral("InstallPath")));
+    }
+
+    void aLibraryChosenElsewhereIsUploadedAndItsFolderKept()
+    {
+        const QByteArray library(200, '\x5a');
+        QVERIFY(QDir().mkpath(f->filePath(QStringLiteral("downloads"))));
+        const QString chosen = f->filePath(QStringLiteral("downloads/Tessal48.hp"));
+        f->writeFile(QStringLiteral("downloads/Tessal48.hp"), library);
+        f->mainWindow().installPath = f->folder() + QStringLiteral("/nowhere");
+        SimulatorRun sim({QStringLiteral("--install"), QStringLiteral("{kept}")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        user->during = pressTransfer;
+        f->dialogs().answers = {DialogAnswer::Yes};
+        f->dialogs().openAnswers = {{chosen}};
+
+        f->mainWindow().installAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 1);
+        QCOMPARE(user->runs[0].status, QStringLiteral("Transfer Complete!"));
+        QCOMPARE(sim.finish(5000), 0);
+        QCOMPARE(UiFixture::readFile(sim.kept(QStringLiteral("T48"))), library + QByteArray(56, '\x1a'));
+        // The folder is the install folder from now on, in this run and the next.
+        const QString folder = f->filePath(QStringLiteral("downloads"));
+        QCOMPARE(f->mainWindow().installPath, folder);
+        QCOMPARE(storedSettings().value(QStringLiteral("InstallPath")).toString(), folder);
+        f->dropMainWindow();
+        QCOMPARE(f->mainWindow().installPath, folder);
+        QString installPath = folder;
+        QCOMPARE(findLibraryFile(nullptr, installPath), chosen);
+        // A copy whose name came in capitals is found as well.
+        QVERIFY(QFile::rename(chosen, f->filePath(QStringLiteral("downloads/TESSAL48.HP"))));
+        QCOMPARE(findLibraryFile(nullptr, installPath), f->filePath(QStringLiteral("downloads/TESSAL48.HP")));
+        QCOMPARE(f->dialogs().messages.size(), 1);
     }
 
     void installerShowsTheKeyStrokes()
