@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -193,6 +194,64 @@ private Q_SLOTS:
                                       QStringLiteral("\\x04")};
         QCOMPARE(sim.keptLines(QStringLiteral("SITE.FLD.packets")), expected);
         QVERIFY(f->dialogs().messages.isEmpty());
+    }
+
+    void aSendShowsTheLineAndTheTimeLeft()
+    {
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        QByteArray points;
+        for (int i = 1; i <= 40; ++i)
+            points += QByteArray::number(i) + ",5000," + QByteArray::number(10000 + i) + ",100,CURB\r\n";
+        openFile(QStringLiteral("LONG.CRD"), points);
+        QStringList seen;
+        user->during = [&](QDialog& dialog) {
+            const QString text = dialog.findChild<QLabel*>(QStringLiteral("lineProgressLabel"))->text();
+            if (seen.isEmpty() || seen.last() != text)
+                seen.append(text);
+        };
+
+        f->mainWindow().sendAction()->trigger();
+
+        QCOMPARE(user->runs.value(0).status, QStringLiteral("Transfer Complete!"));
+        // Empty until the first line goes out, then the line count, with the
+        // time left once the pace is known (40 lines take about 2 s).
+        QCOMPARE(seen.value(0), QString());
+        const QRegularExpression form(QStringLiteral("^line (\\d+) of 40(, (a few seconds|about \\d+ s) left)?$"));
+        int last = 0;
+        bool timeShown = false;
+        for (const QString& text : seen.mid(1)) {
+            const QRegularExpressionMatch match = form.match(text);
+            QVERIFY2(match.hasMatch(), qPrintable(text));
+            QVERIFY(match.captured(1).toInt() >= last);
+            last = match.captured(1).toInt();
+            timeShown = timeShown || match.hasCaptured(2);
+        }
+        QVERIFY2(last >= 30, qPrintable(seen.join(QLatin1Char('|'))));
+        QVERIFY2(timeShown, qPrintable(seen.join(QLatin1Char('|'))));
+        QCOMPARE(sim.finish(5000), 0);
+    }
+
+    void aFailedSendSaysWhereItStopped()
+    {
+        // Packet 8 is the third record: the calculator answers it wrongly.
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}"), QStringLiteral("--wrong-byte"),
+                          QStringLiteral("8")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        openFile(QStringLiteral("SITE.CRD"), PointFile + PointFile + PointFile + PointFile);
+        QString shown;
+        user->during = [&](QDialog& dialog) {
+            shown = dialog.findChild<QLabel*>(QStringLiteral("lineProgressLabel"))->text();
+        };
+
+        f->mainWindow().sendAction()->trigger();
+
+        QCOMPARE(user->runs.value(0).status, QStringLiteral("Unsuccessful transfer!"));
+        QVERIFY(user->runs.value(0).neededOk);
+        QCOMPARE(shown, QStringLiteral("line 2 of 4"));
+        sim.finish(5000);
     }
 
     void sendAllStopsAtTheFirstWindowNotSent_data()
