@@ -7,6 +7,7 @@ TESSAL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev qt6-svg-dev
   lrzsz locales
+  xvfb xauth dbus at-spi2-core
 )
 
 tessal_as_root() {
