@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the sanitizer build of the core,
-# command-line and desktop tests, a short smoke run of each fuzz target, then the full suite (which
-# prints CTest's summary last).
+# command-line and desktop tests, a short smoke run of each fuzz target, the
+# checks of the Debian package made from the Release build, then the full
+# suite (which prints CTest's summary last).
 TESSAL_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$TESSAL_ROOT/scripts/setup.sh"
 
@@ -21,9 +22,14 @@ tessal_configure "$TESSAL_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT
 tessal_build "$TESSAL_ROOT/build-fuzz"
 (cd "$TESSAL_ROOT/build-fuzz" && ctest --output-on-failure -j "$jobs") || status=1
 
-echo "== Full suite"
+echo "== Linux Release build"
 tessal_configure "$TESSAL_ROOT/build" -DCMAKE_BUILD_TYPE=Release
 tessal_build "$TESSAL_ROOT/build"
+
+echo "== Package checks"
+"$TESSAL_ROOT/scripts/check-package.sh" "$TESSAL_ROOT/build" || status=1
+
+echo "== Full suite"
 (cd "$TESSAL_ROOT/build" && ctest --output-on-failure -j "$jobs") || status=1
 
 exit $status

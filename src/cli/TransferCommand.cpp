@@ -1,12 +1,17 @@
 // tessal send / receive / install: the transfers from the command line. They
 // run the same engines as the desktop program's dialogs, one step per tick,
 // and show the same status texts on standard error (with a progress bar when
-// that is a terminal). Ctrl+C does what the dialogs' Cancel does.
+// that is a terminal). Ctrl+C does what the dialogs' Cancel does. With
+// several candidate ports (or auto) the calculator is looked for on all of
+// them before the first transfer, which then runs on the port that answered.
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
 #include "cli/DesktopSettings.h"
+#include "cli/Interrupt.h"
+#include "cli/PortChoice.h"
 #include "link/CommPort.h"
 #include "link/InstallTransfer.h"
+#include "link/PortSearch.h"
 #include "link/ProgressEstimate.h"
 #include "link/ReceiveTransfer.h"
 #include "link/SendTransfer.h"
@@ -17,17 +22,16 @@
 #include <CLI/CLI.hpp>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,99 +40,6 @@ namespace {
 
 constexpr int Failed = 1;
 constexpr int Usage = 2;
-
-// --- the port -----------------------------------------------------------
-
-// COM1..COM4 in any case gives 1..4; 0 for anything else.
-int ComPortNumber(const std::string& text)
-{
-    std::string upper = UpCaseAscii(text);
-    if (upper.size() == 4 && upper.compare(0, 3, "COM") == 0 && upper[3] >= '1' && upper[3] <= '4')
-        return upper[3] - '0';
-    return 0;
-}
-
-// Sets the port from --port, else from the port chosen in the desktop
-// program (a device path in "ComDevice", else COM1..COM4 in "ComPort").
-// 0, or the exit status after a message.
-int ChoosePort(const std::string& option, CommPort& port)
-{
-    std::string choice = TrimBlanks(option);
-    std::string origin = "--port";
-    if (choice.empty()) {
-        const std::string path = DesktopSettingsPath();
-        const auto settings = ReadDesktopSettings(path);
-        origin = path.empty() ? std::string("the desktop program's settings") : path;
-        if (auto device = settings.find("ComDevice"); device != settings.end())
-            choice = TrimBlanks(device->second);
-        if (auto number = settings.find("ComPort"); choice.empty() && number != settings.end()) {
-            const std::string n = TrimBlanks(number->second);
-            if (n.size() == 1 && n[0] >= '1' && n[0] <= '4')
-                choice = "COM" + n;
-        }
-        if (choice.empty()) {
-            ShowError("No serial port chosen: give --port DEVICE (a device path or COM1 to COM4), or choose the "
-                      "port in the desktop program (Transfer > COM Port).");
-            return Usage;
-        }
-    }
-    if (int number = ComPortNumber(choice); number != 0) {
-        port.SetPortNumber(static_cast<std::uint16_t>(number));
-    } else if (UpCaseAscii(choice).compare(0, 3, "COM") == 0 && choice.find('/') == std::string::npos) {
-        ShowError("Unknown port " + choice + " (from " + origin + "): use COM1 to COM4 or a device path.");
-        return Usage;
-    } else {
-        port.SetDevice(choice);
-    }
-    // The same probe as the desktop program's start-up: a port that does not
-    // open is named at once instead of after fourteen silent handshakes.
-    if (!port.OpenPort(256, 256, 9600, 0.01)) {
-        ShowError("Cannot open the serial port " + port.DevicePath() + ": it does not exist or another program uses it.");
-        return Failed;
-    }
-    port.ClosePort();
-    return 0;
-}
-
-// --- Ctrl+C ---------------------------------------------------------------
-
-std::atomic<TransferEngine*> activeEngine{nullptr};
-volatile sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int)
-{
-    interrupted = 1;
-    // Only an atomic flag and a write to the port's wake-up pipe: both may be
-    // done in a signal handler.
-    if (TransferEngine* engine = activeEngine.load())
-        engine->RequestCancel();
-}
-
-// Catches Ctrl+C for as long as a transfer command runs.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0; // no restart: a sleep between ticks ends at once
-        sigaction(SIGINT, &action, &old_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~InterruptGuard()
-    {
-        sigaction(SIGINT, &old_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction old_ {};
-    struct sigaction oldTerm_ {};
-};
 
 // --- progress -------------------------------------------------------------
 
@@ -225,10 +136,10 @@ void Sleep(std::chrono::milliseconds interval)
 // when Ctrl+C was pressed. True when it was cancelled.
 bool RunTransfer(TransferEngine& engine, std::chrono::milliseconds tick, ProgressDisplay& display)
 {
-    activeEngine.store(&engine);
+    SetInterruptTarget(&engine);
     display.Update(engine.Progress());
     for (;;) {
-        if (interrupted)
+        if (Interrupted())
             engine.Cancel();
         bool more = engine.Step();
         display.Update(engine.Progress());
@@ -236,7 +147,7 @@ bool RunTransfer(TransferEngine& engine, std::chrono::milliseconds tick, Progres
             break;
         Sleep(tick);
     }
-    activeEngine.store(nullptr);
+    SetInterruptTarget(nullptr);
     if (engine.Cancelled())
         display.Say("Transfer cancelled.");
     return engine.Cancelled();
@@ -248,6 +159,94 @@ std::string BaseName(const std::string& path)
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// --- the port -------------------------------------------------------------
+
+// The port the transfers of one command run on: the one given (watched, so
+// that a connect that fails can say what the line showed), or the one a
+// search found among several candidates.
+class CommandPort {
+public:
+    // Reads --port (or the desktop program's port). A single port is opened
+    // once with the start-up probe's short time-out, so that one that does
+    // not open is named at once instead of after fourteen silent handshakes.
+    // 0, or the exit status after a message.
+    int Choose(const std::string& option, SearchPurpose purpose)
+    {
+        purpose_ = purpose;
+        if (int status = ChoosePorts(option, false, choice_); status != 0)
+            return status;
+        if (choice_.search)
+            return 0;
+        port_.SetDevice(choice_.devices.front());
+        if (!port_.OpenPort(256, 256, 9600, 0.01)) {
+            ShowError(OpenFailureText(port_.DevicePath()));
+            return Failed;
+        }
+        port_.ClosePort();
+        watched_ = std::make_unique<WatchedLink>(port_, port_.DevicePath(), purpose);
+        return 0;
+    }
+
+    // Before each transfer. The first one with candidates finds the
+    // calculator among them; false (after the messages) when it answered on
+    // none of them, or on Ctrl+C.
+    bool Connect(ProgressDisplay& display)
+    {
+        if (watched_)
+            watched_->Reset();
+        if (!choice_.search || found_)
+            return true;
+        PortSearch search(choice_.devices, purpose_,
+                          purpose_ == SearchPurpose::Install ? InstallSearchSeconds : TransferSearchSeconds);
+        display.Update({AttemptingCommunicationText, 0, 0});
+        for (;;) {
+            if (Interrupted())
+                search.RequestCancel();
+            if (!search.Step())
+                break;
+        }
+        if (search.Cancelled()) {
+            display.Say("Transfer cancelled.");
+            return false;
+        }
+        if (search.Found()) {
+            display.Say("The calculator answers on " + PortLabel(search.FoundWatch().info));
+            found_ = search.TakeFoundPort();
+            return true;
+        }
+        // What the transfer itself shows when its connect step gets no
+        // handshake.
+        if (purpose_ == SearchPurpose::Install) {
+            display.Update({"Timed out error!", 0, 0});
+            ShowError("Communication Error!");
+        } else {
+            display.Update({CommunicationFailedText, 0, 0});
+        }
+        for (const auto& line : SearchDiagnosis(search.Watches(), purpose_, choice_.passedOver))
+            display.Say(line);
+        return false;
+    }
+
+    SerialLink& Link() { return found_ ? *found_ : static_cast<SerialLink&>(*watched_); }
+
+    // After a transfer that failed: when it never got the calculator's
+    // handshake, what the line showed.
+    void ExplainFailure(ProgressDisplay& display)
+    {
+        if (!watched_)
+            return;
+        if (const std::string diagnosis = watched_->Diagnosis(); !diagnosis.empty())
+            display.Say(diagnosis);
+    }
+
+private:
+    SearchPurpose purpose_ = SearchPurpose::Transfer;
+    PortChoice choice_;
+    CommPort port_;
+    std::unique_ptr<WatchedLink> watched_;
+    std::unique_ptr<SerialLink> found_;
+};
 
 // --- send -----------------------------------------------------------------
 
@@ -263,29 +262,35 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
         }
         documents.push_back(std::move(lines));
     }
-    CommPort port;
-    if (int status = ChoosePort(portOption, port); status != 0)
+    // Every file of a batch is checked before the first goes on the line:
+    // a batch that cannot be sent whole is not begun. Each failing file is
+    // named with its messages.
+    bool allChecked = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FilePrefix prefix(files[i]);
+        allChecked = CheckDocumentForSend(files[i], documents[i]) && allChecked;
+    }
+    if (!allChecked)
+        return Failed;
+    CommandPort port;
+    if (int status = port.Choose(portOption, SearchPurpose::Transfer); status != 0)
         return status;
 
     InterruptGuard guard;
     ProgressDisplay display(true);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (interrupted)
+        if (Interrupted())
             return Failed;
-        {
-            CliMessages* sink = CliSink();
-            if (sink)
-                sink->SetPrefix(files[i]);
-            bool checked = CheckDocumentForSend(files[i], documents[i]);
-            if (sink)
-                sink->SetPrefix(std::string());
-            if (!checked)
-                return Failed;
-        }
+        if (!port.Connect(display))
+            return Failed;
         // Send All: "1" tells the calculator that another file follows.
-        SendTransfer send(port, BaseName(files[i]), documents[i], i + 1 < files.size());
-        if (RunTransfer(send, SendTransfer::TickInterval, display) || !send.Succeeded())
+        SendTransfer send(port.Link(), BaseName(files[i]), documents[i], i + 1 < files.size());
+        if (RunTransfer(send, SendTransfer::TickInterval, display))
             return Failed;
+        if (!send.Succeeded()) {
+            port.ExplainFailure(display);
+            return Failed;
+        }
     }
     return 0;
 }
@@ -344,6 +349,30 @@ bool WriteNewFile(const std::string& dir, const std::string& name, const TextLin
     return false;
 }
 
+// A received file that could not be written where it was to go is kept in
+// the desktop program's data folder, under "received", so that what the
+// calculator sent is never lost; as a last resort its text goes to standard
+// output. Says where it went.
+void KeepReceivedFile(const std::string& name, const TextLines& lines)
+{
+    const std::string data = DesktopDataFolder();
+    std::string kept;
+    std::string error = "no data folder (HOME is not set)";
+    if (!data.empty()) {
+        const std::string folder = data + "/received";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        if (WriteNewFile(folder, name, lines, kept, error)) {
+            ShowError("The received file is kept as " + kept + ".");
+            return;
+        }
+    }
+    ShowError("It cannot be kept in the data folder either (" + error + "): here it is on standard output.");
+    const std::string text = JoinLines(lines);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
 {
     std::string dir = dirOption.empty() ? std::string(".") : dirOption;
@@ -352,25 +381,33 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
         ShowError(dir + ": no such folder.");
         return Usage;
     }
-    CommPort port;
-    if (int status = ChoosePort(portOption, port); status != 0)
+    // Found out now, not once the calculator has sent a file for nowhere.
+    if (std::string error; !CanCreateFilesIn(dir, error)) {
+        ShowError(dir + ": cannot write into this folder (" + error + "); choose another with --dir.");
+        return Usage;
+    }
+    CommandPort port;
+    if (int status = port.Choose(portOption, SearchPurpose::Transfer); status != 0)
         return status;
 
     InterruptGuard guard;
     ProgressDisplay display;
     int received = 0;
     for (;;) {
-        if (interrupted)
+        if (Interrupted() || !port.Connect(display))
             return Failed;
-        ReceiveTransfer receive(port);
+        ReceiveTransfer receive(port.Link());
         if (RunTransfer(receive, ReceiveTransfer::TickInterval, display))
             return Failed;
-        if (!receive.Succeeded() || receive.FileName().empty())
+        if (!receive.Succeeded() || receive.FileName().empty()) {
+            port.ExplainFailure(display);
             return Failed;
+        }
         std::string written;
         std::string error;
         if (!WriteNewFile(dir, receive.FileName(), receive.Lines(), written, error)) {
             ShowError(dir + "/" + receive.FileName() + ": cannot write the received file: " + error);
+            KeepReceivedFile(receive.FileName(), receive.Lines());
             return Failed;
         }
         ++received;
@@ -416,13 +453,23 @@ int InstallProgram(const std::string& fileOption, const std::string& portOption)
                                      : file + " not found");
         return Failed;
     }
-    CommPort port;
-    if (int status = ChoosePort(portOption, port); status != 0)
+    CommandPort port;
+    if (int status = port.Choose(portOption, SearchPurpose::Install); status != 0)
         return status;
 
     InterruptGuard guard;
     ProgressDisplay display;
-    InstallTransfer install(port);
+    // The library is read before any port is listened on: a file that cannot
+    // be read ends the command before the calculator is disturbed.
+    std::string library;
+    std::string readError;
+    if (!ReadFileBytes(file, library, readError)) {
+        ShowError("File Error");
+        return Failed;
+    }
+    if (!port.Connect(display))
+        return Failed;
+    InstallTransfer install(port.Link());
     if (!install.Start(file)) {
         ShowError(install.ErrorText());
         return Failed;
@@ -431,6 +478,7 @@ int InstallProgram(const std::string& fileOption, const std::string& portOption)
         return Failed;
     if (!install.Succeeded()) {
         ShowError(install.ErrorText());
+        port.ExplainFailure(display);
         return Failed;
     }
     return 0;
@@ -440,8 +488,9 @@ int InstallProgram(const std::string& fileOption, const std::string& portOption)
 
 void AddTransferCommands(CLI::App& app, int& exitCode)
 {
-    const std::string portHelp = "Serial device path, or COM1 to COM4 (default: the port chosen in the "
-                                 "desktop program)";
+    const std::string portHelp = "Serial device path, COM1 to COM4, a list A,B,... of candidates or auto (every "
+                                 "free serial port): the calculator is looked for on all of them at once (default: "
+                                 "the port chosen in the desktop program)";
     const std::string cancelNote = "Ctrl+C cancels the transfer as the Cancel button does.";
 
     CLI::App* send = app.add_subcommand("send", "Send field, coordinate and project files to the calculator");
@@ -449,7 +498,8 @@ void AddTransferCommands(CLI::App& app, int& exitCode)
     auto sendPort = std::make_shared<std::string>();
     send->add_option("--port", *sendPort, portHelp);
     send->add_option("FILE", *sendFiles, "Files to send; several are sent as one batch, in the order given")->required();
-    send->footer("Each file is checked first; a batch stops at the first file that fails. " + cancelNote +
+    send->footer("Every file is checked before the first is sent; a batch with a file that fails its check is "
+                 "not sent at all, and a batch stops at the first transfer that fails. " + cancelNote +
                  "\nExit status: 0 every file sent, 1 a check or a transfer failed, 2 usage error or unreadable file.");
     send->callback([sendFiles, sendPort, &exitCode]() { exitCode = SendFiles(*sendFiles, *sendPort); });
 

@@ -1,15 +1,17 @@
 // The desktop program's entry point: the application, its main window and
 // the long-lived dialogs, then the message loop.
+#include "CommandLine.h"
 #include "MainWindow.h"
 #include "QtUserMessages.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QStringList>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    CommandLine commandLine(argc, argv);
+    if (const int status = answerWithoutWindow(commandLine, QProcessEnvironment::systemEnvironment()); status >= 0)
+        return status;
+    QApplication app(commandLine.qtArgc(), commandLine.qtArgv());
     QApplication::setApplicationDisplayName(QStringLiteral("Tessal T&C"));
     QApplication::setApplicationVersion(QStringLiteral(TESSAL_VERSION_TEXT));
 
@@ -21,11 +23,7 @@ int main(int argc, char* argv[])
 
     // Files named on the command line (a desktop's "Open with") open as
     // File > Open would open them.
-    QStringList files;
-    const QStringList arguments = QApplication::arguments();
-    for (int i = 1; i < arguments.size(); ++i)
-        files.append(QFileInfo(arguments[i]).absoluteFilePath());
-    mainForm.openFiles(files);
+    mainForm.openFiles(commandLine.files());
 
     const int status = app.exec();
     SetUserMessages(nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -49,7 +50,8 @@ TEST(DesktopSettings, OnlyTheGeneralSectionIsRead)
     EXPECT_EQ(values.at("ComPort"), "2");
     EXPECT_EQ(values.at("InstallPath"), "/opt/x");
     EXPECT_TRUE(ReadDesktopSettings(std::string(dir) + "/missing.conf").empty());
-    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 } // namespace

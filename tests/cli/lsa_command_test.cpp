@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         folder_ = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+    void TearDown() override { std::error_code ignored; std::filesystem::remove_all(folder_, ignored); }
 
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
 
@@ -102,7 +103,7 @@ TEST_F(LsaCommand, FailuresSayWhyAndLeaveFilesAlone)
         {"only field files are exported", "SITE.TXT", good, {"2d", "SITE.TXT", "-o", "OUT.LSA"}, 1,
          "SITE.TXT: Unrecognized File Extension!\n", "OUT.LSA"},
         {"the output folder does not exist", "SITE.FLD", good, {"2d", "SITE.FLD", "-o", "no/such/OUT.LSA"}, 1,
-         "no/such/OUT.LSA: File Error\n", nullptr},
+         "no/such/OUT.LSA: cannot write the file: No such file or directory\n", nullptr},
         {"-o naming the field file itself", "SITE.FLD", good, {"2d", "SITE.FLD", "-o", "./SITE.FLD"}, 1,
          "./SITE.FLD: is the field file being exported; choose another output name\n", "SITE.FLD"},
         {"a missing field file", "", "", {"2d", "MISSING.FLD"}, 2, "MISSING.FLD: cannot read the file: No such file or directory\n",

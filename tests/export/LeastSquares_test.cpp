@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <dirent.h>
 #include <string>
 #include <string_view>
@@ -41,7 +42,7 @@ public:
         char pattern[] = "/tmp/tessal-lsa-XXXXXX";
         path_ = ::mkdtemp(pattern);
     }
-    ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~TempFolder() { std::error_code ignored; std::filesystem::remove_all(path_, ignored); }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     int Entries() const
     {

@@ -742,6 +742,34 @@ TEST(T48SimFaults, CancelsOrFallsSilentAfterTheNamedPacket)
     }
 }
 
+// A calculator set to another speed: what each side sends reaches the other
+// as a port at its own speed samples it. ACK (06) sent at 4800 reads at 9600
+// as 78 (its start bit and first data bit fill the first two samples) and 80
+// (after the false stop bit a second frame begins); at 19200 it reads as F9.
+// The PC's ACK, sent at 9600, reads at 4800 as F9 and at 19200 as 78 80.
+TEST(T48SimFaults, WrongSpeedGarblesWhatEachSideReads)
+{
+    TempDir dir;
+    struct Row {
+        const char* speed;
+        std::string seen;         // by the PC
+        const char* calculators;  // the calculator's first reading of the PC's ACK
+    };
+    for (const Row& row : {Row{"4800", Bytes({0x78, 0x80}), "0xF9"}, Row{"19200", Bytes({0xF9}), "0x78"}}) {
+        SCOPED_TRACE(row.speed);
+        Sim sim({"--receive", dir.Path(), "--wrong-speed", row.speed, "--timeout", "1"});
+        ASSERT_TRUE(sim.Opened());
+        EXPECT_EQ(sim.Read(row.seen.size(), 2000ms), row.seen);
+        EXPECT_EQ(sim.Read(1, 300ms), "") << "the handshake offered once, then a wait";
+        sim.Write(std::string(1, ACK));
+        EXPECT_EQ(sim.Wait(), 1);
+        EXPECT_NE(sim.Errors().find(std::string("ignored byte ") + row.calculators + " while waiting for the PC"),
+                  std::string::npos)
+            << sim.Errors();
+        EXPECT_EQ(sim.Errors().find("handshake done"), std::string::npos) << sim.Errors();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The program upload by XMODEM.
 

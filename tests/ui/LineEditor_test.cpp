@@ -1231,7 +1231,7 @@ private Q_SLOTS:
         // active: in a desktop session with the accessibility bus (the
         // ui_LineEditor_screen_reader run), never on the offscreen platform.
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+            (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
         if (!QAccessible::isActive())
             QSKIP("no accessibility bridge is active");
         struct Heard {

@@ -1,5 +1,7 @@
 #include "Line.h"
 
+#include "LineSpeed.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -12,6 +14,9 @@
 #include <thread>
 
 namespace {
+
+// The speed of the PC's port.
+constexpr int PcBaud = 9600;
 
 bool MakeRaw(int fd)
 {
@@ -99,13 +104,13 @@ bool Line::Fill(int ms)
         return false;
     }
     if (!packetMode_) {
-        buffered_.append(buf, static_cast<std::size_t>(n));
+        buffered_ += MisreadAtSpeed(std::string(buf, static_cast<std::size_t>(n)), PcBaud, calculatorBaud_);
         return true;
     }
     // In packet mode every read starts with a status byte: 0 before data,
     // otherwise flags and no data.
     if (buf[0] == TIOCPKT_DATA) {
-        buffered_.append(buf + 1, static_cast<std::size_t>(n - 1));
+        buffered_ += MisreadAtSpeed(std::string(buf + 1, static_cast<std::size_t>(n - 1)), PcBaud, calculatorBaud_);
         return n > 1;
     }
     if (buf[0] & TIOCPKT_FLUSHREAD)
@@ -132,8 +137,9 @@ void Line::PutBack(std::uint8_t byte)
     buffered_.insert(buffered_.begin(), static_cast<char>(byte));
 }
 
-bool Line::Write(const std::string& bytes)
+bool Line::Write(const std::string& sent)
 {
+    const std::string bytes = MisreadAtSpeed(sent, calculatorBaud_, PcBaud);
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);

@@ -20,6 +20,11 @@ public:
     bool OpenPty(std::string& slavePath, std::string& error);
     bool OpenDevice(const std::string& path, std::string& error);
 
+    // The calculator's side runs at `baud` while the PC's port runs at 9600:
+    // every byte each side sends reaches the other as that side's port reads
+    // it (0, or 9600: the speeds agree).
+    void SetCalculatorSpeed(int baud) { calculatorBaud_ = baud; }
+
     // Waits at most `ms` for one byte; false on time-out or a closed line.
     bool ReadByte(std::uint8_t& byte, int ms);
     // Makes `byte` the next one ReadByte returns.
@@ -50,5 +55,6 @@ private:
     bool packetMode_ = false;
     bool flushed_ = false;
     bool closed_ = false;
+    int calculatorBaud_ = 0;
     std::string buffered_;
 };

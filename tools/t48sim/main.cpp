@@ -42,6 +42,7 @@ int main(int argc, char** argv)
     std::string nak, badChecksum, wrongByte;
     SimOptions options;
     double timeout = -1;
+    int wrongSpeed = 0;
 
     auto* ptyOpt = app.add_flag("--pty", pty, "Create a pseudo-terminal and print the device the PC opens");
     auto* deviceOpt = app.add_option("--device", device, "Use an existing serial device");
@@ -59,6 +60,9 @@ int main(int argc, char** argv)
         ->check(CLI::NonNegativeNumber);
     app.add_option("--cancel-after", options.cancelAfter, "Fault: send CAN after N packets (0: after the handshake)")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--wrong-speed", wrongSpeed,
+                   "Fault: the calculator's line runs at BAUD, not 9600: each side reads the other's bytes garbled")
+        ->check(CLI::PositiveNumber);
     app.add_option("--timeout", timeout, "Give up after SECONDS (0: never; default 120, none with --serve)")
         ->check(CLI::NonNegativeNumber);
 
@@ -109,6 +113,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
+    line.SetCalculatorSpeed(wrongSpeed);
     Calculator calculator(line, options);
     bool ok = !receiveDir.empty() ? calculator.ReceiveFiles(receiveDir)
               : !files.empty()    ? calculator.SendFiles(files)
