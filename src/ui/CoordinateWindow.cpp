@@ -60,10 +60,10 @@ private:
 } // namespace
 
 CoordinateWindow::CoordinateWindow(QWidget* parent)
-    : DocumentWindow(DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
+    : DocumentWindow(DocumentKind::Coordinate, QStringLiteral("Coordinate File"),
                      QStringLiteral("Coordinate files (*.crd *.CRD)"), parent)
 {
-    toolsMenu_ = new QMenu(QStringLiteral("&Tools"), this);
+    toolsMenu_ = new QMenu(QStringLiteral("T&ools"), this);
     toolsMenu_->setObjectName(QStringLiteral("toolsMenu"));
     auto item = [this](QMenu* menu, QAction*& member, const char* name, const QString& caption) {
         member = menu->addAction(caption);
@@ -197,6 +197,8 @@ void CoordinateWindow::sortClosestToPoint()
 
 void CoordinateWindow::showPlot(bool show) { tabs_->setCurrentIndex(show ? 1 : 0); }
 
+void CoordinateWindow::showText() { showPlot(false); }
+
 void CoordinateWindow::savePlot()
 {
     showPlot(true);
@@ -204,8 +206,10 @@ void CoordinateWindow::savePlot()
     const QString base = QFileInfo(namePart(fileName)).completeBaseName();
     const QString preset = folder.isEmpty() ? base + QStringLiteral(".png")
                                             : QDir(folder).filePath(base + QStringLiteral(".png"));
+    // A name typed without an extension is a PNG image; the dialog adds it
+    // before it asks about overwriting.
     QString path = dialogs().saveFileName(this, QStringLiteral("Save Plot As"), preset,
-                                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+                                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), QStringLiteral("png"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

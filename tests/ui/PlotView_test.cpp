@@ -221,6 +221,7 @@ private Q_SLOTS:
         QCOMPARE(window->tabs()->currentWidget(), window->plotPage());
         QVERIFY(f->dialogs().messages.isEmpty());
         QCOMPARE(f->dialogs().saveRequests.value(0).preset, QStringLiteral("NONAME1.png"));
+        QCOMPARE(f->dialogs().saveRequests.value(0).defaultSuffix, QStringLiteral("png"));
 
         const QString path = f->filePath(written);
         const QPointF b = plot->toScreen(100, 100);
@@ -391,7 +392,7 @@ private Q_SLOTS:
         QVERIFY(plot->pickedId(1).isEmpty());
         // Without picks the tools show their boxes as the Part's dialogs do.
         window->transformAction()->trigger();
-        QCOMPARE(boxes, (QStringList{"<Select Point>", "<Select Point>", "<Select Point>"}));
+        QCOMPARE(boxes, (QStringList{"", "", ""}));
     }
 
     void drawsMarksAndDensePixels_data()

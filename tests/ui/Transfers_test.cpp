@@ -6,6 +6,7 @@
 #include "SimulatorRun.h"
 #include "UiFixture.h"
 
+#include "HelpWindow.h"
 #include "InstallDialog.h"
 #include "ReceiveDialog.h"
 #include "SendDialog.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTimer>
@@ -41,6 +43,8 @@ struct DialogRun {
     int maximum = -1;
     // It stayed open with OK until OK was pressed.
     bool neededOk = false;
+    // Enter closed it (when the operator answers with Enter).
+    bool closedByEnter = false;
 };
 
 // Plays the user in front of every dialog the program shows modally: calls
@@ -54,6 +58,8 @@ public:
     }
 
     std::function<void(QDialog&)> during;
+    // Answers OK with the Enter key rather than a click.
+    bool pressEnter = false;
     QList<DialogRun> runs;
     QStringList stuck;
 
@@ -81,7 +87,15 @@ private:
             if (ok->isVisible() && !run.neededOk) {
                 run.neededOk = true;
                 note();
-                ok->click();
+                if (pressEnter) {
+                    QWidget* focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+                    QTest::keyClick(focus, Qt::Key_Return);
+                    run.closedByEnter = !dialog.isVisible();
+                    if (!run.closedByEnter)
+                        ok->click();
+                } else {
+                    ok->click();
+                }
             } else if (open.elapsed() > 40000) {
                 stuck.append(run.caption);
                 dialog.done(QDialog::Rejected);
@@ -304,6 +318,24 @@ private Q_SLOTS:
         }
     }
 
+    void enterClosesAFailedTransfersMessage()
+    {
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}"), QStringLiteral("--wrong-byte"),
+                          QStringLiteral("6")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+        user->pressEnter = true;
+
+        f->mainWindow().sendAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 1);
+        QCOMPARE(user->runs[0].status, QStringLiteral("Unsuccessful transfer!"));
+        QVERIFY(user->runs[0].neededOk);
+        QVERIFY(user->runs[0].closedByEnter);
+        QCOMPARE(sim.finish(5000), 1);
+    }
+
     void receiveOpensAWindowPerAnnouncedFile()
     {
         f->writeFile(QStringLiteral("A.FLD"), "Tessal 1.05\r\n"
@@ -333,10 +365,10 @@ private Q_SLOTS:
         };
         // Numbers come back as the calculator writes them.
         const QList<Expected> expected = {
-            {QStringLiteral("A.FLD"), DocumentKind::Field, QStringLiteral("   (Field File)"),
+            {QStringLiteral("A.FLD"), DocumentKind::Field, QStringLiteral(" (Field File)"),
              {QStringLiteral("Tessal 1.05"), QString(), QStringLiteral("OC,P1,IRON PIN,P2,NAIL,,5.25"),
               QStringLiteral("FS,101,123.453,250.125,90.,1.5,R,2.,CURB")}},
-            {QStringLiteral("B.CRD"), DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
+            {QStringLiteral("B.CRD"), DocumentKind::Coordinate, QStringLiteral(" (Coordinate File)"),
              {QStringLiteral("101,5000.,10000.5,100.25,CURB")}},
         };
         const QList<DocumentWindow*> windows = Windows();
@@ -352,6 +384,11 @@ private Q_SLOTS:
             QVERIFY(child->isModified());
         }
         QCOMPARE(f->activeWindow(), windows.last());
+        // Received files open in view, the second below and right of the first.
+        const QRect area = f->mainWindow().mdiArea()->viewport()->rect();
+        for (DocumentWindow* child : windows)
+            QVERIFY(area.contains(child->geometry()));
+        QVERIFY(windows[1]->x() > windows[0]->x() && windows[1]->y() > windows[0]->y());
     }
 
     void cancelStopsAWaitingTransferAtOnce_data()
@@ -594,6 +631,32 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(chosen, f->filePath(QStringLiteral("downloads/TESSAL48.HP"))));
         QCOMPARE(findLibraryFile(nullptr, installPath), f->filePath(QStringLiteral("downloads/TESSAL48.HP")));
         QCOMPARE(f->dialogs().messages.size(), 1);
+    }
+
+    void helpIsFoundWhenTheLibraryWasFoundElsewhere()
+    {
+        // The install folder now holds the calculator program only; the
+        // help comes from the program's own folder (here the test's).
+        const QString programHelp = QCoreApplication::applicationDirPath() + QStringLiteral("/Tessal.html");
+        QVERIFY2(!QFile::exists(programHelp), qPrintable(programHelp));
+        {
+            QFile file(programHelp);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<html><body><h1>Manual</h1></body></html>");
+        }
+        struct Remove {
+            QString path;
+            ~Remove() { QFile::remove(path); }
+        } remove{programHelp};
+        f->writeFile(QLatin1String(LibraryFileName), QByteArray(10, 'x'));
+        f->mainWindow().installPath = f->folder();
+
+        f->mainWindow().showManual();
+
+        QVERIFY2(f->dialogs().messages.isEmpty(), qPrintable(f->dialogs().messageTexts().join(QLatin1Char('|'))));
+        QVERIFY(f->mainWindow().helpWindow());
+        QCOMPARE(f->mainWindow().helpWindow()->browser()->source(),
+                 QUrl::fromLocalFile(QFileInfo(programHelp).absoluteFilePath()));
     }
 
     void installerShowsTheKeyStrokes()
