@@ -126,12 +126,14 @@ public:
 // One temporary of an unfinished write, as RemoveTemporaryFiles finds it.
 struct TemporaryFileEntry {
     const char* path = nullptr;
+    bool folder = false; // a TemporaryFolder, removed with what is in it
     std::atomic<TemporaryFileEntry*> next{nullptr};
 };
 
-// Removes the temporary of every write not yet committed, for a handler of
-// a signal that ends the program (Ctrl+C, a kill): otherwise each would stay
-// behind. Safe in a signal handler; the writers are not to be used after.
+// Removes the temporary of every write not yet committed (and every
+// TemporaryFolder with its files), for a handler of a signal that ends the
+// program (Ctrl+C, a kill): otherwise each would stay behind. Safe in a
+// signal handler; the writers are not to be used after.
 void RemoveTemporaryFiles();
 // The same for a handler that runs on a thread of its own while the program
 // goes on (Windows' console control handler): it holds the list's lock, so
@@ -193,6 +195,36 @@ private:
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t flushedTo_ = 0; // written back to disk in the background up to here
+    TemporaryFileEntry entry_;
+};
+
+// A folder of its own beside an output, for a writer that makes the output's
+// files under names of its own (GDAL writes a file and its companions there,
+// and the caller moves them into place). It follows the rules of the
+// writers' temporaries: named ".tessal-", the process's number, '-' and six
+// characters; listed for RemoveTemporaryFiles before it exists, so that
+// Ctrl+C or a kill removes it with whatever is in it; removed with its files
+// when the object goes; and opening one removes from the folder it is made
+// in what killed writes left (AtomicFileWriter's rule, for folders too: a
+// stale folder is one in which nothing has been written for a minute).
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Makes the folder inside `folder`. False, with the reason in `error`,
+    // when it cannot be made; nothing is left behind then.
+    bool Open(const std::string& folder, std::string& error);
+    // Removes the folder with what is in it; nothing to do when none is open.
+    void Remove();
+
+    // Empty when none is open.
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
     TemporaryFileEntry entry_;
 };
 
