@@ -666,6 +666,11 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     int fd = fd_;
     fd_ = -1;
+    // From the rename on, the reserved name holds the new file: a handler
+    // must no longer remove it. (A signal just before the rename leaves the
+    // empty file, never a part of one.)
+    if (reservation_)
+        UnregisterTemporary(*reservation_);
     const bool renamed = ::close(fd) == 0 && MoveOver(tempPath_, path_);
     if (!renamed) {
         error = std::strerror(errno);
@@ -734,4 +739,36 @@ bool WriteTextLines(const std::string& path, const TextLines& lines, std::string
         writer.Append("\r\n", 2);
     }
     return writer.Commit(error);
+}
+
+bool WriteNewFileAtomically(const std::string& path, std::string_view contents, bool& taken, std::string& error)
+{
+    taken = false;
+    const int reserved = CreateNewFile(path);
+    if (reserved < 0) {
+        taken = errno == EEXIST;
+        error = std::strerror(errno);
+        return false;
+    }
+    // Listed only once it is ours: listed before, a signal could have the
+    // handler remove a file of that name that was there already.
+    const std::string reservedPath = path;
+    TemporaryFileEntry reservation;
+    reservation.path = reservedPath.c_str();
+    RegisterTemporary(reservation);
+    ::close(reserved);
+    AtomicFileWriter writer;
+    writer.reservation_ = &reservation;
+    bool written = writer.Open(path, error);
+    if (written) {
+        writer.Append(contents.data(), contents.size());
+        written = writer.Commit(error);
+    }
+    if (!written) {
+        const int saved = errno;
+        RemoveFile(path);
+        errno = saved;
+    }
+    UnregisterTemporary(reservation);
+    return written;
 }

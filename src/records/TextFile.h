@@ -183,6 +183,9 @@ public:
     bool Good() const { return fd_ >= 0 && failure_ == 0; }
 
 private:
+    friend bool WriteNewFileAtomically(const std::string& path, std::string_view contents, bool& taken,
+                                       std::string& error);
+
     void Flush();
     void WriteOut(const char* data, std::size_t size);
     void Discard();
@@ -196,6 +199,9 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t flushedTo_ = 0; // written back to disk in the background up to here
     TemporaryFileEntry entry_;
+    // The empty file that holds a new file's name (WriteNewFileAtomically),
+    // no longer the signal handlers' to remove once the rename begins.
+    TemporaryFileEntry* reservation_ = nullptr;
 };
 
 // A folder of its own beside an output, for a writer that makes the output's
@@ -238,3 +244,14 @@ bool CanCreateFilesIn(const std::string& folder, std::string& error);
 // temporary is left behind, and `error` says why.
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error);
 bool WriteTextLines(const std::string& path, const TextLines& lines, std::string& error);
+
+// Writes `contents` as a new file at `path`, never in the place of one:
+// false with `taken` set when something has that name already (a file, a
+// link, a folder). The name is taken first by an empty file made there
+// exclusively; the contents go to a temporary beside it, flushed to disk,
+// which is then renamed over the empty file. So the name holds either
+// nothing yet or the whole file, never a part, and on file systems without
+// hard links too (a FAT memory stick). On failure both are removed and
+// `error` says why; Ctrl+C or a kill removes both as well (a kill -9 may
+// leave the empty file).
+bool WriteNewFileAtomically(const std::string& path, std::string_view contents, bool& taken, std::string& error);

@@ -154,6 +154,27 @@ TEST_F(TextFileOnDisk, FailedStreamedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(EntriesInDir(), 1);
 }
 
+// A new file that cannot be written whole (a full disk) leaves neither its
+// name nor a temporary; a link is a name taken, never written through.
+TEST_F(TextFileOnDisk, ANewFileThatFailsLeavesNothing)
+{
+    std::string error;
+    bool taken = true;
+    {
+        FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(WriteNewFileAtomically(Path("JOB.FLD"), std::string(200000, 'x'), taken, error));
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(EntriesInDir(), 0) << "neither the name nor a temporary is left";
+
+    ASSERT_EQ(::symlink("elsewhere.FLD", Path("JOB.FLD").c_str()), 0);
+    EXPECT_FALSE(WriteNewFileAtomically(Path("JOB.FLD"), "received", taken, error));
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(EntriesInDir(), 1) << "the link's file is not made";
+}
+
 TEST_F(TextFileOnDisk, EveryReaderRefusesWhatIsNotARegularFileOfAtMostTheLimit)
 {
     // A device and a pipe need never end (/dev/zero, a FIFO nobody writes

@@ -196,6 +196,42 @@ TEST_F(TextFileOnDisk, FailedWriteLeavesNoTemporaryAndSaysWhy)
     EXPECT_FALSE(error.empty());
 }
 
+// A received file goes under a name of its own: what is there already, of
+// any kind, is never replaced, and nothing but the new file is left.
+TEST_F(TextFileOnDisk, ANewFileNeverTakesTheNameOfAnother)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(Path("JOB.FLD"), "my own work", error)) << error;
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(Path("JOB.CRD"))));
+    const std::string contents = "Tessal 1.05\r\n" + std::string(300000, 'x') + "\r\n";
+    const struct {
+        std::string name;
+        bool written;
+        const char* why;
+    } rows[] = {
+        {"JOB-1.FLD", true, "a free name"},
+        {"JOB.FLD", false, "a file's name"},
+        {"JOB.CRD", false, "a folder's name"},
+        {"JOB-1.FLD", false, "the name just written"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        bool taken = false;
+        error.clear();
+        EXPECT_EQ(WriteNewFileAtomically(Path(row.name), contents, taken, error), row.written);
+        EXPECT_EQ(taken, !row.written);
+        EXPECT_EQ(error, row.written ? "" : std::strerror(EEXIST));
+    }
+    EXPECT_EQ(Contents(Path("JOB-1.FLD")), contents);
+    EXPECT_EQ(Contents(Path("JOB.FLD")), "my own work");
+    EXPECT_EQ(EntriesInDir(), 3) << "no temporary is left behind";
+
+    bool taken = true;
+    EXPECT_FALSE(WriteNewFileAtomically(Path("missing/JOB.FLD"), contents, taken, error));
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(error, std::strerror(ENOENT));
+}
+
 TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
 {
     // Pieces smaller than the writer's buffer, one that overflows it, one of
