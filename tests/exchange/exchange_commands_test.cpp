@@ -547,6 +547,31 @@ TEST(ExchangeCommands, DxfWithBlocksAndPolylines)
     EXPECT_EQ(r.err, "gis_blocks.dxf: its layer \"NOTES\" holds no point features\n");
 }
 
+// A layer's fields are told apart by the names the layout detector of text
+// files goes by: "Point ID" is the id, "Elev (m)" the elevation, "Feature
+// Code" the description, in a GeoPackage as in the CSV file it came from.
+TEST(ExchangeCommands, FieldsAreNamedAsTheColumnsOfATextFile)
+{
+    Folder out;
+    Shell("printf 'Point ID,northing,easting,Elev (m),Feature Code,Date\\n"
+          "P1,4982950.4,500000.125,261.375,KERB,2024-05-01\\nP2,4983100.25,500150.5,262.5,TREE,2024-05-01\\n' > "
+          + out / "named.csv");
+    int status = -1;
+    Shell("ogr2ogr -f GPKG " + out / "named.gpkg" + " " + out / "named.csv"
+              + " -oo X_POSSIBLE_NAMES=easting -oo Y_POSSIBLE_NAMES=northing",
+          &status);
+    ASSERT_EQ(status, 0);
+    const std::string points = "P1,4982950.4,500000.125,261.375,KERB\r\nP2,4983100.25,500150.5,262.5,TREE\r\n";
+    RunResult r = RunTessal({"import", "--format", "gpkg", "named.gpkg"}, out.path);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, points);
+    r = RunTessal({"import", "--detect", "named.csv"}, out.path);
+    const std::string options = r.out.substr(0, r.out.find('\n'));
+    EXPECT_EQ(options, "--skip-lines 1 --type comma --order PNEZDX") << r.out;
+    r = RunTessal({"import", "--skip-lines", "1", "--type", "comma", "--order", "PNEZDX", "named.csv"}, out.path);
+    EXPECT_EQ(r.out, points) << r.err;
+}
+
 namespace fs = std::filesystem;
 
 // The staging folder of an export under way: a ".tessal-" folder other than
