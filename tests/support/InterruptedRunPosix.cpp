@@ -1,4 +1,5 @@
 #include "support/InterruptedRun.h"
+#include "support/RunTessal.h"
 
 #include <chrono>
 #include <csignal>
@@ -12,12 +13,8 @@ InterruptedRunResult RunTessalAndSignal(const std::vector<std::string>& args, in
 {
     InterruptedRunResult result;
     const std::string program = TESSAL_BINARY_DIR "/src/cli/tessal";
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> all;
+    const std::vector<char*> argv = ArgumentVector(program, args, all);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int devNull = ::open("/dev/null", O_WRONLY);
