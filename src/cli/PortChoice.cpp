@@ -21,13 +21,17 @@ int ComPortNumber(const std::string& text)
     return 0;
 }
 
-// The port chosen in the desktop program: a device path in "ComDevice", else
-// COM1..COM4 in "ComPort"; empty when none. `origin` names the file.
+// The port chosen in the desktop program: "auto" for its automatic port
+// ("ComAutomatic"), else a device path in "ComDevice", else COM1..COM4 in
+// "ComPort"; empty when none. `origin` names the file.
 std::string DesktopPort(std::string& origin)
 {
     const std::string path = DesktopSettingsPath();
     const auto settings = ReadDesktopSettings(path);
     origin = path.empty() ? std::string("the desktop program's settings") : path;
+    if (auto automatic = settings.find("ComAutomatic"); automatic != settings.end()
+        && UpCaseAscii(TrimBlanks(automatic->second)) == "TRUE")
+        return "auto";
     std::string choice;
     if (auto device = settings.find("ComDevice"); device != settings.end())
         choice = TrimBlanks(device->second);
