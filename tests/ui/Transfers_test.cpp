@@ -376,6 +376,62 @@ private Q_SLOTS:
         QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
     }
 
+    void aFailedConnectSaysWhatTheLineShowed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("mode"); // empty: no device of that name
+        QTest::addColumn<QString>("diagnosis");
+
+        QTest::newRow("no such device")
+            << QStringLiteral("receive") << QStringList()
+            << QStringLiteral("There is no device {port}. Check that the cable (and its USB adapter) is plugged in, "
+                              "or choose another port.");
+        // The calculator's XMODEM receive offers NAK, not Tessal48's ACK.
+        QTest::newRow("the calculator waits for an upload")
+            << QStringLiteral("send") << QStringList{QStringLiteral("--install"), QStringLiteral("{kept}")}
+            << QStringLiteral("On {port} (pseudo-terminal) the calculator waits for a program upload (its XMODEM "
+                              "receive), not in Tessal48's transfer screen.");
+    }
+    void aFailedConnectSaysWhatTheLineShowed()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, mode);
+        QFETCH(QString, diagnosis);
+        std::unique_ptr<SimulatorRun> sim;
+        QString device = f->filePath(QStringLiteral("ttyNONE"));
+        if (!mode.isEmpty()) {
+            sim = std::make_unique<SimulatorRun>(mode);
+            device = sim->device();
+            QVERIFY(!device.isEmpty());
+        }
+        f->mainWindow().portDevice = device;
+        openFile(QStringLiteral("SITE.CRD"), PointFile);
+
+        if (command == QLatin1String("send"))
+            f->mainWindow().sendAction()->trigger();
+        else
+            f->mainWindow().receiveAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 1);
+        QVERIFY(user->runs[0].neededOk);
+        QCOMPARE(user->runs[0].status, QStringLiteral("Communication with HP not successful.\n") +
+                                           QString(diagnosis).replace(QStringLiteral("{port}"), device));
+    }
+
+    void aFailureAfterTheHandshakeNeedsNoDiagnosis()
+    {
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}"), QStringLiteral("--wrong-byte"),
+                          QStringLiteral("3")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        openFile(QStringLiteral("SITE.CRD"), PointFile);
+
+        f->mainWindow().sendAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 1);
+        QCOMPARE(user->runs[0].status, QStringLiteral("Unsuccessful transfer!"));
+    }
+
     void nothingIsSentWhenTheCheckFails_data()
     {
         QTest::addColumn<QString>("name");
@@ -457,7 +513,11 @@ private Q_SLOTS:
 
         f->mainWindow().installAction()->trigger();
 
-        QCOMPARE(f->dialogs().messageTexts(), QStringList{QStringLiteral("Communication Error!")});
+        // The message says what the line showed.
+        QCOMPARE(f->dialogs().messageTexts(),
+                 QStringList{QStringLiteral("Communication Error!\nNothing was received on ") + sim.device() +
+                             QStringLiteral(" (pseudo-terminal): check the cable and its adapter, and that the "
+                                            "calculator has started its XMODEM receive (<LeftShiftArrow> 1 <NXT> F).")});
         QCOMPARE(statusAtMessage, QStringLiteral("Timed out error!"));
         QCOMPARE(user->runs.size(), 1);
         QVERIFY(!user->runs[0].neededOk); // the failure closes the dialog
