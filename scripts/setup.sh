@@ -6,6 +6,7 @@ TESSAL_PACKAGES=(
   cmake g++ clang make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev
+  libgdal-dev gdal-bin libproj-dev proj-bin
   lrzsz locales
   # The package checks: cpack's Debian package (dpkg-shlibdeps, file), its
   # icons rendered from the SVG, and the validators.

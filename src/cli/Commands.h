@@ -13,3 +13,4 @@ void AddTransferCommands(CLI::App& app, int& exitCode); // send, receive, instal
 void AddPortCommands(CLI::App& app, int& exitCode);     // ports, check-link
 void AddCoordCommands(CLI::App& app, int& exitCode);    // import, export, sort, inverse, transform
 void AddLsaCommand(CLI::App& app, int& exitCode);       // lsa 2d|3d
+void AddCrsCommand(CLI::App& app, int& exitCode);       // crs CODE | --search WORDS (only with GDAL)

@@ -2,6 +2,7 @@
 // tools on files, through the same steps the window runs.
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
+#include "cli/ExchangeCommand.h"
 #include "cli/LayoutOptions.h"
 #include "coords/Cogo.h"
 #include "coords/CrdCommands.h"
@@ -75,6 +76,7 @@ const char* const ExitFooter = "Exit status: 0 done, 1 a bad line, a bad entry o
 
 struct ConvertArgs {
     LayoutOptions layout;
+    ExchangeArgs exchange;
     std::string file;
     std::string outFile;
 };
@@ -86,7 +88,9 @@ int Import(const ConvertArgs& args)
     CCrdEngine engine;
     {
         FilePrefix prefix(args.file);
-        if (int status = LoadPoints(args.file, MakeLayout(args.layout), engine); status != Done)
+        int status = UsesExchange(args.exchange) ? ImportExchange(args.exchange, args.file, engine)
+                                                 : LoadPoints(args.file, MakeLayout(args.layout), engine);
+        if (status != Done)
             return status;
     }
     return WriteOutput(args.outFile, engine, engine.format);
@@ -99,6 +103,8 @@ int Export(const ConvertArgs& args)
         FilePrefix prefix(args.file);
         if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
             return status;
+        if (UsesExchange(args.exchange))
+            return ExportExchange(args.exchange, engine, args.outFile);
     }
     return WriteOutput(args.outFile, engine, MakeLayout(args.layout));
 }
@@ -200,6 +206,7 @@ void AddConvertCommand(CLI::App& app, int& exitCode, const char* name, const cha
     AddLayoutOptions(*command, args->layout);
     command->add_option("FILE", args->file, fileHelp)->required();
     AddOutputOption(*command, args->outFile);
+    AddExchangeOptions(*command, args->exchange, run == Import);
     command->footer(ExitFooter);
     command->callback([args, run, &exitCode]() { exitCode = run(*args); });
 }

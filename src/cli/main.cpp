@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     AddPortCommands(app, exitCode);
     AddCoordCommands(app, exitCode);
     AddLsaCommand(app, exitCode);
+    AddCrsCommand(app, exitCode);
 
     try {
         app.parse(argc, argv);
