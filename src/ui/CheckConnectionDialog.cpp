@@ -44,6 +44,7 @@ CheckConnectionDialog::CheckConnectionDialog(QWidget* parent) : QDialog(parent)
     QFont bold = resultLabel_->font();
     bold.setBold(true);
     resultLabel_->setFont(bold);
+    detailLabel_ = wrappingLabel(this, "detailLabel");
 
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
@@ -67,9 +68,12 @@ CheckConnectionDialog::CheckConnectionDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(instructionsLabel_);
     layout->addWidget(countdownLabel_);
     layout->addWidget(resultLabel_);
+    layout->addWidget(detailLabel_);
     layout->addStretch();
     layout->addLayout(buttons);
-    setMinimumWidth(560);
+    // Wide enough for a port's description on one line; the texts wrap
+    // below it and the dialog grows to show them whole.
+    setFixedWidth(600);
 }
 
 CheckConnectionDialog::~CheckConnectionDialog()
@@ -94,12 +98,15 @@ void CheckConnectionDialog::startCheck()
     portsShown_ = false;
     foundDevice.clear();
     portsLabel_->setText(QStringLiteral("Opening the ports..."));
+    portsLabel_->show();
     instructionsLabel_->clear();
     instructionsLabel_->hide();
     countdownLabel_->clear();
     countdownLabel_->hide();
     resultLabel_->clear();
     resultLabel_->hide();
+    detailLabel_->clear();
+    detailLabel_->hide();
     usePortButton_->hide();
     closeButton_->hide();
     cancelButton_->show();
@@ -107,18 +114,17 @@ void CheckConnectionDialog::startCheck()
     cancelButton_->setFocus();
 
     if (candidates.empty()) {
-        portsLabel_->setText(QStringLiteral("No serial port found to look for the calculator on."));
-        QStringList lines;
+        portsLabel_->hide();
+        QStringList lines{QStringLiteral("No serial port found to look for the calculator on.")};
         for (const PortInfo& port : passedOver)
             lines.append(systemText(PassedOverText(port)));
         if (passedOver.empty())
             lines.append(QStringLiteral("Plug the cable (and its USB adapter) in, then choose Rescan ports in "
                                         "Transfer > COM Port."));
-        resultLabel_->setText(lines.join(QLatin1Char('\n')));
-        resultLabel_->show();
         cancelButton_->hide();
         closeButton_->show();
         closeButton_->setFocus();
+        showResult(lines);
         return;
     }
     search_ = std::make_unique<PortSearch>(candidates, SearchPurpose::Check, waitSeconds, PortSystem(), *clock);
@@ -144,6 +150,7 @@ void CheckConnectionDialog::showState()
         instructionsLabel_->setText(QLatin1String(CheckInstructionsText));
         instructionsLabel_->show();
         countdownLabel_->show();
+        fitToText();
     }
     if (!search_->Done())
         countdownLabel_->setText(QStringLiteral("Waiting for the calculator: %1 s left. Nothing is sent to it.")
@@ -185,12 +192,27 @@ void CheckConnectionDialog::checkEnded()
         for (const std::string& line : SearchDiagnosis(opened, SearchPurpose::Check, {}))
             lines.append(systemText(line));
     }
-    resultLabel_->setText(lines.join(QLatin1Char('\n')));
-    resultLabel_->show();
+    showResult(lines);
     cancelButton_->hide();
     closeButton_->show();
     usePortButton_->setVisible(offerChoice);
     (offerChoice ? usePortButton_ : closeButton_)->setFocus();
+}
+
+void CheckConnectionDialog::fitToText()
+{
+    // As tall as the wrapped texts need at the dialog's fixed width.
+    layout()->activate();
+    resize(width(), layout()->totalHeightForWidth(width()));
+}
+
+void CheckConnectionDialog::showResult(const QStringList& lines)
+{
+    resultLabel_->setText(lines.value(0));
+    resultLabel_->show();
+    detailLabel_->setText(lines.mid(1).join(QLatin1Char('\n')));
+    detailLabel_->setVisible(lines.size() > 1);
+    fitToText();
 }
 
 void CheckConnectionDialog::cancelCheck()

@@ -45,7 +45,9 @@ public:
     QLabel* portsLabel() const { return portsLabel_; }
     QLabel* instructionsLabel() const { return instructionsLabel_; }
     QLabel* countdownLabel() const { return countdownLabel_; }
+    // The outcome in one line, and what follows from it.
     QLabel* resultLabel() const { return resultLabel_; }
+    QLabel* detailLabel() const { return detailLabel_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* closeButton() const { return closeButton_; }
     QPushButton* usePortButton() const { return usePortButton_; }
@@ -64,6 +66,8 @@ private:
     void showState();
     void checkEnded();
     void cancelCheck();
+    void showResult(const QStringList& lines);
+    void fitToText();
 
     std::unique_ptr<PortSearch> search_;
     std::unique_ptr<TransferWorker> worker_;
@@ -73,6 +77,7 @@ private:
     QLabel* instructionsLabel_ = nullptr;
     QLabel* countdownLabel_ = nullptr;
     QLabel* resultLabel_ = nullptr;
+    QLabel* detailLabel_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QPushButton* usePortButton_ = nullptr;

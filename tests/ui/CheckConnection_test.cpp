@@ -45,6 +45,8 @@ struct EndOfCheck {
             ended = true;
             ports = dialog.portsLabel()->text();
             result = dialog.resultLabel()->text();
+            if (!dialog.detailLabel()->text().isEmpty())
+                result += QLatin1Char('\n') + dialog.detailLabel()->text();
             dialog.closeButton()->click();
         }
     }
@@ -143,7 +145,7 @@ private Q_SLOTS:
         const int answer = runDialog(dialog, [&] {
             if (dialog.usePortButton()->isVisible()) {
                 ports = dialog.portsLabel()->text();
-                result = dialog.resultLabel()->text();
+                result = dialog.resultLabel()->text() + QLatin1Char('\n') + dialog.detailLabel()->text();
                 dialog.usePortButton()->click();
             }
         });
@@ -208,8 +210,8 @@ private Q_SLOTS:
         runDialog(dialog, [&] { end.watch(dialog); });
 
         QVERIFY(end.ended);
-        QCOMPARE(end.ports, QStringLiteral("No serial port found to look for the calculator on."));
-        QCOMPARE(end.result, QString::fromStdString(PassedOverText(busy)));
+        QCOMPARE(end.result, QStringLiteral("No serial port found to look for the calculator on.\n") +
+                                 QString::fromStdString(PassedOverText(busy)));
     }
 };
 
