@@ -34,6 +34,8 @@ best "tessal import (to .CRD)" "$tessal" import "$work/big.CRD" -o "$work/out.CR
 best "tessal export --type fixed" "$tessal" export --type fixed "$work/big.CRD" -o "$work/out.TXT"
 best "tessal export --order NEZPD --prec 4,4" "$tessal" export --order NEZPD --prec 4,4 "$work/big.CRD" -o "$work/out.TXT"
 best "tessal sort alpha" "$tessal" sort alpha "$work/big.CRD" -o "$work/out.CRD"
+best "tessal export --type fixed (standard output)" "$tessal" export --type fixed "$work/big.CRD"
+best "the same from standard input" sh -c '"$0" export --type fixed - <"$1"' "$tessal" "$work/big.CRD"
 
 best "awk: fixed width" awk -F, '{ printf "%-12s%16.9f%16.9f%12s%-20s\r\n", $1, $2, $3, ($4 == "" ? "" : sprintf("%.9f", $4)), $5 }' "$work/big.CRD"
 best "awk: NEZPD, 4 decimals" awk -F, '{ printf "%.4f,%.4f,%s,%s,%s\r\n", $2, $3, ($4 == "" ? "" : sprintf("%.4f", $4)), $1, $5 }' "$work/big.CRD"

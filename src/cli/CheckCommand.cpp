@@ -1,7 +1,9 @@
 // tessal check FILE...: the document check that a send runs, on files.
 #include "cli/CliMessages.h"
+#include "cli/CommandIo.h"
 #include "cli/Commands.h"
 #include "records/SurveyRecords.h"
+#include "records/TextFields.h"
 #include "records/TextFile.h"
 #include "records/UserMessages.h"
 
@@ -16,20 +18,27 @@ namespace {
 constexpr int CheckFailed = 1;
 constexpr int Unreadable = 2;
 
-int CheckFiles(const std::vector<std::string>& files)
+// The name a file is checked under: its own, or for standard input one that
+// is only the extension of the kind given.
+std::string CheckedName(const std::string& file, const std::string& kind)
+{
+    return IsStandardStream(file) ? "." + UpCaseAscii(kind) : file;
+}
+
+int CheckFiles(const std::vector<std::string>& files, const std::string& kind)
 {
     int status = 0;
     for (const auto& file : files) {
         FilePrefix prefix(file);
         TextLines lines;
         std::string error;
-        if (!ReadTextLines(file, lines, error)) {
+        if (!ReadInputLines(file, lines, error)) {
             ShowError("cannot read the file: " + error);
             status = Unreadable;
             continue;
         }
         // The file's name part decides its kind, as for a send.
-        if (!CheckDocument(file, lines) && status == 0)
+        if (!CheckDocument(CheckedName(file, kind), lines) && status == 0)
             status = CheckFailed;
     }
     return status;
@@ -42,7 +51,17 @@ void AddCheckCommand(CLI::App& app, int& exitCode)
     CLI::App* check = app.add_subcommand(
         "check", "Check field (.FLD), coordinate (.CRD) and project (.PRJ) files as a send would");
     auto files = std::make_shared<std::vector<std::string>>();
-    check->add_option("FILE", *files, "Files to check; the extension decides the kind")->required();
+    auto kind = std::make_shared<std::string>();
+    check->add_option("FILE", *files, "Files to check; the extension decides the kind; - for standard input")->required();
+    check->add_option("--kind", *kind, "The kind of standard input, which has no extension to tell it: fld, crd or prj")
+        ->check(CLI::IsMember({"fld", "crd", "prj", "FLD", "CRD", "PRJ"}));
     check->footer("Exit status: 0 every file passes, 1 a file fails its check, 2 usage error or unreadable file.");
-    check->callback([files, &exitCode]() { exitCode = CheckFiles(*files); });
+    check->callback([files, kind, &exitCode]() {
+        bool standardInput = false;
+        for (const auto& file : *files)
+            standardInput = standardInput || IsStandardStream(file);
+        if (standardInput && kind->empty())
+            throw CLI::ValidationError("--kind", "standard input (-) needs --kind fld, crd or prj");
+        exitCode = CheckFiles(*files, *kind);
+    });
 }

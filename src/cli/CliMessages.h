@@ -2,6 +2,7 @@
 // "\n\r" pair becomes one line break. A prefix (say the file's name) may be set.
 #pragma once
 
+#include "cli/CommandIo.h"
 #include "records/UserMessages.h"
 
 #include <string>
@@ -21,13 +22,14 @@ private:
 };
 
 // While it lives, the messages shown through the installed CLI sink carry
-// `name` (a file as the user typed it) in front of them.
+// `name` (a file as the user typed it, "standard input" for "-") in front of
+// them.
 class FilePrefix {
 public:
     explicit FilePrefix(const std::string& name) : sink_(dynamic_cast<CliMessages*>(&CurrentUserMessages()))
     {
         if (sink_)
-            sink_->SetPrefix(name);
+            sink_->SetPrefix(InputDisplayName(name));
     }
     ~FilePrefix()
     {

@@ -1,6 +1,7 @@
 // tessal import, export, sort, inverse and transform: the coordinate window's
 // tools on files, through the same steps the window runs.
 #include "cli/CliMessages.h"
+#include "cli/CommandIo.h"
 #include "cli/Commands.h"
 #include "cli/ExchangeCommand.h"
 #include "cli/LayoutOptions.h"
@@ -21,13 +22,16 @@ constexpr int Done = 0;
 constexpr int Failed = 1;
 constexpr int Unreadable = 2;
 
-// Reads `file` into the point list under `layout`: Done, Failed after a bad
-// line, or Unreadable. The file is read piece by piece, never held whole.
-int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine& engine)
+// Reads `file` (standard input for "-") into the point list under `layout`:
+// Done, Failed after a bad line, or Unreadable. The file is read piece by
+// piece, never held whole.
+int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine& engine,
+               PointLines* pointLines = nullptr)
 {
     std::string error;
     ScopedCrdFormat scoped(engine, layout);
-    int result = RebuildPointListFromFile(engine, file, error);
+    TextLineReader reader;
+    int result = OpenInput(file, reader, error) ? RebuildPointListFromReader(engine, reader, error, pointLines) : -1;
     if (result < 0) {
         ShowError("cannot read the file: " + error);
         return Unreadable;
@@ -44,32 +48,25 @@ int WriteText(const std::string& text)
     return Done;
 }
 
-// The points under `layout` on standard output without an output file;
-// otherwise the file is replaced whole, or left as it was. The text goes to
-// the file as it is made, never held whole.
+// The points under `layout` on standard output without an output file or
+// with "-"; otherwise the file is replaced whole, or left as it was. The text
+// goes out as it is made, never held whole.
 int WriteOutput(const std::string& outFile, const CCrdEngine& engine, const CrdFileFormat& layout)
 {
-    if (outFile.empty())
-        return WriteText(PointsToText(engine, layout));
-    std::string error;
-    AtomicFileWriter writer;
-    bool written = writer.Open(outFile, error);
-    if (written) {
-        AppendPointsText(engine, layout, writer);
-        written = writer.Commit(error);
-    }
-    if (!written) {
-        FilePrefix prefix(outFile);
-        ShowError("cannot write the file: " + error);
+    CommandOutput output;
+    if (!output.Open(outFile))
         return Failed;
-    }
-    return Done;
+    AppendPointsText(engine, layout, output.Sink());
+    return output.Finish() ? Done : Failed;
 }
 
 void AddOutputOption(CLI::App& command, std::string& outFile)
 {
-    command.add_option("-o,--output", outFile, "Output file (default: standard output); replaced only when all is well");
+    command.add_option("-o,--output", outFile,
+                       "Output file, - for standard output (the default); a file is replaced only when all is well");
 }
+
+const char* const StandardInputHelp = "The coordinate file (- for standard input)";
 
 const char* const ExitFooter = "Exit status: 0 done, 1 a bad line, a bad entry or a write failure (no output is "
                                "written), 2 usage error or unreadable file.";
@@ -147,7 +144,8 @@ int RunInverse(const InverseArgs& args)
     {
         FilePrefix prefix(args.file);
         CCrdEngine engine;
-        if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
+        PointLines pointLines;
+        if (int status = LoadPoints(args.file, engine.format, engine, &pointLines); status != Done)
             return status;
         auto start = engine.FindPoint(args.start);
         auto end = engine.FindPoint(args.end);
@@ -156,6 +154,13 @@ int RunInverse(const InverseArgs& args)
                 ShowError("Invalid Point ID: " + *id);
                 return Failed;
             }
+        }
+        // Points far enough apart give no number to show; the end point's
+        // line is named.
+        if (!InverseIsFinite(*start, *end)) {
+            ShowError("Error at line " + std::to_string(pointLines.LineOf(static_cast<std::size_t>(end - engine.begin())))
+                      + "\n\rValue out of range!");
+            return Failed;
         }
         InverseTexts texts = Inverse(*start, *end);
         text = "Azimuth (d.mmss): " + texts.azimuth + "\nHoriz. Distance: " + texts.horizontalDistance
@@ -177,7 +182,8 @@ int Transform(TransformArgs args)
     CCrdEngine engine;
     {
         FilePrefix prefix(args.file);
-        if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
+        PointLines pointLines;
+        if (int status = LoadPoints(args.file, engine.format, engine, &pointLines); status != Done)
             return status;
         args.entries.rotation = args.byAngle     ? RotationKind::ByAngle
                                 : args.byAzimuth ? RotationKind::ByAzimuth
@@ -194,6 +200,9 @@ int Transform(TransformArgs args)
                                                                               : "Invalid to Point ID");
             return Failed;
         }
+        // A scale of 1e308 gives "inf", which no file may hold.
+        if (CheckPointsFinite(engine, pointLines) != 0)
+            return Failed;
     }
     return WriteOutput(args.outFile, engine, engine.format);
 }
@@ -216,9 +225,9 @@ void AddConvertCommand(CLI::App& app, int& exitCode, const char* name, const cha
 void AddCoordCommands(CLI::App& app, int& exitCode)
 {
     AddConvertCommand(app, exitCode, "import", "Read a coordinate file in the given layout and write it as a .CRD file",
-                      "The file to import", Import);
+                      "The file to import (- for standard input)", Import);
     AddConvertCommand(app, exitCode, "export", "Write the points of a .CRD file in the given layout",
-                      "The coordinate file to export", Export);
+                      "The coordinate file to export (- for standard input)", Export);
 
     {
         CLI::App* command = app.add_subcommand("sort", "Sort the points of a .CRD file: alpha, reverse or closest");
@@ -226,7 +235,7 @@ void AddCoordCommands(CLI::App& app, int& exitCode)
         command->add_option("MODE", args->mode, "alpha (by id), reverse, or closest (to --point)")
             ->required()
             ->check(CLI::IsMember({"alpha", "reverse", "closest"}));
-        command->add_option("FILE", args->file, "The coordinate file")->required();
+        command->add_option("FILE", args->file, StandardInputHelp)->required();
         command->add_option("--point", args->point, "The point to sort closest to (closest only)");
         AddOutputOption(*command, args->outFile);
         command->footer(ExitFooter);
@@ -242,7 +251,7 @@ void AddCoordCommands(CLI::App& app, int& exitCode)
     {
         CLI::App* command = app.add_subcommand("inverse", "Azimuth and distances between two points of a .CRD file");
         auto args = std::make_shared<InverseArgs>();
-        command->add_option("FILE", args->file, "The coordinate file")->required();
+        command->add_option("FILE", args->file, StandardInputHelp)->required();
         command->add_option("START", args->start, "Id of the start point")->required();
         command->add_option("END", args->end, "Id of the end point")->required();
         command->footer("Exit status: 0 done, 1 a bad line or an unknown id, 2 usage error or unreadable file.");
@@ -254,7 +263,7 @@ void AddCoordCommands(CLI::App& app, int& exitCode)
             "transform", "Rotate, scale and shift every point of a .CRD file about a base point");
         auto args = std::make_shared<TransformArgs>();
         TransRotEntries& e = args->entries;
-        command->add_option("FILE", args->file, "The coordinate file")->required();
+        command->add_option("FILE", args->file, StandardInputHelp)->required();
         command->add_option("--base", e.baseText, "Id of the base point, which moves to the new coordinates")
             ->required();
         command->add_option("--north", e.northText, "New northing of the base point");

@@ -18,6 +18,16 @@ std::string DesktopSettingsPath()
     return base + "/Ambergate/TessalTC.conf";
 }
 
+std::string DesktopDataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/Ambergate/TessalTC";
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        return std::string(home) + "/.local/share/Ambergate/TessalTC";
+    return std::string();
+}
+
 namespace {
 
 void AppendUtf8(std::string& out, unsigned code)

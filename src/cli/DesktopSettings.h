@@ -12,6 +12,12 @@
 // HOME says where it is.
 std::string DesktopSettingsPath();
 
+// The desktop program's data folder, where Qt keeps an application's files
+// for organization "Ambergate", application "TessalTC":
+// $XDG_DATA_HOME/Ambergate/TessalTC (~/.local/share/... when XDG_DATA_HOME
+// is unset); empty when neither it nor HOME says where it is.
+std::string DesktopDataFolder();
+
 // The values of the [General] section by name, with Qt's quoting and
 // escapes undone. A missing or unreadable file gives no values.
 std::map<std::string, std::string> ReadDesktopSettings(const std::string& path);

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +246,16 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
         }
         documents.push_back(std::move(lines));
     }
+    // Every file of a batch is checked before the first goes on the line:
+    // a batch that cannot be sent whole is not begun. Each failing file is
+    // named with its messages.
+    bool allChecked = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FilePrefix prefix(files[i]);
+        allChecked = CheckDocumentForSend(files[i], documents[i]) && allChecked;
+    }
+    if (!allChecked)
+        return Failed;
     CommandPort port;
     if (int status = port.Choose(portOption, SearchPurpose::Transfer); status != 0)
         return status;
@@ -254,16 +265,6 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (Interrupted())
             return Failed;
-        {
-            CliMessages* sink = CliSink();
-            if (sink)
-                sink->SetPrefix(files[i]);
-            bool checked = CheckDocumentForSend(files[i], documents[i]);
-            if (sink)
-                sink->SetPrefix(std::string());
-            if (!checked)
-                return Failed;
-        }
         if (!port.Connect(display))
             return Failed;
         // Send All: "1" tells the calculator that another file follows.
@@ -332,12 +333,41 @@ bool WriteNewFile(const std::string& dir, const std::string& name, const TextLin
     return false;
 }
 
+// A received file that could not be written where it was to go is kept in
+// the desktop program's data folder, under "received", so that what the
+// calculator sent is never lost; as a last resort its text goes to standard
+// output. Says where it went.
+void KeepReceivedFile(const std::string& name, const TextLines& lines)
+{
+    const std::string data = DesktopDataFolder();
+    std::string kept;
+    std::string error = "no data folder (HOME is not set)";
+    if (!data.empty()) {
+        const std::string folder = data + "/received";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        if (WriteNewFile(folder, name, lines, kept, error)) {
+            ShowError("The received file is kept as " + kept + ".");
+            return;
+        }
+    }
+    ShowError("It cannot be kept in the data folder either (" + error + "): here it is on standard output.");
+    const std::string text = JoinLines(lines);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
 {
     std::string dir = dirOption.empty() ? std::string(".") : dirOption;
     struct stat info {};
     if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         ShowError(dir + ": no such folder.");
+        return Usage;
+    }
+    // Found out now, not once the calculator has sent a file for nowhere.
+    if (std::string error; !CanCreateFilesIn(dir, error)) {
+        ShowError(dir + ": cannot write into this folder (" + error + "); choose another with --dir.");
         return Usage;
     }
     CommandPort port;
@@ -361,6 +391,7 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
         std::string error;
         if (!WriteNewFile(dir, receive.FileName(), receive.Lines(), written, error)) {
             ShowError(dir + "/" + receive.FileName() + ": cannot write the received file: " + error);
+            KeepReceivedFile(receive.FileName(), receive.Lines());
             return Failed;
         }
         ++received;
@@ -448,7 +479,8 @@ void AddTransferCommands(CLI::App& app, int& exitCode)
     auto sendPort = std::make_shared<std::string>();
     send->add_option("--port", *sendPort, portHelp);
     send->add_option("FILE", *sendFiles, "Files to send; several are sent as one batch, in the order given")->required();
-    send->footer("Each file is checked first; a batch stops at the first file that fails. " + cancelNote +
+    send->footer("Every file is checked before the first is sent; a batch with a file that fails its check is "
+                 "not sent at all, and a batch stops at the first transfer that fails. " + cancelNote +
                  "\nExit status: 0 every file sent, 1 a check or a transfer failed, 2 usage error or unreadable file.");
     send->callback([sendFiles, sendPort, &exitCode]() { exitCode = SendFiles(*sendFiles, *sendPort); });
 

@@ -122,3 +122,12 @@ InverseTexts Inverse(const GenPoint& start, const GenPoint& end)
     }
     return texts;
 }
+
+bool InverseIsFinite(const GenPoint& start, const GenPoint& end)
+{
+    const double dN = end.northing - start.northing;
+    const double dE = end.easting - start.easting;
+    const bool vertical = start.hasElevation && end.hasElevation;
+    return std::isfinite(dN) && std::isfinite(dE) && std::isfinite(HorizontalDistance(start, end))
+        && (!vertical || std::isfinite(end.elevation - start.elevation));
+}

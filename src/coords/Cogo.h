@@ -63,3 +63,6 @@ struct InverseTexts {
     std::string verticalDistance;
 };
 InverseTexts Inverse(const GenPoint& start, const GenPoint& end);
+// Whether the inverse between the two points is made of finite numbers:
+// points far enough apart give a distance beyond the range of a double.
+bool InverseIsFinite(const GenPoint& start, const GenPoint& end);

@@ -5,6 +5,7 @@
 #include "records/UserMessages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -40,23 +41,26 @@ private:
 
 class TextLinesOf {
 public:
-    explicit TextLinesOf(std::string_view text) : text_(text) {}
+    explicit TextLinesOf(std::string_view text)
+        : text_(WithoutByteOrderMark(text)), lineEnd_(HasCarriageReturnLineEnds(text) ? '\r' : '\n')
+    {
+    }
     // Lines as SplitLines makes them: a final line break adds no empty line.
     std::size_t Room(std::size_t points) const
     {
-        std::size_t breaks = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
-        return std::max(breaks + (!text_.empty() && text_.back() != '\n'), points + 1);
+        std::size_t breaks = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), lineEnd_));
+        return std::max(breaks + (!text_.empty() && text_.back() != lineEnd_), points + 1);
     }
     bool Next(std::string_view& line)
     {
         if (start_ >= text_.size())
             return false;
-        std::size_t end = text_.find('\n', start_);
+        std::size_t end = text_.find(lineEnd_, start_);
         std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
         if (end == std::string_view::npos)
             end = text_.size();
         std::size_t length = end - start_;
-        if (length > 0 && text_[start_ + length - 1] == '\r')
+        if (lineEnd_ == '\n' && length > 0 && text_[start_ + length - 1] == '\r')
             --length;
         line = text_.substr(start_, length);
         start_ = next;
@@ -67,6 +71,7 @@ public:
 
 private:
     std::string_view text_;
+    char lineEnd_;
     std::size_t start_ = 0;
 };
 
@@ -111,17 +116,22 @@ private:
 constexpr int Unreadable = -1;
 
 template <typename Source>
-int RebuildFrom(CCrdEngine& engine, Source& lines)
+int RebuildFrom(CCrdEngine& engine, Source& lines, PointLines* pointLines = nullptr)
 {
     engine.Clear();
+    if (pointLines)
+        pointLines->Clear();
     std::vector<SurveyPoint>& points = engine.points;
     // The ids are taken for the duplicate check while each point is at hand.
     IdHashes ids;
     std::string_view line;
     int failed = 0;
     for (std::size_t i = 0; lines.Next(line); ++i) {
-        if (line.empty())
+        if (line.empty()) {
+            if (pointLines)
+                pointLines->NoteEmptyLine(i + 1);
             continue;
+        }
         if (points.size() == points.capacity()) {
             points.reserve(lines.Room(points.size()));
             AdviseLargeBuffer(points.data() + points.size(), (points.capacity() - points.size()) * sizeof(SurveyPoint));
@@ -184,10 +194,21 @@ bool IsExactEntry(const TextLines& ids, const std::string& text)
 
 } // namespace
 
-int RebuildPointList(CCrdEngine& engine, const TextLines& lines)
+std::size_t PointLines::LineOf(std::size_t pointIndex) const
+{
+    std::size_t line = pointIndex + 1;
+    for (std::size_t empty : emptyLines_) {
+        if (empty > line)
+            break;
+        ++line;
+    }
+    return line;
+}
+
+int RebuildPointList(CCrdEngine& engine, const TextLines& lines, PointLines* pointLines)
 {
     ListLines<TextLines> source(lines);
-    return RebuildFrom(engine, source);
+    return RebuildFrom(engine, source, pointLines);
 }
 
 int RebuildPointList(CCrdEngine& engine, const LineViews& lines)
@@ -209,11 +230,29 @@ int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::s
         engine.Clear();
         return Unreadable;
     }
+    return RebuildPointListFromReader(engine, reader, error);
+}
+
+int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error, PointLines* pointLines)
+{
     FileLines source(reader);
-    int result = RebuildFrom(engine, source);
+    int result = RebuildFrom(engine, source, pointLines);
     if (result == Unreadable)
         error = reader.Error();
     return result;
+}
+
+int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines)
+{
+    for (std::size_t i = 0; i < engine.size(); ++i) {
+        const SurveyPoint& p = engine.points[i];
+        if (std::isfinite(p.northing) && std::isfinite(p.easting) && (!p.hasElevation || std::isfinite(p.elevation)))
+            continue;
+        const std::size_t line = pointLines.LineOf(i);
+        ShowError("Error at line " + std::to_string(line) + "\n\rValue out of range!");
+        return static_cast<int>(line);
+    }
+    return 0;
 }
 
 void PointsToLines(const CCrdEngine& engine, TextLines& lines) { PointsToLines(engine, engine.format, lines); }

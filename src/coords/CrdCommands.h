@@ -17,12 +17,25 @@
 // The lines of a text as views into it (SplitLineViews makes them).
 using LineViews = TextLineViews;
 
+// The line each point of a rebuilt list came from: a rebuild notes the empty
+// lines it passes over, so that a point's line can be named again.
+class PointLines {
+public:
+    void Clear() { emptyLines_.clear(); }
+    void NoteEmptyLine(std::size_t lineNumber) { emptyLines_.push_back(lineNumber); }
+    // The 1-based number of the line of the point at `pointIndex`.
+    std::size_t LineOf(std::size_t pointIndex) const;
+
+private:
+    std::vector<std::size_t> emptyLines_; // ascending
+};
+
 // Clears the list and reads every non-empty line into it under the engine's
 // format (a line of blanks is not empty, and is read). Returns 0, or the
 // 1-based number of the first line that cannot be read, after showing
 // "Error at line N"; the list is then empty. Repeated ids only warn
 // "Duplicate points!"; the list keeps them all.
-int RebuildPointList(CCrdEngine& engine, const TextLines& lines);
+int RebuildPointList(CCrdEngine& engine, const TextLines& lines, PointLines* pointLines = nullptr);
 int RebuildPointList(CCrdEngine& engine, const LineViews& lines);
 // The same for the whole text of a file, split into lines as SplitLines does.
 int RebuildPointListFromText(CCrdEngine& engine, std::string_view text);
@@ -31,6 +44,16 @@ int RebuildPointListFromText(CCrdEngine& engine, std::string_view text);
 // file cannot be read (a read failure wins over a bad line before it); the
 // list is then empty.
 int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::string& error);
+// The same from a reader already opened (on standard input, say).
+int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error,
+                               PointLines* pointLines = nullptr);
+
+// After a command has computed new coordinates: 0 when every point's
+// northing, easting and elevation is a finite number, otherwise the line
+// number of the first point that is not, after showing "Error at line N" and
+// "Value out of range!" (as the least-squares export does), so that no
+// "inf" or "nan" is ever written.
+int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines);
 
 // One line per point, in list order, under the engine's format (or `layout`).
 void PointsToLines(const CCrdEngine& engine, TextLines& lines);

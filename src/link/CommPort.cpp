@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,6 +85,20 @@ long ReadLockPid(const std::string& path)
     if (result.ec != std::errc() || pid <= 0)
         return 0;
     return pid;
+}
+
+// A pseudo-terminal's other end: its device numbers are those of the
+// terminals the system makes on demand.
+bool IsPseudoTerminal(int fd)
+{
+#if defined(__linux__)
+    struct stat st {};
+    // UNIX98_PTY_SLAVE_MAJOR and the seven majors after it.
+    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 bool ProcessAlive(long pid)
@@ -167,13 +184,55 @@ bool CommPort::OpenPort(int inQueueSize, int outQueueSize, int baudRate, double 
     if (!TakeLock())
         return false;
     fd_ = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    bool ok = fd_ >= 0 && isatty(fd_) && ioctl(fd_, TIOCEXCL) == 0 && SetPortState(baudRate)
-        && SetPortTimeouts(timeoutSeconds) && SetPortQueues(inQueueSize, outQueueSize);
+    bool ok = fd_ >= 0 && TakeDevice() && SetPortState(baudRate) && SetPortTimeouts(timeoutSeconds)
+        && SetPortQueues(inQueueSize, outQueueSize);
     if (!ok) {
         ClosePort();
         ReleaseLock();
+        return false;
     }
-    return ok;
+    // Whatever came in before this program took the port (the rest of a
+    // packet of a transfer that was broken off) is no answer to it.
+    DiscardInput();
+    return true;
+}
+
+void CommPort::SetReadDeadline(double seconds)
+{
+    hasReadDeadline_ = true;
+    readDeadline_ = Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+}
+
+void CommPort::ClearReadDeadline() { hasReadDeadline_ = false; }
+
+void CommPort::DiscardInput()
+{
+    if (fd_ >= 0)
+        tcflush(fd_, TCIFLUSH);
+    readAheadPos_ = readAheadEnd_ = 0;
+}
+
+bool CommPort::TakeDevice()
+{
+    // Held against every program that asks, for as long as this program
+    // lives: the kernel drops the lock with the process, however it ends.
+    if (!isatty(fd_) || flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // A pseudo-terminal keeps its exclusive mode after its holder is killed,
+    // for as long as its other end is open (the simulator's), and then no
+    // one without administrator's rights can open or clear it: the lock
+    // alone guards it.
+    if (IsPseudoTerminal(fd_))
+        return true;
+    // The exclusive mode of a device whose lock file a program that ended
+    // left behind is that program's too.
+    if (staleLock_)
+        ioctl(fd_, TIOCNXCL);
+    if (ioctl(fd_, TIOCEXCL) != 0)
+        return false;
+    exclusive_ = true;
+    return true;
 }
 
 bool CommPort::SetPortState(int baudRate)
@@ -224,6 +283,8 @@ bool CommPort::ReadByte(std::uint8_t& byte)
     if (fd_ < 0 || cancelled_)
         return false;
     auto deadline = Clock::now() + std::chrono::milliseconds(PerByteTimeoutMs + readTotalConstantMs_);
+    if (hasReadDeadline_)
+        deadline = std::min(deadline, readDeadline_);
     for (;;) {
         if (readAheadPos_ < readAheadEnd_) {
             byte = readAhead_[readAheadPos_++];
@@ -315,9 +376,11 @@ void CommPort::ClosePort()
             if (pending > 0)
                 tcflush(fd_, TCOFLUSH);
         }
-        // A pseudo-terminal keeps its exclusive flag while the other end is
-        // open; without this the next transfer could not reopen it.
-        ioctl(fd_, TIOCNXCL);
+        // A terminal that another program also holds open keeps its
+        // exclusive flag; without this the next transfer could not reopen it.
+        if (exclusive_)
+            ioctl(fd_, TIOCNXCL);
+        exclusive_ = false;
         close(fd_);
         fd_ = -1;
     }
@@ -338,6 +401,7 @@ void CommPort::CancelWait()
 bool CommPort::TakeLock()
 {
     lockPath_.clear();
+    staleLock_ = false;
     if (lockDirectory_.empty() || access(lockDirectory_.c_str(), W_OK) != 0)
         return true;  // no lock directory we may use: the exclusive mode alone guards the port
 
@@ -384,6 +448,7 @@ bool CommPort::TakeLock()
             break;  // held by a running program (this one included)
         // A lock left behind by a program that has ended.
         unlink(lockFile.c_str());
+        staleLock_ = true;
     }
     unlink(temp.c_str());
     if (locked)

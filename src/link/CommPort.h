@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,14 @@ public:
     virtual bool WriteText(const std::string& text) = 0;
     // Harmless when nothing is open, or twice.
     virtual void ClosePort() = 0;
+    // Drops every byte received and not yet read: what is left of a packet
+    // of a transfer that was broken off must not be read as the next one's.
+    virtual void DiscardInput() = 0;
+    // From now on every read gives up `seconds` from now at the latest,
+    // whatever its own time-out, until ClearReadDeadline: the limit of one
+    // whole packet.
+    virtual void SetReadDeadline(double seconds) = 0;
+    virtual void ClearReadDeadline() = 0;
 
     // Callable from any thread: a read that is waiting returns false at once,
     // and so does every later read until the port is opened again. Writes are
@@ -48,10 +57,17 @@ public:
 // pseudo-terminal); whichever was set last is used by the next OpenPort.
 //
 // The port is held exclusively: a device that another program holds (its
-// lock file in the lock directory names a live process, or the terminal is
-// in exclusive mode) fails to open, and while it is open this program holds
-// both. The device is opened without waiting for a modem line and ignores
-// modem control; reads wait at most for the time-out set by SetPortTimeouts.
+// lock file in the lock directory names a live process, another program has
+// it locked, or the terminal is in exclusive mode) fails to open, and while
+// it is open this program holds all three: the lock file, a lock on the
+// device that the system drops with the process however it ends, and the
+// terminal's exclusive mode. A pseudo-terminal is not put in exclusive mode:
+// the system keeps that mode after its holder is killed while the other end
+// stays open, and nobody without administrator's rights can clear it then.
+// A lock file left by a program that has ended means the same of a device's
+// exclusive mode: it is cleared before it is taken. The device is opened
+// without waiting for a modem line and ignores modem control; reads wait at
+// most for the time-out set by SetPortTimeouts.
 //
 // Line settings on open: the current settings are kept except for the speed,
 // 8 data bits, no parity, one stop bit and raw mode (no echo, no line
@@ -79,6 +95,7 @@ public:
 
     // Unlike a bare handle slot, a failed open releases at once whatever it
     // had taken (descriptor, lock file), so a failed probe holds nothing.
+    // A port that opens starts with no input pending (DiscardInput).
     bool OpenPort(int inQueueSize, int outQueueSize, int baudRate, double timeoutSeconds) override;
     // False when no port is open or the value is negative or not a number.
     bool SetPortTimeouts(double seconds) override;
@@ -90,11 +107,15 @@ public:
     // releases the exclusive mode and the lock file and closes. Bytes
     // received and not yet read are dropped, as the driver drops them.
     void ClosePort() override;
+    void DiscardInput() override;
+    void SetReadDeadline(double seconds) override;
+    void ClearReadDeadline() override;
     void CancelWait() override;
 
     bool IsOpen() const { return fd_ >= 0; }
 
 private:
+    bool TakeDevice();
     bool SetPortState(int baudRate);
     bool SetPortQueues(int inQueueSize, int outQueueSize);
     bool WriteAll(const std::uint8_t* data, std::size_t size);
@@ -104,11 +125,15 @@ private:
     std::string devicePath_;
     std::string lockDirectory_ = "/var/lock";
     std::string lockPath_;  // the lock file this port created; empty if none
+    bool staleLock_ = false;  // the open found a lock file of a program that had ended
+    bool exclusive_ = false;  // the terminal was put in exclusive mode
     int fd_ = -1;
     int wakeRead_ = -1;     // self-pipe: CancelWait writes, a waiting poll wakes
     int wakeWrite_ = -1;
     std::atomic<bool> cancelled_{false};
     int readTotalConstantMs_ = 0;
+    bool hasReadDeadline_ = false;
+    std::chrono::steady_clock::time_point readDeadline_;
     int writeTotalConstantMs_ = 0;
     // Bytes already taken from the driver and not yet handed out: one system
     // call fetches a whole packet instead of one per byte.
@@ -117,19 +142,28 @@ private:
     std::size_t readAheadEnd_ = 0;
 };
 
+// The most one received packet may take once its start byte has come: what
+// 256 bytes take at 9600 baud (ten bits a byte), and three seconds more. A
+// calculator that sends slower than that (a byte every half second would
+// keep a receive going for minutes) fails as a silent one does.
+inline constexpr double PacketSecondsLimit = 3.0 + 256.0 * 10.0 / 9600.0;
+
 // A received packet with a wrong checksum is refused with NAK and received
 // again; after this many refusals in one call the line is taken to be
 // unusable (a flood of start bytes would otherwise never end the call).
 inline constexpr int MaxRefusedPackets = 20;
 
-// Handshake: reads one byte; on ACK answers ACK and returns true.
+// Handshake: drops any input pending, then reads one byte; on ACK answers
+// ACK and returns true. The calculator offers its ACK again until it is
+// answered, so nothing of its own is lost.
 bool Handshake(SerialLink& port);
 // Sends one text (at most 251 bytes, else false without writing) as a packet,
 // checksum high byte first, with up to five transmissions on NAK.
 bool SendPacket(SerialLink& port, const std::string& text);
 // Receives one packet (checksum low byte first), answering NAK to a bad one
 // and receiving it again. True for a good packet or for EOT (text is then
-// "\x04"). A time-out, or one more bad packet after MaxRefusedPackets NAKs,
+// "\x04"). A time-out, a packet not complete within PacketSecondsLimit of
+// its start byte, or one more bad packet after MaxRefusedPackets NAKs,
 // writes CAN and returns false with an empty text; a first byte other than
 // SOH or EOT returns false with that byte as the text, writing nothing.
 bool ReceivePacket(SerialLink& port, std::string& text);

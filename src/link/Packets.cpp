@@ -17,10 +17,24 @@ std::uint16_t DataSum(const std::string& text)
     return sum;
 }
 
+// Lifts the limit of a packet's reads on every way out.
+class PacketDeadline {
+public:
+    explicit PacketDeadline(SerialLink& port) : port_(port) {}
+    ~PacketDeadline() { port_.ClearReadDeadline(); }
+    PacketDeadline(const PacketDeadline&) = delete;
+    PacketDeadline& operator=(const PacketDeadline&) = delete;
+    void Start() { port_.SetReadDeadline(PacketSecondsLimit); }
+
+private:
+    SerialLink& port_;
+};
+
 }  // namespace
 
 bool Handshake(SerialLink& port)
 {
+    port.DiscardInput();
     std::uint8_t byte = 0;
     if (!port.ReadByte(byte) || byte != ACK)
         return false;
@@ -64,6 +78,7 @@ bool ReceivePacket(SerialLink& port, std::string& text)
         port.WriteByte(CAN);
         return false;
     };
+    PacketDeadline deadline(port);
 
     for (int refused = 0;; ++refused) {
         text.clear();
@@ -81,6 +96,8 @@ bool ReceivePacket(SerialLink& port, std::string& text)
             return false;
         }
 
+        // The calculator may think before a packet, not in the middle of one.
+        deadline.Start();
         std::uint8_t length = 0;
         std::uint8_t sumLow = 0;
         std::uint8_t sumHigh = 0;

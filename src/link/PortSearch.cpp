@@ -66,6 +66,11 @@ public:
         havePending_ = false;
         port_->ClosePort();
     }
+    // The handshake the search read is the calculator's, not something left
+    // over: it is kept.
+    void DiscardInput() override { port_->DiscardInput(); }
+    void SetReadDeadline(double seconds) override { port_->SetReadDeadline(seconds); }
+    void ClearReadDeadline() override { port_->ClearReadDeadline(); }
     void CancelWait() override { port_->CancelWait(); }
 
 private:

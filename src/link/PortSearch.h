@@ -171,6 +171,9 @@ public:
     bool ReadByte(std::uint8_t& byte) override;
     bool WriteText(const std::string& text) override { return port_.WriteText(text); }
     void ClosePort() override { port_.ClosePort(); }
+    void DiscardInput() override { port_.DiscardInput(); }
+    void SetReadDeadline(double seconds) override { port_.SetReadDeadline(seconds); }
+    void ClearReadDeadline() override { port_.ClearReadDeadline(); }
     void CancelWait() override { port_.CancelWait(); }
 
     // The calculator's handshake came (the transfer got past its connect step).

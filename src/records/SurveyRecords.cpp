@@ -200,6 +200,39 @@ std::string ExtensionOf(const std::string& name)
 
 bool IsObservation(std::string_view type) { return type == "S" || type == "B" || type == "FS" || type == "BS"; }
 
+// The message for the first control character of a line (a byte below 32,
+// or 127), empty when there is none. None of them is typed into a survey
+// file; a carriage return or a line feed would split the record on the
+// calculator's side, and the others turn up only from a damaged file.
+std::string ControlCharacterMessage(std::string_view line)
+{
+    for (char c : line) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte != 127)
+            continue;
+        std::string name;
+        switch (byte) {
+        case 0: name = "NUL"; break;
+        case 9: name = "tab"; break;
+        case 10: name = "line feed"; break;
+        case 13: name = "carriage return"; break;
+        case 27: name = "ESC"; break;
+        default: name = "byte " + std::to_string(byte); break;
+        }
+        return "Control character (" + name + ") not allowed!";
+    }
+    return std::string();
+}
+
+bool RefusedForControlCharacter(std::string_view line, int fieldLineNumber)
+{
+    const std::string message = ControlCharacterMessage(line);
+    if (message.empty())
+        return false;
+    ShowError("Error at line " + std::to_string(fieldLineNumber) + LineBreak + message);
+    return true;
+}
+
 // The line without its surrounding spaces.
 std::string_view Trimmed(std::string_view line)
 {
@@ -213,6 +246,18 @@ std::string_view Trimmed(std::string_view line)
 
 // Each line that parses is handed to `visit` (its index and record) before
 // the rule for what follows a setup is applied to it.
+// ParseFldLine and ParseCrdLine, which also name the first reading the line
+// gives as exactly NullValue (null when there is none): such a reading would
+// go to the calculator as absent.
+bool ParseFldRecord(std::string_view line, int lineNumber, std::string& carriedBsLabel, FldRecType& record,
+                    const char*& markerReading);
+bool ParseCrdRecord(std::string_view line, int lineNumber, CrdRecType& record, const char*& markerReading);
+
+std::string MarkerMessage(const char* reading)
+{
+    return std::string("Invalid ") + reading + ": -9999999999 marks an absent value!";
+}
+
 template <typename Lines, typename Visit>
 bool CheckFieldLines(const Lines& lines, Visit&& visit)
 {
@@ -224,8 +269,13 @@ bool CheckFieldLines(const Lines& lines, Visit&& visit)
         const std::string_view line = Trimmed(lines[i]);
         if (line.empty())
             continue;
-        if (!ParseFldLine(line, n, carriedBsLabel, record))
+        const char* markerReading = nullptr;
+        if (!ParseFldRecord(line, n, carriedBsLabel, record, markerReading) || RefusedForControlCharacter(line, n))
             return false;
+        if (markerReading) {
+            ShowError("Error at line " + std::to_string(n) + LineBreak + MarkerMessage(markerReading));
+            return false;
+        }
         visit(i, record);
         if (record.DataType != "OCC")
             continue;
@@ -249,9 +299,27 @@ bool CheckCoordinateLines(const Lines& lines)
         const std::string_view line = Trimmed(lines[i]);
         if (line.empty())
             continue;
-        if (!ParseCrdLine(line, static_cast<int>(i), record))
+        const char* markerReading = nullptr;
+        if (!ParseCrdRecord(line, static_cast<int>(i), record, markerReading))
             return false;
+        std::string message = ControlCharacterMessage(line);
+        if (message.empty() && markerReading)
+            message = MarkerMessage(markerReading);
+        if (!message.empty()) {
+            ShowError(message + LineBreak + std::to_string(i));
+            return false;
+        }
     }
+    return true;
+}
+
+// A project's lines from the third on go to the calculator as they are.
+template <typename Lines>
+bool CheckProjectLines(const Lines& lines)
+{
+    for (std::size_t i = 2; i < lines.size(); ++i)
+        if (RefusedForControlCharacter(lines[i], static_cast<int>(i + 1)))
+            return false;
     return true;
 }
 
@@ -261,6 +329,26 @@ bool ConvertNumberText(const std::string& text, double& value) { return ConvertN
 
 bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsLabel, FldRecType& record)
 {
+    const char* markerReading = nullptr;
+    return ParseFldRecord(line, lineNumber, carriedBsLabel, record, markerReading);
+}
+
+bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record)
+{
+    const char* markerReading = nullptr;
+    return ParseCrdRecord(line, lineNumber, record, markerReading);
+}
+
+namespace {
+
+bool ParseFldRecord(std::string_view line, int lineNumber, std::string& carriedBsLabel, FldRecType& record,
+                    const char*& markerReading)
+{
+    // A reading given as text that reads exactly NullValue.
+    auto noteMarker = [&markerReading](std::string_view text, double value, const char* reading) {
+        if (!markerReading && !text.empty() && value == NullValue)
+            markerReading = reading;
+    };
     ResetFld(record);
     if (line.empty())
         return FailFld(lineNumber, "Error");
@@ -304,6 +392,7 @@ bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsL
             return FailFld(lineNumber, "Description greater than 80 characters!");
         if (!ConvertOptional(hi, record.HI))
             return FailFld(lineNumber, "Invalid HI!");
+        noteMarker(hi, record.HI, "HI");
         return true;
     }
 
@@ -334,6 +423,10 @@ bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsL
         return FailFld(lineNumber, "Invalid zenith angle!");
     if (!ConvertOptional(targetText, record.TargetHeight))
         return FailFld(lineNumber, "Invalid target height!");
+    noteMarker(horizText, record.HorizAngle, "horiz. angle reading");
+    noteMarker(slopeText, record.SlopeDist, "slope distance");
+    noteMarker(zenithText, record.ZenithAngle, "zenith angle");
+    noteMarker(targetText, record.TargetHeight, "target height");
     if ((record.SlopeDist == NullValue) != (record.ZenithAngle == NullValue))
         return FailFld(lineNumber, "Missing zenith or distance!");
     if (record.TargetHeight != NullValue && record.SlopeDist == NullValue)
@@ -349,6 +442,7 @@ bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsL
             return FailFld(lineNumber, "Invalid offset direction!");
         if (!ConvertNumberView(distText, record.OffsetDist))
             return FailFld(lineNumber, "Invalid offset distance!");
+        noteMarker(distText, record.OffsetDist, "offset distance");
         if (record.SlopeDist == NullValue)
             return FailFld(lineNumber, "Missing distance!");
         if (record.OffsetDist == 0.0) {
@@ -363,7 +457,7 @@ bool ParseFldLine(std::string_view line, int lineNumber, std::string& carriedBsL
     return true;
 }
 
-bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record)
+bool ParseCrdRecord(std::string_view line, int lineNumber, CrdRecType& record, const char*& markerReading)
 {
     record.PointId.clear();
     record.Description.clear();
@@ -391,10 +485,14 @@ bool ParseCrdLine(std::string_view line, int lineNumber, CrdRecType& record)
     ok = ConvertOptional(elevText, record.Elevation) && ok;
     if (!ok)
         return FailCrd(lineNumber, "Invalid Coordinate!\n\r");
+    if (record.Northing == NullValue)
+        markerReading = "northing";
+    else if (record.Easting == NullValue)
+        markerReading = "easting";
+    else if (!elevText.empty() && record.Elevation == NullValue)
+        markerReading = "elevation";
     return true;
 }
-
-namespace {
 
 template <typename Lines, typename Visit>
 bool CheckLines(const std::string& fileName, const Lines& lines, Visit&& visit, bool& fieldLines)
@@ -410,7 +508,7 @@ bool CheckLines(const std::string& fileName, const Lines& lines, Visit&& visit, 
         return CheckFieldLines(lines, visit);
     }
     if (extension == ".PRJ")
-        return true;
+        return CheckProjectLines(lines);
     if (extension == ".CRD")
         return CheckCoordinateLines(lines);
     ShowError("Unrecognized File Extension!");

@@ -1,10 +1,15 @@
 #include "records/TextFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,26 +46,38 @@ void AdviseLargeBuffer(const void* data, std::size_t bytes)
 #endif
 }
 
-// Opens a file for reading; a folder is refused with the system's own text
-// for it. `size` is the file's size when the system knows it, else 0.
+// Opens a file for reading. Only a regular file of at most MaxInputBytes is
+// opened; a folder is refused with the system's own text for it. `size` is
+// the file's size.
 int OpenForReading(const std::string& path, std::uint64_t& size, std::string& error)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting: opening a pipe for reading would block until something
+    // writes to it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);
         return -1;
     }
     struct stat st {};
-    size = 0;
-    if (::fstat(fd, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            error = std::strerror(EISDIR);
-            return -1;
-        }
-        if (S_ISREG(st.st_mode) && st.st_size > 0)
-            size = static_cast<std::uint64_t>(st.st_size);
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
     }
+    const char* refused = nullptr;
+    if (S_ISDIR(st.st_mode))
+        refused = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        refused = NotRegularFileText;
+    else if (static_cast<std::uint64_t>(st.st_size) > MaxInputBytes)
+        refused = InputTooLargeText;
+    if (refused) {
+        error = refused;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return fd;
 }
 
@@ -85,47 +102,193 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// The line at text[start, end), without one carriage return at its end.
-std::string_view LineAt(const char* start, const char* end)
+// The line at text[start, end) that ends at `lineEnd`: without one carriage
+// return at its end when lines end at line feeds.
+std::string_view LineAt(const char* start, const char* end, char lineEnd = '\n')
 {
     std::size_t length = static_cast<std::size_t>(end - start);
-    if (length > 0 && start[length - 1] == '\r')
+    if (lineEnd == '\n' && length > 0 && start[length - 1] == '\r')
         --length;
     return std::string_view(start, length);
 }
 
+char LineEndOf(std::string_view text) { return HasCarriageReturnLineEnds(text) ? '\r' : '\n'; }
+
+// The file that writing to `path` is to replace: a symbolic link is written
+// through, the file it points to (which need not exist yet) replaced and the
+// link kept. Only a regular file, or nothing yet, may be replaced: renaming
+// over a device, a pipe or a socket would put a plain file in its place (over
+// /dev/null, for one), and over a folder fails.
+bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& error)
+{
+    constexpr int MaxLinks = 40; // as the system allows in one path
+    std::string current = path;
+    for (int links = 0; links <= MaxLinks; ++links) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                error = std::strerror(errno);
+                return false;
+            }
+            target = current;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (S_ISREG(st.st_mode)) {
+                target = current;
+                return true;
+            }
+            error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotRegularFileText;
+            return false;
+        }
+        std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
+            error = std::strerror(n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        const std::string points(link.data(), static_cast<std::size_t>(n));
+        current = !points.empty() && points[0] == '/' ? points : FolderOf(current) + "/" + points;
+    }
+    error = std::strerror(ELOOP);
+    return false;
+}
+
+// --- the temporaries of unfinished writes ---------------------------------
+
+// Every temporary an AtomicFileWriter holds, so that RemoveTemporaryFiles can
+// remove them from a signal handler: a list whose links are atomic, so that
+// a handler that interrupts a change still walks whole nodes.
+std::atomic<TemporaryFileEntry*> liveTemporaries{nullptr};
+std::mutex liveTemporariesMutex;
+
+void RegisterTemporary(TemporaryFileEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(liveTemporariesMutex);
+    entry.next.store(liveTemporaries.load());
+    liveTemporaries.store(&entry);
+}
+
+void UnregisterTemporary(TemporaryFileEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(liveTemporariesMutex);
+    for (std::atomic<TemporaryFileEntry*>* link = &liveTemporaries; TemporaryFileEntry* at = link->load();
+         link = &at->next) {
+        if (at == &entry) {
+            link->store(entry.next.load());
+            return;
+        }
+    }
+}
+
+constexpr const char* TemporaryPrefix = ".tessal-";
+// A temporary nobody has written to for this long, whose process has ended,
+// is left over from a write that was killed.
+constexpr std::time_t StaleAfterSeconds = 60;
+
+// The process that made a temporary named by TemporaryName, 0 for a name of
+// the older form without one, -1 for a name that is not ours.
+long TemporaryOwner(const char* name)
+{
+    const std::size_t prefix = std::strlen(TemporaryPrefix);
+    if (std::strncmp(name, TemporaryPrefix, prefix) != 0)
+        return -1;
+    const char* rest = name + prefix;
+    const std::size_t length = std::strlen(rest);
+    if (length == 6)
+        return 0; // ".tessal-XXXXXX", from before the name carried its process
+    long pid = 0;
+    const char* p = rest;
+    for (; *p >= '0' && *p <= '9' && pid < 100000000; ++p)
+        pid = pid * 10 + (*p - '0');
+    if (p == rest || *p != '-' || std::strlen(p + 1) != 6)
+        return -1;
+    return pid > 0 ? pid : -1;
+}
+
+// Removes from `folder` the temporaries of writes that were killed (a kill
+// that no handler sees leaves one behind, up to the size of a whole export):
+// regular files of this user named as ours, untouched for a minute, whose
+// process has ended.
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::time_t now = std::time(nullptr);
+    while (dirent* entry = ::readdir(dir)) {
+        const long owner = TemporaryOwner(entry->d_name);
+        if (owner < 0 || owner == static_cast<long>(::getpid()))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::getuid() || now - st.st_mtime < StaleAfterSeconds)
+            continue;
+        if (owner > 0 && (::kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM))
+            continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Makes a new temporary in `folder`, named to say whose it is: ".tessal-",
+// the process, '-' and six random characters. Its descriptor, or -1 with
+// the reason.
+int MakeTemporary(const std::string& folder, std::string& path, std::string& error)
+{
+    std::string pattern = folder + "/" + TemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    path = name.data();
+    return fd;
+}
+
 } // namespace
+
+void RemoveTemporaryFiles()
+{
+    // Only calls a signal handler may make: atomic loads and unlink.
+    for (TemporaryFileEntry* at = liveTemporaries.load(); at; at = at->next.load())
+        ::unlink(at->path);
+}
+
+bool HasCarriageReturnLineEnds(std::string_view text)
+{
+    return text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view Mark = "\xEF\xBB\xBF";
+    return text.substr(0, Mark.size()) == Mark ? text.substr(Mark.size()) : text;
+}
 
 TextLines SplitLines(const std::string& text)
 {
     TextLines lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos)
-            end = text.size();
-        std::size_t len = end - start;
-        if (len > 0 && text[start + len - 1] == '\r')
-            --len;
-        lines.emplace_back(text, start, len);
-        start = next;
-    }
+    for (std::string_view line : SplitLineViews(text))
+        lines.emplace_back(line);
     return lines;
 }
 
 TextLineViews SplitLineViews(std::string_view text)
 {
+    text = WithoutByteOrderMark(text);
+    const char lineEnd = LineEndOf(text);
     TextLineViews lines;
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)) + 1);
     AdviseLargeBuffer(lines.data(), lines.capacity() * sizeof(std::string_view));
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* lineEnd = lf ? lf : end;
-        lines.push_back(LineAt(p, lineEnd));
-        p = lf ? lf + 1 : end;
+        const char* found = static_cast<const char*>(std::memchr(p, lineEnd, static_cast<std::size_t>(end - p)));
+        lines.push_back(LineAt(p, found ? found : end, lineEnd));
+        p = found ? found + 1 : end;
     }
     return lines;
 }
@@ -144,12 +307,13 @@ std::string JoinLines(const TextLines& lines)
     return out;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error)
+namespace {
+
+// Reads everything from `fd`, which it closes, beginning with a buffer of
+// `size` bytes (what the system says the file holds). Beyond `limit` bytes
+// the read fails with InputTooLargeText.
+bool ReadAllFrom(int fd, std::uint64_t size, std::uint64_t limit, std::string& contents, std::string& error)
 {
-    std::uint64_t size = 0;
-    int fd = OpenForReading(path, size, error);
-    if (fd < 0)
-        return false;
     // Straight into a buffer of the file's size; a file that grows while it
     // is read, or whose size the system does not know, is read on to its end.
     std::string data;
@@ -168,6 +332,12 @@ bool ReadFileBytes(const std::string& path, std::string& contents, std::string& 
             }
             if (n == 0)
                 break;
+            // A file that goes on growing is not read without end.
+            if (data.size() + static_cast<std::size_t>(n) > limit) {
+                error = InputTooLargeText;
+                ::close(fd);
+                return false;
+            }
             data.append(probe, static_cast<std::size_t>(n));
             used = data.size();
             continue;
@@ -188,13 +358,59 @@ bool ReadFileBytes(const std::string& path, std::string& contents, std::string& 
     return true;
 }
 
+// A descriptor of its own for standard input, which may be a pipe or a
+// terminal as well as a file; a file on it is held to `limit` at once.
+int OpenStandardInputFd(std::uint64_t limit, std::uint64_t& size, std::string& error)
+{
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) != 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = std::strerror(EISDIR);
+        return -1;
+    }
+    size = 0;
+    if (S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > limit) {
+            error = InputTooLargeText;
+            return -1;
+        }
+        size = static_cast<std::uint64_t>(st.st_size);
+    }
+    int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        error = std::strerror(errno);
+    return fd;
+}
+
+} // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error)
+{
+    std::uint64_t size = 0;
+    int fd = OpenForReading(path, size, error);
+    return fd >= 0 && ReadAllFrom(fd, size, MaxInputBytes, contents, error);
+}
+
+bool ReadStandardInput(std::string& contents, std::string& error, std::uint64_t limit)
+{
+    std::uint64_t size = 0;
+    int fd = OpenStandardInputFd(limit, size, error);
+    return fd >= 0 && ReadAllFrom(fd, size, limit, contents, error);
+}
+
 bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error)
 {
     // Split while reading rather than after: holding the whole file and its
     // lines at once would double the memory a large file needs.
     TextLineReader reader;
-    if (!reader.Open(path, error))
-        return false;
+    return reader.Open(path, error) && ReadAllLines(reader, lines, error);
+}
+
+bool ReadAllLines(TextLineReader& reader, TextLines& lines, std::string& error)
+{
     TextLines result;
     std::string_view line;
     while (reader.Next(line))
@@ -234,9 +450,27 @@ bool TextLineReader::Open(const std::string& path, std::string& error)
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = OpenForReading(path, fileSize_, error);
+    return Start(MaxInputBytes);
+}
+
+bool TextLineReader::OpenStandardInput(std::string& error, std::uint64_t limit)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = OpenStandardInputFd(limit, fileSize_, error);
+    return Start(limit);
+}
+
+bool TextLineReader::Start(std::uint64_t limit)
+{
+    limit_ = limit;
     begin_ = end_ = 0;
     eof_ = false;
+    startRead_ = false;
+    lineFeedSeen_ = false;
+    lineEnd_ = '\n';
     consumed_ = 0;
+    received_ = 0;
     error_.clear();
     if (fd_ < 0)
         return false;
@@ -264,6 +498,12 @@ bool TextLineReader::Fill()
     if (n == 0)
         eof_ = true;
     end_ += static_cast<std::size_t>(n);
+    received_ += static_cast<std::uint64_t>(n);
+    // A file that goes on growing is not read without end.
+    if (received_ > limit_) {
+        error_ = InputTooLargeText;
+        return false;
+    }
     return true;
 }
 
@@ -271,13 +511,23 @@ bool TextLineReader::Next(std::string_view& line)
 {
     if (fd_ < 0 || !error_.empty())
         return false;
+    if (!startRead_) {
+        while (end_ - begin_ < 3 && !eof_)
+            if (!Fill())
+                return false;
+        const std::size_t mark = end_ - begin_ - WithoutByteOrderMark({buffer_.data() + begin_, end_ - begin_}).size();
+        begin_ += mark;
+        consumed_ += mark;
+        startRead_ = true;
+    }
     std::size_t searched = begin_;
     for (;;) {
         const char* base = buffer_.data();
-        const char* lf = static_cast<const char*>(std::memchr(base + searched, '\n', end_ - searched));
-        if (lf) {
-            line = LineAt(base + begin_, lf);
-            std::size_t next = static_cast<std::size_t>(lf - base) + 1;
+        const char* found = static_cast<const char*>(std::memchr(base + searched, lineEnd_, end_ - searched));
+        if (found) {
+            lineFeedSeen_ = true;
+            line = LineAt(base + begin_, found, lineEnd_);
+            std::size_t next = static_cast<std::size_t>(found - base) + 1;
             consumed_ += next - begin_;
             begin_ = next;
             return true;
@@ -285,7 +535,14 @@ bool TextLineReader::Next(std::string_view& line)
         if (eof_) {
             if (begin_ == end_)
                 return false;
-            line = LineAt(base + begin_, base + end_);
+            // No line feed in the whole file, which is now in the buffer:
+            // its lines end at carriage returns, if it has any.
+            if (!lineFeedSeen_ && lineEnd_ == '\n' && HasCarriageReturnLineEnds({base + begin_, end_ - begin_})) {
+                lineEnd_ = '\r';
+                searched = begin_;
+                continue;
+            }
+            line = LineAt(base + begin_, base + end_, lineEnd_);
             consumed_ += end_ - begin_;
             begin_ = end_;
             return true;
@@ -304,27 +561,28 @@ void AtomicFileWriter::Discard()
         return;
     ::close(fd_);
     ::unlink(tempPath_.c_str());
+    UnregisterTemporary(entry_);
     fd_ = -1;
 }
 
-bool AtomicFileWriter::Open(const std::string& path, std::string& error)
+bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error)
 {
     Discard();
     failure_ = 0;
     used_ = 0;
     written_ = 0;
     flushedTo_ = 0;
-    std::string pattern = FolderOf(path) + "/.tessal-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
+    std::string path;
+    if (!ResolveWriteTarget(requestedPath, path, error))
         return false;
-    }
+    RemoveStaleTemporaries(FolderOf(path));
+    int fd = MakeTemporary(FolderOf(path), tempPath_, error);
+    if (fd < 0)
+        return false;
     fd_ = fd;
-    tempPath_ = name.data();
     path_ = path;
+    entry_.path = tempPath_.c_str();
+    RegisterTemporary(entry_);
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones for the user's umask rather than mkstemp's 0600.
     struct stat st {};
@@ -346,19 +604,28 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error)
     return true;
 }
 
-void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
+int WriteAllTo(int fd, const char* data, std::size_t size)
 {
-    while (size > 0 && failure_ == 0) {
-        ssize_t n = ::write(fd_, data, size);
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno != EINTR)
-                failure_ = errno;
+                return errno;
             continue;
         }
         data += n;
         size -= static_cast<std::size_t>(n);
-        written_ += static_cast<std::uint64_t>(n);
     }
+    return 0;
+}
+
+void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
+{
+    if (failure_ != 0)
+        return;
+    failure_ = WriteAllTo(fd_, data, size);
+    if (failure_ == 0)
+        written_ += static_cast<std::uint64_t>(size);
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     // Start writing the finished part back now; the flush in Commit still
     // waits for every byte, so this changes when the disk works, not what
@@ -420,11 +687,23 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    const bool renamed = ::close(fd) == 0 && ::rename(tempPath_.c_str(), path_.c_str()) == 0;
+    if (!renamed) {
         error = std::strerror(errno);
         ::unlink(tempPath_.c_str());
-        return false;
     }
+    UnregisterTemporary(entry_);
+    return renamed;
+}
+
+bool CanCreateFilesIn(const std::string& folder, std::string& error)
+{
+    std::string path;
+    int fd = MakeTemporary(folder, path, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(path.c_str());
     return true;
 }
 

@@ -2,6 +2,7 @@
 // replacing a file so that a failure never leaves it half written.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,8 +13,18 @@ using TextLines = std::vector<std::string>;
 // Lines as views into a text that the caller keeps alive.
 using TextLineViews = std::vector<std::string_view>;
 
-// Splits at line feeds and drops one carriage return at the end of each line;
-// a final line break adds no empty last line, and empty text has no lines.
+// The line rule of every reader here: lines end at line feeds, each
+// dropping one carriage return at its end; a final line break adds no empty
+// last line, and empty text has no lines. A text that holds carriage returns
+// but no line feed at all (a file from an old Mac) has its lines end at the
+// carriage returns instead, by the same rule.
+bool HasCarriageReturnLineEnds(std::string_view text);
+
+// A text that begins with the UTF-8 byte-order mark (EF BB BF), as some
+// editors save a file, is read without it: otherwise it would become part of
+// the first point's id. Every reader here drops it.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
 TextLines SplitLines(const std::string& text);
 // The same lines as views into `text`.
 TextLineViews SplitLineViews(std::string_view text);
@@ -21,9 +32,24 @@ TextLineViews SplitLineViews(std::string_view text);
 // Joins with carriage return and line feed after every line.
 std::string JoinLines(const TextLines& lines);
 
+// The most a file or standard input may hold for the program to read it:
+// 2 GiB, far beyond any survey file, short of what a machine runs out of.
+inline constexpr std::uint64_t MaxInputBytes = std::uint64_t{2} << 30;
+inline constexpr const char* MaxInputSizeText = "2 GiB";
+
+// Every reader below refuses, with one of these as its reason, anything but
+// a regular file (a device such as /dev/zero, a pipe, a socket: none of them
+// need ever end) and a file larger than MaxInputBytes.
+inline constexpr const char* NotRegularFileText = "Not a regular file (a device, a pipe or a socket)";
+inline constexpr const char* InputTooLargeText = "Larger than 2 GiB, the most the program reads";
+
 // Reads a whole file. On failure returns false and puts the reason
-// (the system's error text) into `error`; `contents` is then unchanged.
+// (the system's error text, or one of the two above) into `error`;
+// `contents` is then unchanged.
 bool ReadFileBytes(const std::string& path, std::string& contents, std::string& error);
+// The same for standard input (a pipe, a terminal or a file), whose end may
+// never come: more than `limit` bytes fail with InputTooLargeText.
+bool ReadStandardInput(std::string& contents, std::string& error, std::uint64_t limit = MaxInputBytes);
 bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error);
 // The whole file into `contents` and its lines, as SplitLines makes them, as
 // views into it: a large file is held once, without a string per line. Both
@@ -31,7 +57,9 @@ bool ReadTextLines(const std::string& path, TextLines& lines, std::string& error
 bool ReadTextLineViews(const std::string& path, std::string& contents, TextLineViews& lines, std::string& error);
 
 // Reads a file's lines one after another through a buffer of its own, so that
-// a large file is never held whole. Lines are split as SplitLines splits.
+// a large file is never held whole. Lines are split as SplitLines splits (a
+// file with carriage-return line ends, having no line feed, is one line for
+// the buffer until its end, and is then split).
 class TextLineReader {
 public:
     TextLineReader() = default;
@@ -39,9 +67,14 @@ public:
     TextLineReader(const TextLineReader&) = delete;
     TextLineReader& operator=(const TextLineReader&) = delete;
 
-    // False, with the system's reason in `error`, when the file cannot be
-    // opened or is a folder.
+    // False, with the reason in `error`, when the file cannot be opened, is
+    // not a regular file or is too large. A file that grows beyond
+    // MaxInputBytes while it is read fails then, with InputTooLargeText.
     bool Open(const std::string& path, std::string& error);
+    // Reads standard input instead (a pipe, a terminal or a file), up to
+    // `limit` bytes; more fail with InputTooLargeText. Standard input itself
+    // stays open.
+    bool OpenStandardInput(std::string& error, std::uint64_t limit = MaxInputBytes);
 
     // The next line, valid until the next call. False at the end of the file
     // and after a read error; Failed() tells them apart.
@@ -56,17 +89,31 @@ public:
     std::uint64_t BytesRead() const { return consumed_; }
 
 private:
+    bool Start(std::uint64_t limit);
     bool Fill();
 
     int fd_ = -1;
+    std::uint64_t limit_ = MaxInputBytes;
     std::vector<char> buffer_;
     std::size_t begin_ = 0; // the unread bytes are buffer_[begin_, end_)
     std::size_t end_ = 0;
     bool eof_ = false;
+    bool startRead_ = false; // the byte-order mark has been looked for
+    bool lineFeedSeen_ = false;
+    char lineEnd_ = '\n';
     std::uint64_t fileSize_ = 0;
     std::uint64_t consumed_ = 0;
+    std::uint64_t received_ = 0; // from the file, handed out or not
     std::string error_;
 };
+
+// Writes all `size` bytes to the open descriptor `fd`, as many writes as it
+// takes; 0, or the system's error number of the write that failed.
+int WriteAllTo(int fd, const char* data, std::size_t size);
+
+// Every line of an opened reader, into `lines`; false, with the reason in
+// `error` and `lines` unchanged, after a read error.
+bool ReadAllLines(TextLineReader& reader, TextLines& lines, std::string& error);
 
 // Somewhere text goes piece by piece: a file being written, a string.
 class TextSink {
@@ -76,12 +123,29 @@ public:
     void Append(std::string_view text) { Append(text.data(), text.size()); }
 };
 
+// One temporary of an unfinished write, as RemoveTemporaryFiles finds it.
+struct TemporaryFileEntry {
+    const char* path = nullptr;
+    std::atomic<TemporaryFileEntry*> next{nullptr};
+};
+
+// Removes the temporary of every write not yet committed, for a handler of
+// a signal that ends the program (Ctrl+C, a kill): otherwise each would stay
+// behind. Safe in a signal handler; the writers are not to be used after.
+void RemoveTemporaryFiles();
+
 // Replaces a file with text written to it piece by piece: the pieces go to a
 // temporary file in the target's folder, and only Commit puts it in the
 // target's place, flushed to disk. Until then the old file stays as it was,
 // and a writer destroyed without a successful Commit removes its temporary.
 // A failed write is remembered: later appends are ignored and Commit fails
 // with the first error.
+//
+// The temporary is named ".tessal-" followed by the writing process's number,
+// a '-' and six random characters. Opening a writer also removes, from the
+// target's folder, temporaries of that form (or of the older ".tessal-XXXXXX")
+// that belong to this user, have not been written for a minute and whose
+// process has ended: what a killed write left behind.
 class AtomicFileWriter final : public TextSink {
 public:
     using TextSink::Append;
@@ -92,8 +156,16 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Creates the temporary for `path`. False, with the reason in `error`,
-    // when it cannot be created; nothing is left behind then.
+    // when it cannot be created; nothing is left behind then. Only a regular
+    // file is replaced: any other target (a device, a pipe, a socket) is
+    // refused with NotRegularFileText, a folder with the system's text for
+    // one. A symbolic link is written through: the file it points to is
+    // replaced, and the link stays.
     bool Open(const std::string& path, std::string& error);
+    // Reads standard input instead (a pipe, a terminal or a file), up to
+    // `limit` bytes; more fail with InputTooLargeText. Standard input itself
+    // stays open.
+    bool OpenStandardInput(std::string& error, std::uint64_t limit = MaxInputBytes);
 
     // Ignored before a successful Open and after a failure.
     void Append(const char* data, std::size_t size) override;
@@ -121,7 +193,13 @@ private:
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t flushedTo_ = 0; // written back to disk in the background up to here
+    TemporaryFileEntry entry_;
 };
+
+// Whether files can be made in `folder`, found by making one (a temporary of
+// the writers' form, removed at once), since permissions alone do not tell
+// (a read-only file system, a folder that is gone). False with the reason.
+bool CanCreateFilesIn(const std::string& folder, std::string& error);
 
 // Writes `contents` to a temporary file in the target's folder, flushes it to
 // disk and renames it over `path`. On failure the old file is untouched, no

@@ -37,22 +37,27 @@ bool ByteOf(char16_t u, char& byte)
 
 EditorLines EditorLinesFromBytes(const char* bytes, std::size_t size)
 {
+    const std::string_view text = WithoutByteOrderMark(std::string_view(bytes, size));
+    bytes = text.data();
+    size = text.size();
+    // A file from an old Mac ends its lines with carriage returns alone.
+    const char lineEnd = HasCarriageReturnLineEnds(text) ? '\r' : '\n';
     // Counted first so that a file of a million lines fills the list
     // without it growing.
     const char* const end = bytes + size;
     std::size_t breaks = 0;
-    for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at)
+    for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, lineEnd, end - at))); ++at)
         ++breaks;
     EditorLines lines;
     lines.reserve(breaks + 2);
     std::size_t start = 0;
     while (start < size) {
-        const void* found = std::memchr(bytes + start, '\n', size - start);
+        const void* found = std::memchr(bytes + start, lineEnd, size - start);
         const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : size;
-        std::size_t lineEnd = stop;
-        if (lineEnd > start && bytes[lineEnd - 1] == '\r')
-            --lineEnd;
-        lines.push_back(LineText(bytes + start, lineEnd - start));
+        std::size_t lineEndAt = stop;
+        if (lineEnd == '\n' && lineEndAt > start && bytes[lineEndAt - 1] == '\r')
+            --lineEndAt;
+        lines.push_back(LineText(bytes + start, lineEndAt - start));
         start = stop + 1;
     }
     lines.emplace_back();

@@ -3,7 +3,9 @@
 // lines are the file's lines followed by one empty line (the place after
 // the last line break); a carriage return inside a line (one that is not
 // part of a line break) is shown as the symbol U+240D and written back as
-// the byte it was.
+// the byte it was. A file with carriage returns and no line feed at all has
+// its lines end at the carriage returns, and is saved with CR LF. A leading
+// UTF-8 byte-order mark is not part of the text.
 #pragma once
 
 #include "records/TextFile.h"

@@ -37,6 +37,8 @@ TEST(CheckCommand, ReportsEachFileWithItsNameAndExitStatus)
         {{"check_bad.CRD", "check_good.FLD", "check_empty.FLD"}, 1,
          "check_bad.CRD: Invalid Coordinate!\n\n2\ncheck_empty.FLD: No data to send!\n",
          "every file is checked, in order"},
+        {{"check_eof_mark.FLD"}, 1, "check_eof_mark.FLD: Error at line 3\nInvalid horiz. angle reading!\n",
+         "a 0x1A byte in the header ends no file: the bad line after it is read"},
         {{"missing.FLD"}, 2, "missing.FLD: cannot read the file: No such file or directory\n", "missing file"},
         {{"."}, 2, ".: cannot read the file: Is a directory\n", "a folder"},
         {{"check_follower.FLD", "missing.FLD", "check_good.FLD"}, 2,

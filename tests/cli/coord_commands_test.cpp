@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -157,6 +158,23 @@ TEST(CoordCommands, Inverse)
     });
 }
 
+// Some editors begin a UTF-8 file with a byte-order mark; it must not become
+// part of the first id.
+TEST(CoordCommands, AByteOrderMarkIsNotPartOfTheFirstId)
+{
+    char folder[] = "/tmp/tessal-bom-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    WriteFile(std::string(folder) + "/BOM.CRD", "\xEF\xBB\xBF" "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n");
+    RunRows({
+        {{"inverse", std::string(folder) + "/BOM.CRD", "1", "2"}, 0,
+         "Azimuth (d.mmss): 45.0000\nHoriz. Distance: 141.4214\nVert. Distance: -5.000\n", "", "inverse"},
+        {{"sort", "alpha", std::string(folder) + "/BOM.CRD"}, 0, "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n", "",
+         "rewritten without it"},
+    });
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 TEST(CoordCommands, Transform)
 {
     const std::vector<std::string> cogo = {"transform", "crd_cogo.CRD", "--base"};
@@ -185,6 +203,33 @@ TEST(CoordCommands, Transform)
          "from and to the same"},
         {with({"1", "--north=-5", "--rotate", "x"}), 1, "", "crd_cogo.CRD: Invalid Field\n", "bad angle"},
     });
+}
+
+// A result beyond the range of a double would be written as "inf", which
+// the program's own check then refuses.
+TEST(CoordCommands, AResultThatIsNotFiniteFailsWithItsLineAndWritesNothing)
+{
+    char folder[] = "/tmp/tessal-inf-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string far = std::string(folder) + "/FAR.CRD";
+    WriteFile(far, "1,0,0,0,BASE\r\n\r\n2,1e308,1e308,-1e308\r\n3,-1e308,-1e308,1e308\r\n");
+    const std::string out = std::string(folder) + "/OUT.CRD";
+    RunRows({
+        {{"transform", "crd_cogo.CRD", "--base", "1", "--scale", "1e308"}, 1, "",
+         "crd_cogo.CRD: Error at line 2\nValue out of range!\n", "scaled beyond the range"},
+        {{"transform", far, "--base", "1", "--north", "1e308"}, 1, "", far + ": Error at line 3\nValue out of range!\n",
+         "shifted beyond it, the empty line counted"},
+        {{"transform", far, "--base", "1", "--scale", "2", "-o", out}, 1, "",
+         far + ": Error at line 3\nValue out of range!\n", "nor is a file written"},
+        {{"inverse", far, "2", "3"}, 1, "", far + ": Error at line 4\nValue out of range!\n",
+         "an inverse too far to tell"},
+        {{"inverse", far, "1", "2"}, 1, "", far + ": Error at line 3\nValue out of range!\n",
+         "a distance whose square is beyond the range"},
+    });
+    struct stat st {};
+    EXPECT_NE(::stat(out.c_str(), &st), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)

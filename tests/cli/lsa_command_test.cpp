@@ -103,7 +103,7 @@ TEST_F(LsaCommand, FailuresSayWhyAndLeaveFilesAlone)
         {"only field files are exported", "SITE.TXT", good, {"2d", "SITE.TXT", "-o", "OUT.LSA"}, 1,
          "SITE.TXT: Unrecognized File Extension!\n", "OUT.LSA"},
         {"the output folder does not exist", "SITE.FLD", good, {"2d", "SITE.FLD", "-o", "no/such/OUT.LSA"}, 1,
-         "no/such/OUT.LSA: File Error\n", nullptr},
+         "no/such/OUT.LSA: cannot write the file: No such file or directory\n", nullptr},
         {"-o naming the field file itself", "SITE.FLD", good, {"2d", "SITE.FLD", "-o", "./SITE.FLD"}, 1,
          "./SITE.FLD: is the field file being exported; choose another output name\n", "SITE.FLD"},
         {"a missing field file", "", "", {"2d", "MISSING.FLD"}, 2, "MISSING.FLD: cannot read the file: No such file or directory\n",

@@ -44,11 +44,11 @@ struct Outcome {
 };
 
 // Runs `tessal ARGS` in `dir`, with its own empty configuration folder
-// unless `config` names one.
+// unless `config` names one, and its own data folder.
 class Tessal {
 public:
     explicit Tessal(const TempDir& dir, std::string config = std::string())
-        : dir_(dir), config_(config.empty() ? dir / "config" : config)
+        : dir_(dir), config_(config.empty() ? dir / "config" : config), data_(dir / "data")
     {
         std::filesystem::create_directories(config_);
     }
@@ -57,8 +57,11 @@ public:
     {
         std::vector<std::string> argv = {TESSAL_BINARY_DIR "/src/cli/tessal"};
         argv.insert(argv.end(), args.begin(), args.end());
-        ASSERT_TRUE(process_.Start(argv, dir_ / "tessal.err", -1, dir_.Path(), {"XDG_CONFIG_HOME=" + config_}));
+        ASSERT_TRUE(process_.Start(argv, dir_ / "tessal.err", -1, dir_.Path(),
+                                   {"XDG_CONFIG_HOME=" + config_, "XDG_DATA_HOME=" + data_}));
     }
+    // What it has written to standard error so far.
+    std::string Errors() const { return process_.Log(); }
     Outcome Finish(std::chrono::milliseconds timeout = std::chrono::milliseconds(60000))
     {
         int status = process_.Wait(timeout);
@@ -71,10 +74,13 @@ public:
     }
     void Interrupt() { process_.Signal(SIGINT); }
     const std::string& Config() const { return config_; }
+    // Where the desktop program keeps its files: $XDG_DATA_HOME/Ambergate/TessalTC.
+    std::string DataFolder() const { return data_ + "/Ambergate/TessalTC"; }
 
 private:
     const TempDir& dir_;
     std::string config_;
+    std::string data_;
     ChildProcess process_;
 };
 
@@ -95,6 +101,9 @@ TEST(TransferCommands, UsageErrorsTouchNoPort)
         {"no port given or configured", {"send", "A.CRD"}, "No serial port chosen"},
         {"a port number beyond COM4", {"receive", "--port", "COM9"}, "Unknown port COM9"},
         {"a folder that does not exist", {"receive", "--port", "/dev/null", "--dir", "nowhere"}, "nowhere: no such folder."},
+        {"a folder that cannot be written, found before the port is opened",
+         {"receive", "--port", "/dev/null", "--dir", "/proc"},
+         "/proc: cannot write into this folder (No such file or directory); choose another with --dir."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -115,24 +124,43 @@ TEST(TransferCommands, PortThatDoesNotOpenIsNamedAtOnce)
     EXPECT_TRUE(Mentions(run.errors, "Cannot open the serial port " + (dir / "no-such-tty"))) << run.errors;
 }
 
-// A batch stops at the first file that fails, before anything of that file
-// goes on the line; the files before it were sent, the ones after it not.
-TEST(TransferCommands, SendAllStopsAtTheFirstFailingFile)
+// Every file of a batch is checked before the first handshake: a batch with
+// a file that fails its check is not begun, and every failing file is named.
+TEST(TransferCommands, SendAllChecksEveryFileBeforeSendingAny)
 {
     TempDir dir;
     Keep(dir / "A.CRD", Fixture("xfer_points.CRD"));
     Keep(dir / "B.FLD", {"Tessal 1.05", "OCC,P1,,P2,,,5.0"}); // a setup with nothing after it
-    Keep(dir / "C.CRD", Fixture("xfer_points.CRD"));
+    Keep(dir / "C.CRD", {"1,100,200", "2,100"});
     TempDir kept;
-    // The calculator waits for the file announced next until its time limit.
+    // The calculator waits for a PC until its time limit.
     Simulator calculator(kept, {"--receive", kept.Path(), "--timeout", "3"});
     Tessal tessal(dir);
     Outcome run = tessal({"send", "--port", calculator.Device(), "A.CRD", "B.FLD", "C.CRD"});
     EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_TRUE(Mentions(run.errors, "B.FLD: Error at line 2")) << run.errors;
+    EXPECT_EQ(run.errors, "B.FLD: Error at line 2\nC.CRD: Error at line 2\n");
     EXPECT_EQ(calculator.Wait(), 1) << calculator.Log();
+    EXPECT_FALSE(std::filesystem::exists(kept / "A.CRD")) << "not even the first file, which passed, is sent";
+}
+
+// An old Mac file ends its lines with a carriage return alone: read as one
+// line, its points would reach the calculator as one point whose
+// description held the others.
+TEST(TransferCommands, SendOfAFileWithCarriageReturnLineEndsSendsEveryPoint)
+{
+    TempDir dir;
+    std::string crOnly;
+    for (const std::string& line : Fixture("xfer_points.CRD"))
+        crOnly += line + "\r";
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(dir / "A.CRD", crOnly, error)) << error;
+    TempDir kept;
+    Simulator calculator(kept, {"--receive", kept.Path()});
+    Tessal tessal(dir);
+    Outcome run = tessal({"send", "--port", calculator.Device(), "A.CRD"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
     EXPECT_EQ(Bytes(kept / "A.CRD"), JoinLines(Fixture("xfer_points_back.CRD")));
-    EXPECT_FALSE(std::filesystem::exists(kept / "C.CRD"));
 }
 
 TEST(TransferCommands, SendShowsTheStatusTextsAndTakesTheConfiguredPort)
@@ -172,6 +200,31 @@ TEST(TransferCommands, ReceiveNeverOverwritesAFile)
     EXPECT_EQ(Bytes(dir / "in/SITE-1.FLD"), "more of my own work\r\n");
     EXPECT_EQ(Bytes(dir / "in/SITE-2.FLD"), JoinLines(Fixture("xfer_site_back.FLD")));
     EXPECT_EQ(Bytes(dir / "in/POINTS.CRD"), JoinLines(Fixture("xfer_points_back.CRD")));
+    EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
+}
+
+// The folder was writable when the receive began and is gone when the file
+// has come: the calculator is done with it, so it must not be lost.
+TEST(TransferCommands, AReceivedFileThatCannotBeWrittenIsKeptInTheDataFolder)
+{
+    TempDir dir;
+    Keep(dir / "SITE.FLD", Fixture("xfer_site_back.FLD"));
+    std::filesystem::create_directories(dir / "in");
+    Simulator calculator(dir, {"--send", dir / "SITE.FLD"});
+    calculator.Signal(SIGSTOP);
+    Tessal tessal(dir);
+    tessal.Start({"receive", "--port", calculator.Device(), "--dir", "in"});
+    for (int i = 0; i < 500 && !Mentions(tessal.Errors(), "Attempting Communication"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::filesystem::remove(dir / "in");
+    calculator.Signal(SIGCONT);
+    Outcome run = tessal.Finish();
+    EXPECT_EQ(run.status, 1) << run.errors;
+    const std::string kept = tessal.DataFolder() + "/received/SITE.FLD";
+    EXPECT_TRUE(Mentions(run.errors, "in/SITE.FLD: cannot write the received file: No such file or directory\n"
+                                     "The received file is kept as " + kept + ".\n"))
+        << run.errors;
+    EXPECT_EQ(Bytes(kept), JoinLines(Fixture("xfer_site_back.FLD")));
     EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
+#include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -49,6 +51,45 @@ TEST_F(CrdCommandsTest, RebuildReadsEveryNonEmptyLine)
             EXPECT_EQ(recorder.messages[0].kind, row.result ? MessageKind::Error : MessageKind::Warning);
         }
     }
+}
+
+TEST_F(CrdCommandsTest, APointThatIsNotFiniteIsNamedByItsLine)
+{
+    // Empty lines are not points but count as lines.
+    const TextLines lines = {"", "A,1,2,3", "", "", "B,3,4", "C,5,6,7", "", "D,7,8"};
+    PointLines pointLines;
+    pointLines.NoteEmptyLine(99); // left from an earlier rebuild
+    ASSERT_EQ(RebuildPointList(engine, lines, &pointLines), 0);
+    const std::size_t expected[] = {2, 5, 6, 8};
+    for (std::size_t i = 0; i < engine.size(); ++i)
+        EXPECT_EQ(pointLines.LineOf(i), expected[i]) << engine.points[i].pointId;
+    EXPECT_EQ(CheckPointsFinite(engine, pointLines), 0);
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::size_t point;
+        double SurveyPoint::*value;
+        double bad;
+        int line;
+    } rows[] = {
+        {1, &SurveyPoint::northing, inf, 5},
+        {2, &SurveyPoint::easting, -inf, 6},
+        {3, &SurveyPoint::northing, std::nan(""), 8},
+        {2, &SurveyPoint::elevation, inf, 6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        ASSERT_EQ(RebuildPointList(engine, lines, &pointLines), 0);
+        engine.points[row.point].*row.value = row.bad;
+        recorder.Clear();
+        EXPECT_EQ(CheckPointsFinite(engine, pointLines), row.line);
+        EXPECT_EQ(recorder.Texts(), Texts{"Error at line " + std::to_string(row.line) + "\n\rValue out of range!"});
+    }
+    // An elevation that is absent is not looked at.
+    ASSERT_EQ(RebuildPointList(engine, lines, &pointLines), 0);
+    engine.points[1].elevation = inf;
+    EXPECT_FALSE(engine.points[1].hasElevation);
+    EXPECT_EQ(CheckPointsFinite(engine, pointLines), 0);
 }
 
 TEST_F(CrdCommandsTest, LineViewsSplitLikeTextLines)

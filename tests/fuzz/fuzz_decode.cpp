@@ -1,10 +1,10 @@
 // Received object texts under every record group name: the decoder must
 // never read out of bounds, must give an empty line whenever it fails, and
 // never lets a quote through into a file line. Inputs whose first byte has
-// the high bit set are a field-file line instead: a line that parses, with
-// numbers the calculator can hold, must encode to a text that decodes and
-// parses again.
+// the high bit set are a field-file line instead: a line that passes the
+// checks a send runs must encode to a text that decodes and parses again.
 #include "link/CalcRecords.h"
+#include "link/SendTransfer.h"
 #include "records/SurveyRecords.h"
 #include "records/UserMessages.h"
 
@@ -28,28 +28,19 @@ void Require(bool condition)
         std::abort();
 }
 
-bool AllFit(const FldRecType& r)
-{
-    for (double v : {r.HorizAngle, r.SlopeDist, r.ZenithAngle, r.HI, r.TargetHeight, r.OffsetDist})
-        if (!FitsCalcNumber(v))
-            return false;
-    return true;
-}
-
 void RoundTrip(const std::string& line)
 {
-    std::string carried = "BS1";
+    std::string carried;
     FldRecType record;
     if (!ParseFldLine(line, 2, carried, record))
+        return;
+    // Whatever the sender's checks pass must come back readable; a setup
+    // needs an observation after it to pass.
+    if (!CheckDocumentForSend("FUZZ.FLD", {"Tessal 1.05", line, "S,P,1"}))
         return;
     const std::string& type = record.DataType;
     bool setup = type == "OCC" || type == "OC";
     bool observation = type == "B" || type == "BS" || type == "S" || type == "FS";
-    if ((setup || observation) && !AllFit(record))
-        return;
-    // A reading typed as the absent-value sentinel itself reads as absent.
-    if (observation && record.HorizAngle == NullValue)
-        return;
     bool success = false;
     std::string decoded
         = DecodeCalcRecord(setup ? "SSHDR" : observation ? "OCC" : "NT", EncodeFldRecord(record), success);

@@ -59,6 +59,9 @@ public:
     }
     bool WriteText(const std::string& text) override { return text.size() <= MaxWriteText; }
     void ClosePort() override {}
+    void DiscardInput() override {}
+    void SetReadDeadline(double) override {}
+    void ClearReadDeadline() override {}
     void CancelWait() override {}
 
 private:

@@ -197,6 +197,8 @@ public:
     const std::string& Device() const { return device_; }
     int Wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) { return process_.Wait(timeout); }
     std::string Log() const { return process_.Log(); }
+    // SIGSTOP holds the calculator where it is, SIGCONT lets it go on.
+    void Signal(int signalNumber) { process_.Signal(signalNumber); }
 
 private:
     ChildProcess process_;

@@ -98,6 +98,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         open_ = false;
     }
+    void DiscardInput() override {}
+    void SetReadDeadline(double) override {}
+    void ClearReadDeadline() override {}
     void CancelWait() override
     {
         std::lock_guard<std::mutex> lock(mutex_);

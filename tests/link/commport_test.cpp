@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -217,6 +218,28 @@ TEST_F(CommPortOverPty, EveryBytePassesUnchangedBothWays)
     EXPECT_EQ(got, all);
 }
 
+TEST_F(CommPortOverPty, InputFromBeforeTheOpenOrDiscardedIsNeverRead)
+{
+    // What the other end sent while nobody held the port: the rest of a
+    // broken-off transfer.
+    ASSERT_TRUE(pty.WriteMaster("old packet"));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(port.OpenPort(256, 256, 9600, 0.01));
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(port.ReadByte(byte)) << "read " << int(byte);
+
+    ASSERT_TRUE(pty.WriteMaster("ab"));
+    ASSERT_TRUE(port.ReadByte(byte)); // the whole pair is taken from the driver at once
+    EXPECT_EQ(byte, 'a');
+    ASSERT_TRUE(pty.WriteMaster("cd"));
+    std::this_thread::sleep_for(50ms);
+    port.DiscardInput();
+    EXPECT_FALSE(port.ReadByte(byte)) << "read " << int(byte) << ": neither the byte read ahead nor the new ones";
+    ASSERT_TRUE(pty.WriteMaster("e"));
+    ASSERT_TRUE(port.ReadByte(byte));
+    EXPECT_EQ(byte, 'e');
+}
+
 TEST_F(CommPortOverPty, WriteTextRefusesMoreThan255Bytes)
 {
     ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
@@ -282,23 +305,11 @@ TEST_F(CommPortOverPty, WorksWithoutAUsableLockDirectory)
     EXPECT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
 }
 
-TEST_F(CommPortOverPty, ExclusiveModeIsSetWhileOpenAndClearedOnClose)
-{
-    // The pair keeps the slave open, so the terminal outlives the port's
-    // close: exactly where a flag left behind would block the next open.
-    int exclusive = -1;
-    ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
-    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 1);
-    port.ClosePort();
-    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 0);
-}
-
-// Opens `path` in a child process without privileges (an administrator may
-// open exclusive terminals) and returns the child's errno, 0 on success,
-// or -1 when privileges could not be dropped.
-int UnprivilegedOpenErrno(const std::string& path)
+// Runs `work` in a child process without privileges (an administrator may
+// open exclusive terminals) and returns what it returns (0..254), or -1 when
+// privileges could not be dropped.
+template <typename Work>
+int Unprivileged(Work work)
 {
     pid_t child = fork();
     if (child == 0) {
@@ -306,8 +317,7 @@ int UnprivilegedOpenErrno(const std::string& path)
         __user_cap_data_struct data[2] = {};
         if (syscall(SYS_capset, &header, data) != 0)
             _exit(255);
-        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        _exit(fd >= 0 ? 0 : errno);
+        _exit(work());
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -315,17 +325,80 @@ int UnprivilegedOpenErrno(const std::string& path)
     return code == 255 ? -1 : code;
 }
 
-TEST_F(CommPortOverPty, AnotherProgramCannotOpenTheTerminalWhileHeld)
+// Opens `path` without privileges: the errno of open(), 0 on success.
+int UnprivilegedOpenErrno(const std::string& path)
 {
-    port.SetLockDirectory("");  // the terminal's own exclusive mode alone
+    return Unprivileged([&] {
+        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        return fd >= 0 ? 0 : errno;
+    });
+}
+
+bool LockedByAnother(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0)
+        close(fd);
+    return locked;
+}
+
+TEST_F(CommPortOverPty, APseudoTerminalIsLockedWhileOpenButNeverLeftExclusive)
+{
+    // The pair keeps the slave open, so the terminal outlives the port's
+    // close: exactly where a flag left behind would block the next open.
+    int exclusive = -1;
     ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
-    int whileHeld = UnprivilegedOpenErrno(pty.SlavePath());
-    if (whileHeld == -1)
-        GTEST_SKIP() << "cannot drop privileges here";
-    EXPECT_EQ(whileHeld, EBUSY);
+    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_TRUE(LockedByAnother(pty.SlavePath()));
     port.ClosePort();
-    EXPECT_EQ(UnprivilegedOpenErrno(pty.SlavePath()), 0);
+    EXPECT_FALSE(LockedByAnother(pty.SlavePath()));
+}
+
+TEST_F(CommPortOverPty, AnotherPortCannotOpenTheTerminalWhileHeld)
+{
+    port.SetLockDirectory("");  // the lock on the device alone
+    ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
+    CommPort other;
+    other.SetLockDirectory("");
+    other.SetDevice(pty.SlavePath());
+    EXPECT_FALSE(other.OpenPort(256, 256, 9600, 1.0));
+    port.ClosePort();
+    EXPECT_TRUE(other.OpenPort(256, 256, 9600, 1.0));
+    other.ClosePort();
     EXPECT_TRUE(port.OpenPort(256, 256, 9600, 1.0)) << "reopening for the next file of a batch";
+}
+
+// A transfer killed while it held the port (kill -9: nothing is cleaned up)
+// must not leave the pseudo-terminal unusable for the next run of a user
+// without administrator's rights.
+TEST_F(CommPortOverPty, AKilledHolderLeavesThePseudoTerminalFreeForTheNextRun)
+{
+    pid_t killed = fork();
+    if (killed == 0) {
+        CommPort held;
+        held.SetLockDirectory(lockDir.string());
+        held.SetDevice(pty.SlavePath());
+        _exit(held.OpenPort(256, 256, 9600, 1.0) ? 0 : 1);  // ends without closing
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(LockFile())) << "its lock file is left behind";
+
+    const std::string device = pty.SlavePath();
+    const std::string locks = lockDir.string();
+    int next = Unprivileged([&] {
+        CommPort port;
+        port.SetLockDirectory(locks);
+        port.SetDevice(device);
+        return port.OpenPort(256, 256, 9600, 1.0) ? 0 : 1;
+    });
+    if (next == -1)
+        GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(next, 0);
+    EXPECT_EQ(UnprivilegedOpenErrno(device), 0);
 }
 
 TEST_F(CommPortOverPty, ASecondOpenReleasesTheFirstDevice)
@@ -360,6 +433,19 @@ TEST_F(CommPortOverPty, ReadTimeOutIs100MsPlusTheSetting)
     ms = TimedSilentRead(port);
     EXPECT_GE(ms, 1095.0);
     EXPECT_LT(ms, 2500.0);
+}
+
+TEST_F(CommPortOverPty, AReadDeadlineCutsEveryWaitShortUntilCleared)
+{
+    ASSERT_TRUE(port.OpenPort(256, 256, 9600, 15.0));
+    port.SetReadDeadline(0.2);
+    EXPECT_LT(TimedSilentRead(port), 1000.0) << "the read would otherwise wait 15.1 s";
+    EXPECT_LT(TimedSilentRead(port), 100.0) << "the deadline has passed";
+    port.ClearReadDeadline();
+    ASSERT_TRUE(pty.WriteMaster("A"));
+    std::uint8_t byte = 0;
+    EXPECT_TRUE(port.ReadByte(byte));
+    EXPECT_EQ(byte, 'A');
 }
 
 TEST_F(CommPortOverPty, SetPortTimeoutsRefusesNonsense)
@@ -429,10 +515,11 @@ TEST_F(CommPortOverPty, CancelWaitWakesAWaitingReadAtOnce)
     EXPECT_TRUE(port.WriteByte(CAN));
     EXPECT_EQ(pty.ReadMaster(1, 1000ms), std::string(1, static_cast<char>(CAN)));
 
-    // A new open listens again.
+    // A new open listens again, to what comes after it.
     ASSERT_TRUE(port.OpenPort(256, 256, 9600, 1.0));
+    ASSERT_TRUE(pty.WriteMaster("Y"));
     ASSERT_TRUE(port.ReadByte(byte));
-    EXPECT_EQ(byte, 'Z');
+    EXPECT_EQ(byte, 'Y');
 }
 
 TEST_F(CommPortOverPty, AHungUpLineFailsAtOnce)

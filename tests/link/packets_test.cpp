@@ -77,6 +77,17 @@ TEST(Handshake, AnswersAckAndConsumesOneByteOtherwise)
     }
 }
 
+TEST(Handshake, DropsWhatIsLeftOnTheLineBeforeReading)
+{
+    // The rest of a packet of a transfer that was broken off.
+    FakeSerialLink link;
+    link.stale.assign({'{', '"', '1', '"', 0x1C, 0x02, NAK});
+    link.Deliver({ACK});
+    EXPECT_TRUE(Handshake(link));
+    EXPECT_EQ(link.discards, 1u);
+    EXPECT_EQ(link.written, Bytes({6}));
+}
+
 TEST(Handshake, SucceedsEvenWhenTheAnswerCannotBeWritten)
 {
     FakeSerialLink link;
@@ -266,6 +277,41 @@ TEST(ReceivePacket, GivesUpAfterTheLastRefusal)
     };
     for (const ReceiveRow& row : rows)
         CheckReceive(row);
+}
+
+TEST(ReceivePacket, APacketHasAWholePacketTimeLimitFromItsStartByte)
+{
+    struct Row {
+        const char* why;
+        double secondsPerByte;
+        std::string bytes;
+        bool expected;
+        std::string written;
+    };
+    const std::string longest = CalcPacketBytes(std::string(MaxPacketText, 'A'));
+    std::string refused = longest;
+    refused[2] = static_cast<char>(refused[2] + 1);
+    const Row rows[] = {
+        {"the longest packet at the line speed", 10.0 / 9600, longest, true, Bytes({ACK})},
+        {"a byte every half second", 0.5, longest, false, Bytes({CAN})},
+        {"a byte every 14 ms comes in at 3.6 s: too slow", 0.014, longest, false, Bytes({CAN})},
+        {"a refused packet and its resend, each within its own limit", 0.012, refused + longest, true,
+         Bytes({NAK, ACK})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeSerialLink link;
+        link.secondsPerByte = row.secondsPerByte;
+        link.Deliver(row.bytes);
+        std::string text;
+        EXPECT_EQ(ReceivePacket(link, text), row.expected);
+        EXPECT_EQ(link.written, row.written);
+        EXPECT_FALSE(link.hasDeadline) << "the limit ends with the packet";
+        if (!row.expected) {
+            EXPECT_EQ(text, "");
+            EXPECT_LE(link.now, PacketSecondsLimit + 2 * row.secondsPerByte) << "given up at the limit";
+        }
+    }
 }
 
 TEST(ReceivePacket, ReadsNothingBeyondThePacket)
@@ -505,6 +551,9 @@ public:
         return port_.WriteText(text);
     }
     void ClosePort() override { port_.ClosePort(); }
+    void DiscardInput() override { port_.DiscardInput(); }
+    void SetReadDeadline(double seconds) override { port_.SetReadDeadline(seconds); }
+    void ClearReadDeadline() override { port_.ClearReadDeadline(); }
     void CancelWait() override { port_.CancelWait(); }
 
     std::string written;

@@ -87,6 +87,34 @@ TEST(ReceiveTransfer, BuildsEachFileKindFromTheCalculatorsPackets)
     }
 }
 
+// A receive broken off in the middle of a packet leaves its rest on the
+// line: the next receive must not read it as the calculator's answer.
+TEST(ReceiveTransfer, WhatALostTransferLeftOnTheLineIsDropped)
+{
+    FakeSerialLink link;
+    const std::string old = CalcPacketBytes(R"({"101"{5000.  10000.5  100.25 "CURB"}})").substr(9) + Eot;
+    link.stale.assign(old.begin(), old.end());
+    link.Deliver(CalculatorSends("PTS.CRD", {R"({"1"{1.  2. "A"}})", Eot}));
+    ReceiveTransfer receive(link);
+    RunToEnd(receive);
+    EXPECT_TRUE(receive.Succeeded()) << receive.StatusText();
+    EXPECT_EQ(receive.Lines(), Lines{"1,1.,2.,,A"});
+}
+
+// A byte every half second would otherwise keep a receive going for minutes.
+TEST(ReceiveTransfer, ACalculatorThatDribblesFailsAsASilentOneDoes)
+{
+    FakeSerialLink link;
+    link.secondsPerByte = 0.5;
+    link.Deliver(CalculatorSends("PTS.CRD", {R"({"101"{5000.  10000.5  100.25 "A LONG DESCRIPTION"}})", Eot}));
+    ReceiveTransfer receive(link);
+    RunToEnd(receive);
+    EXPECT_FALSE(receive.Succeeded());
+    EXPECT_EQ(receive.StatusText(), "Unsuccessful transfer!");
+    EXPECT_TRUE(EndsWithCan(link));
+    EXPECT_LT(link.now, 10.0) << "the version packet alone is over the limit";
+}
+
 TEST(ReceiveTransfer, OnlyExactlyOneAnnouncesMoreFiles)
 {
     for (const char* more : {"1", "0", "11", "yes"}) {

@@ -142,4 +142,62 @@ TEST(CheckDocument, CoordinateLinesAreNumberedFromZero)
     });
 }
 
+// A reading equal to the absent-value marker goes to the calculator as
+// absent, and what comes back no longer reads: it is refused, field named.
+TEST(CheckDocument, RefusesAReadingThatIsTheAbsentValueMarker)
+{
+    const std::string marks = ": -9999999999 marks an absent value!";
+    RunRows({
+        {"S.FLD", {Header, "S,,.,9,0,,F,-9999999999"}, false,
+         {"Error at line 2\n\rInvalid offset distance" + marks}, "found by ten minutes of fuzzing"},
+        {"S.FLD", {Header, "FS,1,-9999999999"}, false, {"Error at line 2\n\rInvalid horiz. angle reading" + marks},
+         "a horizontal angle"},
+        {"S.FLD", {Header, "OC,P1,,P2", "BS,0,-9999999999,-9.999999999e9"}, false,
+         {"Error at line 3\n\rInvalid slope distance" + marks}, "distance and zenith both, in any spelling"},
+        {"S.FLD", {Header, "FS,1,0,5,90,-9999999999"}, false, {"Error at line 2\n\rInvalid target height" + marks},
+         "a target height"},
+        {"S.FLD", {Header, "OCC,P1,,P2,,,-9999999999", "FS,1,2"}, false, {"Error at line 2\n\rInvalid HI" + marks},
+         "an instrument height"},
+        {"S.FLD", {Header, "FS,1,0,5,90,,,-9999999999,X", "FS,2,-9999999998.9"}, true, {},
+         "an ignored offset distance, and a number near the marker"},
+        {"S.FLD", {Header, "FS,1,0,-9999999999,90"}, false, {"Error at line 2\n\rMissing zenith or distance!"},
+         "the parser's own message comes first (a marker alone for distance or zenith)"},
+        {"S.FLD", {Header, "FS,1,0,5,-9999999999.000"}, false, {"Error at line 2\n\rMissing zenith or distance!"},
+         "likewise for a zenith angle"},
+        {"P.CRD", {"1,100,200", "2,-9999999999,5"}, false, {"Invalid northing" + marks + "\n\r1"}, "a northing"},
+        {"P.CRD", {"1,5,-9.999999999E9,,A"}, false, {"Invalid easting" + marks + "\n\r0"}, "an easting"},
+        {"P.CRD", {"1,5,6,-9999999999,A"}, false, {"Invalid elevation" + marks + "\n\r0"}, "an elevation"},
+        {"P.CRD", {"1,5,6,,A"}, true, {}, "an absent elevation is absent"},
+    });
+}
+
+TEST(CheckDocument, RefusesControlCharactersInWhatGoesToTheCalculator)
+{
+    // A carriage return inside a line (a file with lone CR line ends read
+    // as one line) would reach the calculator inside a text.
+    RunRows({
+        {"S.FLD", {Header, "FS,101,45,,,,,,CURB\rFS,102,46"}, false,
+         {"Error at line 2\n\rControl character (carriage return) not allowed!"}, "carriage return in a shot"},
+        {"S.FLD", {Header, "NTE,SET\x1b[2J"}, false, {"Error at line 2\n\rControl character (ESC) not allowed!"},
+         "escape in a note"},
+        {"S.FLD", {Header, "OC,P1,,P2", std::string("FS,1,2,,,,,,A\0B", 16)}, false,
+         {"Error at line 3\n\rControl character (NUL) not allowed!"}, "NUL in a description"},
+        {"S.FLD", {Header, "OCC,P1,\tPIN,P2", "FS,1,2"}, false,
+         {"Error at line 2\n\rControl character (tab) not allowed!"}, "tab in a setup, before its follower"},
+        {"S.FLD", {Header, "FS,1,2,,,,,,A\x7f"}, false, {"Error at line 2\n\rControl character (byte 127) not allowed!"},
+         "delete"},
+        {"S.FLD", {"Tessal 1.05\r", "FS,1,2,,,,,,\xe9t\xe9"}, true, {}, "the header is not read; 8-bit letters pass"},
+        {"S.FLD", {Header, "FS,1,2\x1a"}, false, {"Error at line 2\n\rInvalid horiz. angle reading!"},
+         "the parser's own message comes first"},
+        {"P.CRD", {"1,100,200", "2,100,200,5,PIN\rX"}, false,
+         {"Control character (carriage return) not allowed!\n\r1"}, "coordinate line, numbered from 0"},
+        {"P.CRD", {"1,100,200,,\x1a"}, false, {"Control character (byte 26) not allowed!\n\r0"},
+         "end-of-file mark"},
+        {"J.PRJ", {"Tessal 1.05", "[Files]\x1b", "FLDFILE=A.FLD", "CRDFILE=A.CRD", "[end]", "[Point Index]", "P1,1\n",
+                   "[end]"},
+         false, {"Error at line 7\n\rControl character (line feed) not allowed!"},
+         "project lines from the third on are sent as they are"},
+    });
+}
+
 } // namespace

@@ -28,6 +28,7 @@ public:
     };
 
     // --- the script -------------------------------------------------------
+    std::deque<std::uint8_t> stale;      // bytes already on the line: read first, dropped by DiscardInput
     std::deque<std::uint8_t> incoming;   // bytes still to be read, in order
     std::set<std::size_t> timeoutOnRead; // ReadByte calls (0-based) that time out though bytes wait
     std::set<std::size_t> failOnWrite;   // write calls (0-based, WriteByte and WriteText) that fail, writing nothing
@@ -38,6 +39,9 @@ public:
     std::function<void(FakeSerialLink&, const std::string&)> onWrite;
     // Called on each read that times out.
     std::function<void(FakeSerialLink&)> onTimeout;
+    // A line that dribbles: each byte read takes this long to arrive, on the
+    // fake's own clock `now`, against which a read deadline is kept.
+    double secondsPerByte = 0.0;
 
     // --- what happened ----------------------------------------------------
     std::string written;                // every byte written, in order
@@ -45,6 +49,11 @@ public:
     std::vector<OpenArgs> opens;        // arguments of every OpenPort
     std::vector<double> timeoutsSet;    // every SetPortTimeouts argument
     std::size_t readCalls = 0;
+    std::size_t discards = 0;           // DiscardInput calls
+    double now = 0.0;                   // seconds on the fake's clock
+    bool hasDeadline = false;           // a read deadline is set, at `deadline`
+    double deadline = 0.0;
+    std::size_t deadlinesSet = 0;
     std::size_t writeCalls = 0;
     std::size_t timeouts = 0;
     int closeCalls = 0;
@@ -79,6 +88,16 @@ public:
     bool ReadByte(std::uint8_t& byte) override
     {
         std::size_t call = readCalls++;
+        now += secondsPerByte;
+        if (hasDeadline && now > deadline) {
+            ++timeouts;
+            return false;
+        }
+        if (!stale.empty() && !cancelled && (!requireOpen || isOpen) && timeoutOnRead.count(call) == 0) {
+            byte = stale.front();
+            stale.pop_front();
+            return true;
+        }
         if ((requireOpen && !isOpen) || cancelled || incoming.empty() || timeoutOnRead.count(call) != 0) {
             ++timeouts;
             if (onTimeout)
@@ -102,6 +121,18 @@ public:
         ++closeCalls;
         isOpen = false;
     }
+    void DiscardInput() override
+    {
+        ++discards;
+        stale.clear();
+    }
+    void SetReadDeadline(double seconds) override
+    {
+        ++deadlinesSet;
+        hasDeadline = true;
+        deadline = now + seconds;
+    }
+    void ClearReadDeadline() override { hasDeadline = false; }
     void CancelWait() override { cancelled = true; }
 
 private:

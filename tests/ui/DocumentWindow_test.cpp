@@ -215,6 +215,8 @@ private Q_SLOTS:
         QTest::newRow("line feeds become CR LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
         QTest::newRow("no final line break") << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n");
         QTest::newRow("lone CR stays inside its line") << QByteArray("a\rb\r\n") << QByteArray("a\rb\r\n");
+        QTest::newRow("a leading byte-order mark is no text") << QByteArray("\xEF\xBB\xBF" "1,2,3\r\n") << QByteArray("1,2,3\r\n");
+        QTest::newRow("CR alone ends the lines of a file without LF") << QByteArray("a\rb\r\rc") << QByteArray("a\r\nb\r\n\r\nc\r\n");
         QTest::newRow("CR before CR LF") << QByteArray("a\r\r\n") << QByteArray("a\r\r\n");
         QTest::newRow("empty lines") << QByteArray("\r\n\r\nx\r\n") << QByteArray("\r\n\r\nx\r\n");
         QTest::newRow("empty file") << QByteArray() << QByteArray();

@@ -1,0 +1,60 @@
+// Standard input and output in place of files, for every command: "-" names
+// them. Standard input is read with the same size limit as a file; what goes
+// to standard output is written in pieces as it is made, never held whole.
+#pragma once
+
+#include "records/TextFile.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+inline constexpr const char* StandardStreamName = "-";
+
+bool IsStandardStream(const std::string& name);
+
+// The name messages give an input: "standard input" for "-".
+std::string InputDisplayName(const std::string& name);
+
+// The lines of `name`, a file or standard input, as ReadTextLines reads them.
+bool ReadInputLines(const std::string& name, TextLines& lines, std::string& error);
+// The whole of `name` and its lines as views into it, as ReadTextLineViews.
+bool ReadInputLineViews(const std::string& name, std::string& contents, TextLineViews& lines, std::string& error);
+// Opens `name` for reading line by line.
+bool OpenInput(const std::string& name, TextLineReader& reader, std::string& error);
+
+// Standard output as a sink: pieces are gathered into a buffer and written
+// out whenever it fills. A failed write is remembered; later pieces are
+// dropped and Flush reports it.
+class StandardOutputSink final : public TextSink {
+public:
+    using TextSink::Append;
+    void Append(const char* data, std::size_t size) override;
+    // Writes what is held back; false, with the reason, after any failure.
+    bool Flush(std::string& error);
+
+private:
+    void WriteOut(const char* data, std::size_t size);
+
+    std::vector<char> buffer_;
+    int failure_ = 0;
+};
+
+// Where a command's text goes: standard output for an empty name or "-",
+// otherwise a file that is replaced only once the text is complete.
+class CommandOutput {
+public:
+    // False after the message saying why the file cannot be written.
+    bool Open(const std::string& name);
+    TextSink& Sink();
+    bool ToStandardOutput() const { return standard_; }
+    // Puts the file in place, or lets the last of standard output go; false
+    // after the message. Without Finish a file is never replaced.
+    bool Finish();
+
+private:
+    std::string name_;
+    bool standard_ = true;
+    AtomicFileWriter file_;
+    StandardOutputSink out_;
+};
