@@ -129,4 +129,7 @@ bool TransferPort::WriteByte(std::uint8_t byte) { return target().WriteByte(byte
 bool TransferPort::ReadByte(std::uint8_t& byte) { return target().ReadByte(byte); }
 bool TransferPort::WriteText(const std::string& text) { return target().WriteText(text); }
 void TransferPort::ClosePort() { target().ClosePort(); }
+void TransferPort::DiscardInput() { target().DiscardInput(); }
+void TransferPort::SetReadDeadline(double seconds) { target().SetReadDeadline(seconds); }
+void TransferPort::ClearReadDeadline() { target().ClearReadDeadline(); }
 void TransferPort::CancelWait() { target().CancelWait(); }

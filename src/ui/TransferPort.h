@@ -65,6 +65,9 @@ public:
     bool ReadByte(std::uint8_t& byte) override;
     bool WriteText(const std::string& text) override;
     void ClosePort() override;
+    void DiscardInput() override;
+    void SetReadDeadline(double seconds) override;
+    void ClearReadDeadline() override;
     void CancelWait() override;
 
 Q_SIGNALS:
