@@ -231,21 +231,27 @@ void RemoveStaleTemporaries(const std::string& folder)
     ::closedir(dir);
 }
 
-// Makes a new temporary in `folder`, named to say whose it is: ".tessal-",
-// the process, '-' and six random characters. Its descriptor, or -1 with
-// the reason.
+// The name a new temporary in `folder` is made from, saying whose it is:
+// ".tessal-", the process, '-' and six characters mkstemp fills in.
+std::string TemporaryPattern(const std::string& folder)
+{
+    return folder + "/" + TemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+// Creates the temporary named by `pattern`, whose X's it fills in place.
+// Its descriptor, or -1 with the reason.
+int CreateTemporary(std::string& pattern, std::string& error)
+{
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        error = std::strerror(errno);
+    return fd;
+}
+
 int MakeTemporary(const std::string& folder, std::string& path, std::string& error)
 {
-    std::string pattern = folder + "/" + TemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return -1;
-    }
-    path = name.data();
-    return fd;
+    path = TemporaryPattern(folder);
+    return CreateTemporary(path, error);
 }
 
 } // namespace
@@ -576,13 +582,21 @@ bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error
     if (!ResolveWriteTarget(requestedPath, path, error))
         return false;
     RemoveStaleTemporaries(FolderOf(path));
-    int fd = MakeTemporary(FolderOf(path), tempPath_, error);
-    if (fd < 0)
-        return false;
-    fd_ = fd;
-    path_ = path;
+    // Listed for the signal handlers before it exists: a signal that came
+    // between the file's creation and its listing would leave it behind.
+    // Until then the handler unlinks a name that is not there, or part of
+    // one of ours.
+    tempPath_ = TemporaryPattern(FolderOf(path));
     entry_.path = tempPath_.c_str();
     RegisterTemporary(entry_);
+    int fd = CreateTemporary(tempPath_, error);
+    if (fd < 0) {
+        UnregisterTemporary(entry_);
+        tempPath_.clear();
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones for the user's umask rather than mkstemp's 0600.
     struct stat st {};

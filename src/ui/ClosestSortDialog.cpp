@@ -20,6 +20,8 @@ QComboBox* makePointBox(const char* name, QWidget* parent)
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMinimumContentsLength(16);
+    // A hint, not text: typing 105 gives 105, not "<Select Point>105".
+    box->lineEdit()->setPlaceholderText(QLatin1String(SelectPointText));
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // A list model takes a million ids at once; items added one by one
     // would not.
@@ -41,6 +43,8 @@ void setPointEntries(QComboBox& box, const QStringList& ids)
         box.addItems(ids);
     }
 }
+
+void clearPointBox(QComboBox& box) { box.setEditText(QString()); }
 
 bool isOneOfEntries(const QComboBox& box)
 {
@@ -80,7 +84,7 @@ int ClosestSortDialog::execute()
     return dialogs().showModal(*this);
 }
 
-void ClosestSortDialog::prepare() { pointBox_->setEditText(QLatin1String(SelectPointText)); }
+void ClosestSortDialog::prepare() { clearPointBox(*pointBox_); }
 
 void ClosestSortDialog::acceptPoint()
 {

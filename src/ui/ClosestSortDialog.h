@@ -13,6 +13,7 @@ class QPushButton;
 
 // A point box: editable, never adds what is typed to its entries, and
 // completes case-sensitively so that a typed id keeps its letters' case.
+// Empty, it shows "<Select Point>" as a placeholder, which typing replaces.
 QComboBox* makePointBox(const char* name, QWidget* parent);
 // Replaces the entries; the typed text is not kept.
 void setPointEntries(QComboBox& box, const QStringList& ids);
@@ -21,6 +22,8 @@ void setPointEntries(QComboBox& box, const QStringList& ids);
 bool isOneOfEntries(const QComboBox& box);
 
 inline constexpr char SelectPointText[] = "<Select Point>";
+// Empties a point box, so that it shows its placeholder.
+void clearPointBox(QComboBox& box);
 
 class ClosestSortDialog : public QDialog {
     Q_OBJECT

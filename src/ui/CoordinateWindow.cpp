@@ -30,10 +30,10 @@ public:
 } // namespace
 
 CoordinateWindow::CoordinateWindow(QWidget* parent)
-    : DocumentWindow(DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
+    : DocumentWindow(DocumentKind::Coordinate, QStringLiteral("Coordinate File"),
                      QStringLiteral("Coordinate files (*.crd *.CRD)"), parent)
 {
-    toolsMenu_ = new QMenu(QStringLiteral("&Tools"), this);
+    toolsMenu_ = new QMenu(QStringLiteral("T&ools"), this);
     toolsMenu_->setObjectName(QStringLiteral("toolsMenu"));
     auto item = [this](QMenu* menu, QAction*& member, const char* name, const QString& caption) {
         member = menu->addAction(caption);
@@ -138,3 +138,5 @@ void CoordinateWindow::sortClosestToPoint()
 }
 
 void CoordinateWindow::showPlot(bool show) { tabs_->setCurrentIndex(show ? 1 : 0); }
+
+void CoordinateWindow::showText() { showPlot(false); }

@@ -22,6 +22,8 @@ public:
     void undoEdit() override;
     bool save() override;
     void printDocument() override;
+    // The text tab, in front of the plot.
+    void showText() override;
 
     // The export command on this window: the points in a layout chosen in
     // the format dialog, to a file chosen in the save dialog.
@@ -34,7 +36,7 @@ public:
     // The points read from the lines; rebuilt by every command.
     CCrdEngine pointList;
 
-    // "&Tools", owned by the window.
+    // "T&ools" (Alt+O: Alt+T is the Transfer menu), owned by the window.
     QMenu* toolsMenu() const { return toolsMenu_; }
     QAction* inverseAction() const { return inverseAction_; }
     QAction* transformAction() const { return transformAction_; }

@@ -1,20 +1,29 @@
 #include "DocumentWindow.h"
 
 #include "AppIcon.h"
+#include "FindBar.h"
 #include "LatinText.h"
 #include "LineEditor.h"
 #include "UiDialogs.h"
 #include "records/SurveyRecords.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -29,12 +38,18 @@ void showNotAvailable(QWidget* parent, const QString& command)
     showInformationBox(parent, command + QStringLiteral(" is not available in this version yet."));
 }
 
-DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& captionSuffix, const QString& saveFilter,
+DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& kindName, const QString& saveFilter,
                                QWidget* parent)
-    : QMdiSubWindow(parent), kind(documentKind), captionSuffix_(captionSuffix), saveFilter_(saveFilter)
+    : QMdiSubWindow(parent), kind(documentKind), kindName_(kindName), saveFilter_(saveFilter)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(appIcon());
+    // File > Close carries the close keys (Ctrl+W, Ctrl+F4): two commands
+    // sharing them would leave both unused.
+    if (QMenu* menu = systemMenu())
+        for (QAction* item : menu->actions())
+            if (item->shortcuts().contains(QKeySequence(QKeySequence::Close)))
+                item->setShortcuts(QList<QKeySequence>());
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -47,6 +62,11 @@ DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& caption
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(editor_);
+
+    findBar_ = new FindBar(editor_, body);
+    findBar_->hide();
+    layout->addWidget(findBar_);
+    connect(findBar_, &FindBar::aboutToSearch, this, [this] { showText(); });
 
     statusBar_ = new QStatusBar(body);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
@@ -114,7 +134,43 @@ bool DocumentWindow::loadFromFile(const QString& path, QString& error)
 bool DocumentWindow::isModified() const { return editor_->isModified(); }
 void DocumentWindow::setModified(bool modified) { editor_->setModified(modified); }
 
-void DocumentWindow::updateCaption() { setWindowTitle(fileName + captionSuffix_); }
+void DocumentWindow::updateCaption()
+{
+    // The name first: with several windows tiled, a long folder would push
+    // the names out of their title bars.
+    setWindowTitle(namePart(fileName) + QStringLiteral(" (") + kindName_ + QLatin1Char(')'));
+    setWindowFilePath(hasFolder(fileName) ? QFileInfo(fileName).absoluteFilePath() : QString());
+}
+
+QString DocumentWindow::folderTip() const
+{
+    if (!hasFolder(fileName))
+        return QStringLiteral("Not saved yet");
+    return QDir::toNativeSeparators(QFileInfo(fileName).absolutePath());
+}
+
+bool DocumentWindow::event(QEvent* event)
+{
+    // Over the caption the tooltip names the folder; over the title bar's
+    // buttons they keep their own.
+    if (event->type() == QEvent::ToolTip && widget() && !isMaximized()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QStyleOptionTitleBar option;
+        option.initFrom(this);
+        option.rect = QRect(0, 0, width(), widget()->y());
+        option.text = windowTitle();
+        option.titleBarFlags = windowFlags();
+        option.titleBarState = windowState();
+        option.subControls = QStyle::SC_All;
+        if (option.rect.contains(help->pos()) &&
+            style()->hitTestComplexControl(QStyle::CC_TitleBar, &option, help->pos(), this) ==
+                QStyle::SC_TitleBarLabel) {
+            QToolTip::showText(help->globalPos(), folderTip(), this, option.rect);
+            return true;
+        }
+    }
+    return QMdiSubWindow::event(event);
+}
 
 void DocumentWindow::updateCaretPosition()
 {
@@ -123,17 +179,37 @@ void DocumentWindow::updateCaretPosition()
                                  QString::number(caret.column + 1));
 }
 
+void DocumentWindow::showFindBar() { findBar_->open(); }
+void DocumentWindow::findNext() { findBar_->findNext(); }
+void DocumentWindow::findPrevious() { findBar_->findPrevious(); }
+void DocumentWindow::showText() {}
+
+void DocumentWindow::goToLine()
+{
+    const int lines = static_cast<int>(std::min<qsizetype>(editor_->lineCount(), std::numeric_limits<int>::max()));
+    int line = static_cast<int>(std::min<qsizetype>(editor_->caret().line + 1, lines));
+    if (!dialogs().askNumber(this, QStringLiteral("Go to Line"),
+                             QStringLiteral("Line number (1 to ") + QString::number(lines) + QStringLiteral("):"), line,
+                             1, lines))
+        return;
+    showText();
+    editor_->setCaret(LineEditor::Position{line - 1, 0});
+    editor_->ensureCaretVisible();
+    editor_->setFocus(Qt::OtherFocusReason);
+}
+
 void DocumentWindow::applyFont(const QFont& font, int colorValue)
 {
     editor_->setFont(font);
-    QPalette palette = editor_->palette();
+    // No role set: the text and its background follow the desktop's
+    // palette, a dark one too, also when it changes while the program runs.
+    QPalette palette;
     if (colorValue >= 0) {
+        // A colour the user chose wins over the desktop's.
         const int red = colorValue & 0xFF;
         const int green = (colorValue >> 8) & 0xFF;
         const int blue = (colorValue >> 16) & 0xFF;
         palette.setColor(QPalette::Text, QColor(red, green, blue));
-    } else {
-        palette.setColor(QPalette::Text, editor_->style()->standardPalette().color(QPalette::Text));
     }
     editor_->setPalette(palette);
 }
@@ -176,9 +252,36 @@ bool DocumentWindow::writeTo(const QString& path)
     return true;
 }
 
+QString DocumentWindow::defaultExtension() const
+{
+    switch (kind) {
+    case DocumentKind::Coordinate: return QStringLiteral("CRD");
+    case DocumentKind::Field: return QStringLiteral("FLD");
+    case DocumentKind::Project: return QStringLiteral("PRJ");
+    case DocumentKind::Text: break;
+    }
+    return QStringLiteral("TXT");
+}
+
+QString DocumentWindow::withDefaultExtension(const QString& chosen)
+{
+    // A coordinate file saved as "JOB" would be refused by Send for its
+    // missing extension. Any extension typed ("JOB.OLD", "JOB.") is kept.
+    if (chosen.isEmpty() || namePart(chosen).contains(QLatin1Char('.')))
+        return chosen;
+    const QString completed = chosen + QLatin1Char('.') + defaultExtension();
+    if (QFileInfo::exists(completed) &&
+        dialogs().message(this, MessageKind::Warning,
+                          namePart(completed) + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                          DialogButtons::YesNo) != DialogAnswer::Yes)
+        return QString();
+    return completed;
+}
+
 bool DocumentWindow::saveDocumentAs()
 {
-    const QString chosen = dialogs().saveFileName(this, QStringLiteral("Save As"), saveDialogPreset(), saveFilter_);
+    const QString chosen = withDefaultExtension(
+        dialogs().saveFileName(this, QStringLiteral("Save As"), saveDialogPreset(), saveFilter_, defaultExtension()));
     if (chosen.isEmpty())
         return false;
     if (!writeTo(chosen))
@@ -186,6 +289,7 @@ bool DocumentWindow::saveDocumentAs()
     fileName = chosen;
     updateCaption();
     setModified(false);
+    Q_EMIT savedUnderNewName(fileName);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QLabel;
+class FindBar;
 class LineEditor;
 class QStatusBar;
 
@@ -51,10 +52,16 @@ public:
     QString initialDir;
 
     LineEditor* editor() const { return editor_; }
+    // Below the text; hidden until Find.
+    FindBar* findBar() const { return findBar_; }
     QLabel* caretPositionLabel() const { return caretPositionLabel_; }
 
-    const QString& captionSuffix() const { return captionSuffix_; }
+    // What the caption calls the window's kind: "Coordinate File".
+    const QString& kindName() const { return kindName_; }
     const QString& saveFilter() const { return saveFilter_; }
+    // The extension of the kind, without its dot ("CRD"); the save dialog
+    // adds it to a name typed without one.
+    QString defaultExtension() const;
 
     // The text as the core's lines (8-bit, no line-break characters).
     TextLines fileLines() const;
@@ -74,20 +81,39 @@ public:
     bool isModified() const;
     void setModified(bool modified);
 
-    // Caption := fileName followed by the suffix.
+    // Caption := the name part of fileName and the kind ("SITE1.CRD
+    // (Coordinate File)"); the folder goes to the title's tooltip and the
+    // window's file path.
     void updateCaption();
+    // The title bar's tooltip: the document's folder, or that it was never saved.
+    QString folderTip() const;
     // The status panel := caret line ":" column, both from 1.
     void updateCaretPosition();
     // The font of the editor; `colorValue` is a stored colour value (0xBBGGRR,
-    // negative for a system colour, which keeps the desktop's text colour).
+    // negative for a system colour: the desktop's text colour, whatever its
+    // palette).
     void applyFont(const QFont& font, int colorValue);
+
+    // Edit > Find and its next and previous: through the find bar, which
+    // shows whenever it is used.
+    void showFindBar();
+    void findNext();
+    void findPrevious();
+    // Asks for a line number and puts the caret at the start of that line.
+    void goToLine();
+    // Brings the text to the front when something else of the window is.
+    virtual void showText();
 
     // The name part of a path (after the last folder separator).
     static QString namePart(const QString& path);
     static bool hasFolder(const QString& path);
 
+Q_SIGNALS:
+    // After a save under a name chosen in the save dialog.
+    void savedUnderNewName(const QString& path);
+
 protected:
-    DocumentWindow(DocumentKind documentKind, const QString& captionSuffix, const QString& saveFilter, QWidget* parent);
+    DocumentWindow(DocumentKind documentKind, const QString& kindName, const QString& saveFilter, QWidget* parent);
 
     // The shared work behind the window classes' operations.
     bool saveDocumentAs();
@@ -99,19 +125,25 @@ protected:
     bool sendCheckedDocument(bool moreFiles);
 
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // Writes the text with CR LF after every line through a temporary file
     // renamed into place; shows the error and returns false on failure.
     bool writeTo(const QString& path);
     QString saveDialogPreset() const;
+    // The name the save dialog chose, with the kind's extension when it has
+    // none (a dialog of the desktop may not add it). Empty when the user
+    // would rather not replace the file of that name.
+    QString withDefaultExtension(const QString& chosen);
 
-    QString captionSuffix_;
+    QString kindName_;
     QString saveFilter_;
 
     LineEditor* editor_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* caretPositionLabel_ = nullptr;
+    FindBar* findBar_ = nullptr;
 };
 
 // Runs the send dialog for a checked document; `moreFiles` as in

@@ -1,7 +1,7 @@
 #include "FieldWindow.h"
 
 FieldWindow::FieldWindow(QWidget* parent)
-    : DocumentWindow(DocumentKind::Field, QStringLiteral("   (Field File)"),
+    : DocumentWindow(DocumentKind::Field, QStringLiteral("Field File"),
                      QStringLiteral("Field files (*.fld *.FLD)"), parent)
 {
 }

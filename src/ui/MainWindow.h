@@ -11,14 +11,17 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <string>
 
 class QAction;
 class QActionGroup;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class AboutDialog;
+class HelpWindow;
 class ReceiveDialog;
 class SendDialog;
 class SimulatedCalculator;
@@ -26,6 +29,8 @@ class SimulatedCalculator;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr int MaxRecentFiles = 8;
+
     // Reads the settings and probes the ports with `scanner`.
     explicit MainWindow(PortScanner scanner = systemPortScanner(), QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -55,6 +60,8 @@ public:
     quint16 portNumber = 0;
     QString portDevice;
     QFont mainFont;
+    // The files opened or saved last, the latest first; kept between runs.
+    QStringList recentFiles;
     int fontCharset = 1;
     int fontColor = 0;
 
@@ -62,6 +69,8 @@ public:
     QMdiArea* mdiArea() const { return mdiArea_; }
     SendDialog* sendDialog() const { return sendDialog_; }
     SimulatedCalculator* simulator() const { return simulator_; }
+    // The help window, once a help command has opened it.
+    HelpWindow* helpWindow() const { return helpWindow_; }
 
     QMenu* viewMenu() const { return viewMenu_; }
     QToolBar* toolBar() const { return toolBar_; }
@@ -83,6 +92,14 @@ public:
     QAction* exportLs3dAction() const { return exportLs3dAction_; }
     QAction* printAction() const { return printAction_; }
     QAction* undoAction() const { return undoAction_; }
+    QAction* redoAction() const { return redoAction_; }
+    QAction* selectAllAction() const { return selectAllAction_; }
+    QAction* findAction() const { return findAction_; }
+    QAction* findNextAction() const { return findNextAction_; }
+    QAction* findPreviousAction() const { return findPreviousAction_; }
+    QAction* goToLineAction() const { return goToLineAction_; }
+    QMenu* recentFilesMenu() const { return recentFilesMenu_; }
+    QAction* clearRecentFilesAction() const { return clearRecentFilesAction_; }
     QAction* cutAction() const { return cutAction_; }
     QAction* copyAction() const { return copyAction_; }
     QAction* pasteAction() const { return pasteAction_; }
@@ -90,16 +107,15 @@ public:
     QAction* sendAllAction() const { return sendAllAction_; }
     QAction* receiveAction() const { return receiveAction_; }
     QAction* installAction() const { return installAction_; }
-    QAction* com1Action() const { return com1Action_; }
-    QAction* com2Action() const { return com2Action_; }
-    QAction* com3Action() const { return com3Action_; }
-    QAction* com4Action() const { return com4Action_; }
+    // The port menu's COMn item, n from 1 to 4; nullptr for any other n.
+    QAction* comAction(int n) const;
     QAction* otherDeviceAction() const { return otherDeviceAction_; }
     QAction* rescanPortsAction() const { return rescanPortsAction_; }
     QAction* simulatedCalculatorAction() const { return simulatedCalculatorAction_; }
     QAction* fontAction() const { return fontAction_; }
     QAction* manualAction() const { return manualAction_; }
     QAction* tutorialAction() const { return tutorialAction_; }
+    QAction* keyCommandsAction() const { return keyCommandsAction_; }
     QAction* aboutAction() const { return aboutAction_; }
     // The other serial devices found by the last scan, in menu order.
     const QList<QAction*>& devicePortActions() const { return devicePortActions_; }
@@ -122,14 +138,19 @@ public Q_SLOTS:
     void printDocument();
     void exitProgram();
     void undoEdit();
+    void redoEdit();
+    void selectAllText();
+    void findText();
+    void findNextMatch();
+    void findPreviousMatch();
+    void goToLine();
+    void clearRecentFiles();
     void sendFile();
     void sendAllFiles();
     void receiveFiles();
     void installCalculatorProgram();
-    void selectCom1();
-    void selectCom2();
-    void selectCom3();
-    void selectCom4();
+    // Chooses COMn, n from 1 to 4, when its item is enabled.
+    void selectPort(int n);
     void chooseOtherDevice();
     void rescanPorts();
     void selectSimulatedCalculator();
@@ -141,6 +162,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -164,10 +186,20 @@ private:
     void prepareSaveDialog(DocumentWindow& child) const;
     void openHelp(const QString& baseName);
     void applyToEditor(void (*action)(class LineEditor*));
+    // Runs the command on the active document window, if there is one.
+    void applyToDocument(void (DocumentWindow::*command)());
+    // Puts the file first in the recent files (at most MaxRecentFiles).
+    void rememberRecentFile(const QString& path);
+    void rebuildRecentFilesMenu();
+    void openRecentFile(const QString& path);
     void rebuildWindowList();
     void updateToolsMenu();
+    // Sizes and places a new document window wholly inside the area.
+    void placeNewWindow(QMdiSubWindow* child);
+    // The offset of one window of a cascade from the one before: a title bar.
+    int cascadeStep(const QWidget* window) const;
+    void cascadeWindows();
     void tileWindows(Qt::Orientation orientation);
-    QAction* comAction(int n) const;
     // The transfer dialogs and the simulated calculator's menu item.
     void createTransferDialogs();
     // The simulated calculator runs and is the chosen port.
@@ -183,12 +215,16 @@ private:
     QAction* windowListSeparator_ = nullptr;
     QList<QAction*> windowListItems_;
     QAction* toolsMenuAction_ = nullptr;
+    // The font name the settings keep: the one stored or chosen, also while
+    // a fallback stands in for it.
+    QString storedFontName_;
     // The port chosen before the simulated calculator.
     quint16 simulatorPortNumber_ = 0;
     QString simulatorPortDevice_;
 
     QMdiArea* mdiArea_ = nullptr;
     AboutDialog* aboutDialog_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;
     // The long-lived transfer dialogs (the installer's is made for each use).
     SendDialog* sendDialog_ = nullptr;
     ReceiveDialog* receiveDialog_ = nullptr;
@@ -197,6 +233,7 @@ private:
 
     // Menus.
     QMenu* fileMenu_ = nullptr;
+    QMenu* recentFilesMenu_ = nullptr;
     QMenu* newFileMenu_ = nullptr;
     QMenu* importMenu_ = nullptr;
     QMenu* exportMenu_ = nullptr;
@@ -227,6 +264,13 @@ private:
     QAction* printAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    QAction* selectAllAction_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QAction* findNextAction_ = nullptr;
+    QAction* findPreviousAction_ = nullptr;
+    QAction* goToLineAction_ = nullptr;
+    QAction* clearRecentFilesAction_ = nullptr;
     QAction* cutAction_ = nullptr;
     QAction* copyAction_ = nullptr;
     QAction* pasteAction_ = nullptr;
@@ -234,10 +278,7 @@ private:
     QAction* sendAllAction_ = nullptr;
     QAction* receiveAction_ = nullptr;
     QAction* installAction_ = nullptr;
-    QAction* com1Action_ = nullptr;
-    QAction* com2Action_ = nullptr;
-    QAction* com3Action_ = nullptr;
-    QAction* com4Action_ = nullptr;
+    std::array<QAction*, 4> comActions_{}; // COM1 to COM4
     QAction* otherDeviceAction_ = nullptr;
     QAction* rescanPortsAction_ = nullptr;
     QAction* simulatedCalculatorAction_ = nullptr;
@@ -260,3 +301,6 @@ private:
 // The folder of the program's help documents and examples: beside the
 // program in a build tree, the installed data folder otherwise.
 QString defaultInstallPath();
+
+// `family` when it is installed; otherwise the desktop's fixed-width font.
+QString availableFontFamily(const QString& family);

@@ -1,7 +1,7 @@
 #include "ProjectWindow.h"
 
 ProjectWindow::ProjectWindow(QWidget* parent)
-    : DocumentWindow(DocumentKind::Project, QStringLiteral("   (Project File)"),
+    : DocumentWindow(DocumentKind::Project, QStringLiteral("Project File"),
                      QStringLiteral("Project files (*.prj *.PRJ)"), parent)
 {
 }

@@ -39,6 +39,8 @@ void readMainSettings(MainSettings& settings)
     readInteger(store, "FontColor", settings.fontColor);
     readText(store, "FontName", settings.fontName);
     readInteger(store, "FontSize", settings.fontSize);
+    if (store.contains(QStringLiteral("RecentFiles")))
+        settings.recentFiles = store.value(QStringLiteral("RecentFiles")).toStringList();
 }
 
 bool writeMainSettings(const MainSettings& settings)
@@ -54,6 +56,7 @@ bool writeMainSettings(const MainSettings& settings)
     store.setValue(QStringLiteral("FontColor"), settings.fontColor);
     store.setValue(QStringLiteral("FontName"), settings.fontName);
     store.setValue(QStringLiteral("FontSize"), settings.fontSize);
+    store.setValue(QStringLiteral("RecentFiles"), settings.recentFiles);
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 inline constexpr char SettingsOrganization[] = "Ambergate";
@@ -20,11 +21,13 @@ struct MainSettings {
     int fontColor = static_cast<int>(0x80000008u); // the system's window text colour
     QString fontName = QStringLiteral("Courier New");
     int fontSize = 0;         // points; 0: the design font, 15 pixels high
+    QStringList recentFiles;  // the latest first
 };
 
 // Overwrites only the values that are stored; a missing value (or one of the
 // wrong type) leaves the member as it is.
 void readMainSettings(MainSettings& settings);
-// Writes "ComPort", "ComDevice", "ComAutomatic", "LastFoundPort", "LastPath"
-// and the four font values (never "InstallPath"). False when the store could not be written.
+// Writes "ComPort", "ComDevice", "ComAutomatic", "LastFoundPort", "LastPath",
+// the four font values and "RecentFiles" (never "InstallPath"). False when
+// the store could not be written.
 bool writeMainSettings(const MainSettings& settings);

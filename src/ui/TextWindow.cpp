@@ -1,7 +1,7 @@
 #include "TextWindow.h"
 
 TextWindow::TextWindow(QWidget* parent)
-    : DocumentWindow(DocumentKind::Text, QStringLiteral("   (Text File)"), QStringLiteral("Text files (*.txt *.TXT)"),
+    : DocumentWindow(DocumentKind::Text, QStringLiteral("Text File"), QStringLiteral("Text files (*.txt *.TXT)"),
                      parent)
 {
 }

@@ -43,8 +43,10 @@ TransferDialog::TransferDialog(const QString& caption, QWidget* parent) : QDialo
     okButton_->setObjectName(QStringLiteral("okButton"));
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-    // Enter must not close the dialog in the middle of a transfer.
+    // Enter must not close the dialog in the middle of a transfer; OK is
+    // shown only once it has failed, and Enter then answers it.
     okButton_->setAutoDefault(false);
+    okButton_->setDefault(true);
     cancelButton_->setAutoDefault(false);
     connect(okButton_, &QPushButton::clicked, this, &TransferDialog::acknowledgeResult);
     connect(cancelButton_, &QPushButton::clicked, this, &TransferDialog::cancelTransfer);

@@ -133,10 +133,9 @@ int TransformDialog::execute()
 
 void TransformDialog::prepare()
 {
-    const QString select = QLatin1String(SelectPointText);
-    basePointBox_->setEditText(select);
-    fromPointBox_->setEditText(select);
-    toPointBox_->setEditText(select);
+    clearPointBox(*basePointBox_);
+    clearPointBox(*fromPointBox_);
+    clearPointBox(*toPointBox_);
 }
 
 void TransformDialog::chooseNoRotation()

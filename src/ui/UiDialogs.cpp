@@ -60,18 +60,30 @@ DialogAnswer QtDialogs::message(QWidget* parent, MessageKind kind, const QString
     // The texts are the program's own; never let markup in a file name or a
     // line of the user's file be rendered.
     box.setTextFormat(Qt::PlainText);
-    if (buttons == DialogButtons::YesNoCancel) {
+    if (buttons == DialogButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    } else if (buttons == DialogButtons::YesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
     }
     switch (box.exec()) {
     case QMessageBox::Yes: return DialogAnswer::Yes;
     case QMessageBox::No: return DialogAnswer::No;
     case QMessageBox::Ok: return DialogAnswer::Ok;
-    default: return buttons == DialogButtons::Ok ? DialogAnswer::Ok : DialogAnswer::Cancel;
+    default:
+        switch (buttons) {
+        case DialogButtons::Ok: return DialogAnswer::Ok;
+        case DialogButtons::YesNo: return DialogAnswer::No;
+        case DialogButtons::YesNoCancel: return DialogAnswer::Cancel;
+        }
+        return DialogAnswer::Cancel;
     }
 }
 
@@ -87,12 +99,18 @@ QString QtDialogs::openFileName(QWidget* parent, const QString& caption, const Q
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
-QString QtDialogs::saveFileName(QWidget* parent, const QString& caption, const QString& preset,
-                                const QString& filter)
+QString QtDialogs::saveFileName(QWidget* parent, const QString& caption, const QString& preset, const QString& filter,
+                                const QString& defaultSuffix)
 {
-    // Overwrite confirmation is QFileDialog's default; no default suffix is
-    // set, so the name is taken exactly as typed.
-    return QFileDialog::getSaveFileName(parent, caption, preset, filter);
+    // The dialog adds the suffix before it asks about overwriting, so the
+    // question names the file that is written.
+    QFileDialog dialog(parent, caption, preset, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 bool QtDialogs::chooseFont(QWidget* parent, const QFont& initial, QFont& chosen)
@@ -116,6 +134,16 @@ bool QtDialogs::askText(QWidget* parent, const QString& caption, const QString& 
     QString answer = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, text, &ok);
     if (ok)
         text = answer;
+    return ok;
+}
+
+bool QtDialogs::askNumber(QWidget* parent, const QString& caption, const QString& label, int& value, int minimum,
+                          int maximum)
+{
+    bool ok = false;
+    const int answer = QInputDialog::getInt(parent, caption, label, value, minimum, maximum, 1, &ok);
+    if (ok)
+        value = answer;
     return ok;
 }
 

@@ -13,7 +13,7 @@ class QFont;
 class QPrinter;
 class QWidget;
 
-enum class DialogButtons { Ok, YesNoCancel };
+enum class DialogButtons { Ok, YesNo, YesNoCancel };
 enum class DialogAnswer { Ok, Yes, No, Cancel };
 
 class UiDialogs {
@@ -21,7 +21,8 @@ public:
     virtual ~UiDialogs() = default;
 
     // A message box of the given kind; returns the button pressed (Cancel
-    // when a Yes/No/Cancel box is closed by its frame).
+    // when a Yes/No/Cancel box is closed by its frame, No for a Yes/No box).
+    // OK, Yes and No are the default buttons: Enter answers them.
     virtual DialogAnswer message(QWidget* parent, MessageKind kind, const QString& text,
                                  DialogButtons buttons) = 0;
 
@@ -32,10 +33,11 @@ public:
     // Open dialog for one file. Empty when cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& start,
                                  const QString& filter) = 0;
-    // Save dialog that asks before overwriting an existing file and adds no
-    // extension. Empty when cancelled.
+    // Save dialog that asks before overwriting an existing file. A name
+    // typed without any extension gets `defaultSuffix` (without its dot)
+    // when one is given. Empty when cancelled.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& preset,
-                                 const QString& filter) = 0;
+                                 const QString& filter, const QString& defaultSuffix = QString()) = 0;
 
     // False when cancelled; `chosen` is then unchanged.
     virtual bool chooseFont(QWidget* parent, const QFont& initial, QFont& chosen) = 0;
@@ -43,6 +45,10 @@ public:
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     // One line of text; false when cancelled. `text` is the preset on entry.
     virtual bool askText(QWidget* parent, const QString& caption, const QString& label, QString& text) = 0;
+    // A whole number from `minimum` to `maximum`; false when cancelled.
+    // `value` is the preset on entry.
+    virtual bool askNumber(QWidget* parent, const QString& caption, const QString& label, int& value, int minimum,
+                           int maximum) = 0;
 
     // Runs one of the program's own modal dialogs and returns its result
     // (QDialog::Accepted or Rejected).
@@ -57,11 +63,13 @@ public:
                               const QString& filter) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& start,
                          const QString& filter) override;
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& preset,
-                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& preset, const QString& filter,
+                         const QString& defaultSuffix = QString()) override;
     bool chooseFont(QWidget* parent, const QFont& initial, QFont& chosen) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     bool askText(QWidget* parent, const QString& caption, const QString& label, QString& text) override;
+    bool askNumber(QWidget* parent, const QString& caption, const QString& label, int& value, int minimum,
+                   int maximum) override;
     int showModal(QDialog& dialog) override;
 };
 

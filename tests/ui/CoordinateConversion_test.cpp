@@ -60,7 +60,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(CoordinateWindowFixture::linesOf(window), (QStringList{"A,1,2,3,desc", "B,10,20,,"}));
         QCOMPARE(window->fileName, QStringLiteral("SURVEY.CRD"));
-        QCOMPARE(window->windowTitle(), QStringLiteral("SURVEY.CRD   (Coordinate File)"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("SURVEY.CRD (Coordinate File)"));
         QCOMPARE(f->dialogs().openStarts, QStringList{f->folder()});
         QCOMPARE(f->mainWindow().lastPath, f->folder());
         QVERIFY(window->isModified());

@@ -43,7 +43,7 @@ private Q_SLOTS:
         for (QAction* action : window->sortMenu()->actions())
             sorts.append(action->text());
         QCOMPARE(sorts, (QStringList{"&Alphabetic", "&Closest to point...", "&Reverse"}));
-        QCOMPARE(f->mainWindow().menuBar()->actions().last()->text(), QStringLiteral("&Tools"));
+        QCOMPARE(f->mainWindow().menuBar()->actions().last()->text(), QStringLiteral("T&ools"));
     }
 
     void sorts_data()
@@ -158,17 +158,20 @@ private Q_SLOTS:
             for (int i = 0; i < dialog.pointBox()->count(); ++i)
                 entries.append(dialog.pointBox()->itemText(i));
             shownTexts.append(dialog.pointBox()->currentText());
-            dialog.okButton()->click(); // still "<Select Point>"
+            shownTexts.append(dialog.pointBox()->lineEdit()->placeholderText());
+            dialog.okButton()->click(); // nothing chosen yet
             accepted.append(dialog.result() == QDialog::Accepted);
-            // The box's own lookup ignores case; the point list's does not.
-            dialog.pointBox()->setEditText(QStringLiteral("B2"));
+            // What is typed is the id alone. The box's own lookup ignores
+            // case; the point list's does not.
+            QTest::keyClicks(dialog.pointBox()->lineEdit(), QStringLiteral("B2"));
+            shownTexts.append(dialog.pointBox()->currentText());
             dialog.okButton()->click();
             accepted.append(dialog.result() == QDialog::Accepted);
             return dialog.result();
         });
         window->sortClosestToPointAction()->trigger();
         QCOMPARE(entries, (QStringList{"a0", "A1", "A1", "B1", "b2"}));
-        QCOMPARE(shownTexts, QStringList{"<Select Point>"});
+        QCOMPARE(shownTexts, (QStringList{"", "<Select Point>", "B2"}));
         QCOMPARE(accepted, (QList<bool>{false, true}));
         QCOMPARE(shownMessages(), (QStringList{"Duplicate points!", "Invalid Point ID"}));
         // "B2" names no point exactly: nothing changed.
@@ -181,7 +184,7 @@ private Q_SLOTS:
             return int(QDialog::Rejected);
         });
         window->sortClosestToPointAction()->trigger();
-        QCOMPARE(shownTexts.last(), QStringLiteral("<Select Point>"));
+        QCOMPARE(shownTexts.last(), QString());
         QVERIFY(!window->isModified());
     }
 
@@ -260,7 +263,7 @@ private Q_SLOTS:
         const QStringList blank{"", "", "", ""};
         QTest::newRow("base point in the wrong case") << "p1" << blank << "none" << QStringList{} << "C"
                                                       << QStringList{"Invalid Rotation Point ID"} << false;
-        QTest::newRow("base point not picked") << "<Select Point>" << blank << "none" << QStringList{} << "C"
+        QTest::newRow("base point not picked") << "" << blank << "none" << QStringList{} << "C"
                                                << QStringList{"Invalid Rotation Point ID"} << false;
         QTest::newRow("the same from and to point") << "P1" << blank << "azimuth" << QStringList{"90", "P2", "P2"}
                                                     << "C" << QStringList{"Invalid to Point ID"} << false;
@@ -423,7 +426,7 @@ private Q_SLOTS:
         window->transformAction()->trigger();
         QVERIFY(same);
         // Only the three point boxes are reset.
-        QCOMPARE(texts, (QStringList{"10", "<Select Point>", "<Select Point>", "<Select Point>"}));
+        QCOMPARE(texts, (QStringList{"10", "", "", ""}));
         QCOMPARE(enabled, (QList<bool>{true, false, false, true, true, true, true, false}));
     }
 

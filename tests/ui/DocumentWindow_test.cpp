@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+Q_DECLARE_METATYPE(QList<DialogAnswer>)
+
 class DocumentWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<UiFixture> f;
@@ -45,12 +47,58 @@ private Q_SLOTS:
         QCOMPARE(f->dialogs().saveRequests.size(), 1);
         QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath("sub/NONAME1.FLD"));
         QCOMPARE(f->dialogs().saveRequests[0].filter, QStringLiteral("Field files (*.fld *.FLD)"));
-        // No extension is added to the typed name.
-        QCOMPARE(UiFixture::readFile(chosen), QByteArray("OC,P1,,P2,,,5.0\r\n"));
-        QCOMPARE(child->fileName, chosen);
-        QCOMPARE(child->windowTitle(), chosen + QStringLiteral("   (Field File)"));
+        QCOMPARE(f->dialogs().saveRequests[0].defaultSuffix, QStringLiteral("FLD"));
+        // A name typed without an extension gets the kind's: Send would
+        // refuse "JOB".
+        QCOMPARE(UiFixture::readFile(chosen + QStringLiteral(".FLD")), QByteArray("OC,P1,,P2,,,5.0\r\n"));
+        QVERIFY(!QFile::exists(chosen));
+        QCOMPARE(child->fileName, chosen + QStringLiteral(".FLD"));
+        QCOMPARE(child->windowTitle(), QStringLiteral("JOB.FLD (Field File)"));
         QVERIFY(!child->isModified());
         QCOMPARE(f->mainWindow().lastPath, f->folder());
+    }
+
+    void saveAsCompletesANameWithoutExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("existing"); // a file already there, or empty
+        QTest::addColumn<QList<DialogAnswer>>("answers");
+        QTest::addColumn<QString>("saved"); // empty: nothing saved
+        QTest::newRow("no extension") << "JOB" << "" << QList<DialogAnswer>{} << "JOB.CRD";
+        QTest::newRow("another extension is kept") << "JOB.OLD" << "" << QList<DialogAnswer>{} << "JOB.OLD";
+        QTest::newRow("a final dot is kept") << "JOB." << "" << QList<DialogAnswer>{} << "JOB.";
+        QTest::newRow("the completed name exists: replaced on Yes")
+            << "JOB" << "JOB.CRD" << QList<DialogAnswer>{DialogAnswer::Yes} << "JOB.CRD";
+        QTest::newRow("the completed name exists: kept on No")
+            << "JOB" << "JOB.CRD" << QList<DialogAnswer>{DialogAnswer::No} << "";
+    }
+    void saveAsCompletesANameWithoutExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
+        QFETCH(QList<DialogAnswer>, answers);
+        QFETCH(QString, saved);
+        if (!existing.isEmpty())
+            f->writeFile(existing, "old\r\n");
+        DocumentWindow* child = f->trigger(f->mainWindow().newCoordinateFileAction());
+        f->type(child, QStringLiteral("1,2,3"));
+        f->dialogs().saveAnswers = {f->filePath(typed)};
+        f->dialogs().answers = answers;
+        QCOMPARE(child->saveAs(), !saved.isEmpty());
+        QCOMPARE(f->dialogs().saveRequests.value(0).defaultSuffix, QStringLiteral("CRD"));
+        if (!existing.isEmpty())
+            QCOMPARE(f->dialogs().messageTexts(),
+                     QStringList{existing + QStringLiteral(" already exists.\nDo you want to replace it?")});
+        if (saved.isEmpty()) {
+            QCOMPARE(UiFixture::readFile(f->filePath(existing)), QByteArray("old\r\n"));
+            QCOMPARE(child->fileName, QStringLiteral("NONAME1.CRD"));
+            QVERIFY(child->isModified());
+        } else {
+            QCOMPARE(UiFixture::readFile(f->filePath(saved)), QByteArray("1,2,3\r\n"));
+            QCOMPARE(child->fileName, f->filePath(saved));
+        }
+        // Never a second file under the name as typed.
+        QCOMPARE(QDir(f->folder()).entryList(QDir::Files).size(), 1);
     }
 
     void saveOfASavedDocumentWritesInPlace()
@@ -77,7 +125,7 @@ private Q_SLOTS:
         f->mainWindow().saveAsAction()->trigger();
         QCOMPARE(f->dialogs().saveRequests[1].preset, f->filePath("A.PRJ"));
         QCOMPARE(f->dialogs().saveRequests[1].filter, QStringLiteral("Project files (*.prj *.PRJ)"));
-        QCOMPARE(child->windowTitle(), f->filePath("B.PRJ") + QStringLiteral("   (Project File)"));
+        QCOMPARE(child->windowTitle(), QStringLiteral("B.PRJ (Project File)"));
         QCOMPARE(UiFixture::readFile(f->filePath("B.PRJ")), QByteArray("x\r\n"));
         QCOMPARE(UiFixture::readFile(f->filePath("A.PRJ")), QByteArray("x\r\n"));
     }

@@ -169,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(plot->pickedId(1).isEmpty());
         // Without picks the tools show their boxes as the Part's dialogs do.
         window->transformAction()->trigger();
-        QCOMPARE(boxes, (QStringList{"<Select Point>", "<Select Point>", "<Select Point>"}));
+        QCOMPARE(boxes, (QStringList{"", "", ""}));
     }
 
     void drawsMarksAndDensePixels_data()

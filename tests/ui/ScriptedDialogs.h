@@ -31,6 +31,7 @@ public:
     struct SaveRequest {
         QString preset;
         QString filter;
+        QString defaultSuffix;
     };
 
     ScriptedDialogs() { setDialogs(this); }
@@ -43,6 +44,14 @@ public:
     QList<QString> saveAnswers;           // empty: cancelled
     QList<SaveRequest> saveRequests;
     QList<std::optional<QString>> textAnswers;  // nullopt: cancelled
+    QList<std::optional<int>> numberAnswers;    // nullopt: cancelled
+    struct NumberRequest {
+        QString label;
+        int preset;
+        int minimum;
+        int maximum;
+    };
+    QList<NumberRequest> numberRequests;
     std::function<bool(QFont&)> font;
     std::function<bool(QPrinter&)> printer;
     std::function<int(QDialog&)> modal;
@@ -88,9 +97,10 @@ public:
         return names.isEmpty() ? QString() : names.first();
     }
 
-    QString saveFileName(QWidget*, const QString&, const QString& preset, const QString& filter) override
+    QString saveFileName(QWidget*, const QString&, const QString& preset, const QString& filter,
+                         const QString& defaultSuffix = QString()) override
     {
-        saveRequests.append({preset, filter});
+        saveRequests.append({preset, filter, defaultSuffix});
         if (saveAnswers.isEmpty()) {
             unexpected.append(QStringLiteral("save dialog for ") + preset);
             return {};
@@ -126,6 +136,20 @@ public:
         if (!answer)
             return false;
         text = *answer;
+        return true;
+    }
+
+    bool askNumber(QWidget*, const QString&, const QString& label, int& value, int minimum, int maximum) override
+    {
+        numberRequests.append({label, value, minimum, maximum});
+        if (numberAnswers.isEmpty()) {
+            unexpected.append(QStringLiteral("number dialog ") + label);
+            return false;
+        }
+        const std::optional<int> answer = numberAnswers.takeFirst();
+        if (!answer)
+            return false;
+        value = *answer;
         return true;
     }
 

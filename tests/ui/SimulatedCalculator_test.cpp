@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(mainWindow().portDevice, device);
         QCOMPARE(mainWindow().selectedPortDevice(), device.toStdString());
         QVERIFY(mainWindow().simulatedCalculatorAction()->isChecked());
-        QVERIFY(!mainWindow().com1Action()->isChecked());
+        QVERIFY(!mainWindow().comAction(1)->isChecked());
         // A rescan keeps it, and does not offer its terminal as a device.
         mainWindow().rescanPortsAction()->trigger();
         QVERIFY(mainWindow().simulatedCalculatorAction()->isChecked());
@@ -80,10 +80,10 @@ private Q_SLOTS:
         QCOMPARE(received->fileLines(), (TextLines{"101,5000.,10000.5,100.25,CURB"}));
 
         // Choosing a real port stops it; its terminal goes with it.
-        mainWindow().com1Action()->trigger();
+        mainWindow().comAction(1)->trigger();
         QVERIFY(!simulator_().isRunning());
         QVERIFY(!mainWindow().simulatedCalculatorAction()->isChecked());
-        QVERIFY(mainWindow().com1Action()->isChecked());
+        QVERIFY(mainWindow().comAction(1)->isChecked());
         QVERIFY(mainWindow().portDevice.isEmpty());
         QTRY_VERIFY(!QFileInfo::exists(device));
     }
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(f->dialogs().messages[0].text.startsWith(QStringLiteral("The simulated calculator has stopped.")));
         QVERIFY(mainWindow().portDevice.isEmpty());
         QCOMPARE(mainWindow().portNumber, quint16(1));
-        QVERIFY(mainWindow().com1Action()->isChecked());
+        QVERIFY(mainWindow().comAction(1)->isChecked());
         QVERIFY(!mainWindow().simulatedCalculatorAction()->isChecked());
     }
 };

@@ -40,6 +40,8 @@ struct DialogRun {
     int maximum = -1;
     // It stayed open with OK until OK was pressed.
     bool neededOk = false;
+    // Enter closed it (when the operator answers with Enter).
+    bool closedByEnter = false;
 };
 
 // Plays the user in front of every dialog the program shows modally: calls
@@ -53,6 +55,8 @@ public:
     }
 
     std::function<void(QDialog&)> during;
+    // Answers OK with the Enter key rather than a click.
+    bool pressEnter = false;
     QList<DialogRun> runs;
     QStringList stuck;
 
@@ -80,7 +84,15 @@ private:
             if (ok->isVisible() && !run.neededOk) {
                 run.neededOk = true;
                 note();
-                ok->click();
+                if (pressEnter) {
+                    QWidget* focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+                    QTest::keyClick(focus, Qt::Key_Return);
+                    run.closedByEnter = !dialog.isVisible();
+                    if (!run.closedByEnter)
+                        ok->click();
+                } else {
+                    ok->click();
+                }
             } else if (open.elapsed() > 40000) {
                 stuck.append(run.caption);
                 dialog.done(QDialog::Rejected);
@@ -245,6 +257,24 @@ private Q_SLOTS:
         }
     }
 
+    void enterClosesAFailedTransfersMessage()
+    {
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}"), QStringLiteral("--wrong-byte"),
+                          QStringLiteral("6")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+        user->pressEnter = true;
+
+        f->mainWindow().sendAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 1);
+        QCOMPARE(user->runs[0].status, QStringLiteral("Unsuccessful transfer!"));
+        QVERIFY(user->runs[0].neededOk);
+        QVERIFY(user->runs[0].closedByEnter);
+        QCOMPARE(sim.finish(5000), 1);
+    }
+
     void receiveOpensAWindowPerAnnouncedFile()
     {
         f->writeFile(QStringLiteral("A.FLD"), "Tessal 1.05\r\n"
@@ -274,10 +304,10 @@ private Q_SLOTS:
         };
         // Numbers come back as the calculator writes them.
         const QList<Expected> expected = {
-            {QStringLiteral("A.FLD"), DocumentKind::Field, QStringLiteral("   (Field File)"),
+            {QStringLiteral("A.FLD"), DocumentKind::Field, QStringLiteral(" (Field File)"),
              {QStringLiteral("Tessal 1.05"), QString(), QStringLiteral("OC,P1,IRON PIN,P2,NAIL,,5.25"),
               QStringLiteral("FS,101,123.453,250.125,90.,1.5,R,2.,CURB")}},
-            {QStringLiteral("B.CRD"), DocumentKind::Coordinate, QStringLiteral("   (Coordinate File)"),
+            {QStringLiteral("B.CRD"), DocumentKind::Coordinate, QStringLiteral(" (Coordinate File)"),
              {QStringLiteral("101,5000.,10000.5,100.25,CURB")}},
         };
         const QList<DocumentWindow*> windows = Windows();
@@ -293,6 +323,11 @@ private Q_SLOTS:
             QVERIFY(child->isModified());
         }
         QCOMPARE(f->activeWindow(), windows.last());
+        // Received files open in view, the second below and right of the first.
+        const QRect area = f->mainWindow().mdiArea()->viewport()->rect();
+        for (DocumentWindow* child : windows)
+            QVERIFY(area.contains(child->geometry()));
+        QVERIFY(windows[1]->x() > windows[0]->x() && windows[1]->y() > windows[0]->y());
     }
 
     void cancelStopsAWaitingTransferAtOnce_data()

@@ -4,6 +4,11 @@
 #include "QtUserMessages.h"
 #include "ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include <atomic>
 #include <thread>
 
@@ -11,6 +16,35 @@ class UserMessagesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void enterAnswersTheDefaultButton_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("defaultText");
+        QTest::newRow("a message: OK") << int(DialogButtons::Ok) << int(DialogAnswer::Ok) << "OK";
+        QTest::newRow("replace a file? No") << int(DialogButtons::YesNo) << int(DialogAnswer::No) << "No";
+        QTest::newRow("save changes? Yes") << int(DialogButtons::YesNoCancel) << int(DialogAnswer::Yes) << "Yes";
+    }
+    void enterAnswersTheDefaultButton()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, answer);
+        QFETCH(QString, defaultText);
+        // The Qt boxes themselves, answered by a key as a user would.
+        QString shownDefault;
+        QTimer::singleShot(0, [&shownDefault] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownDefault = box->defaultButton() ? box->defaultButton()->text().remove(QLatin1Char('&')) : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QtDialogs qt;
+        const DialogAnswer given =
+            qt.message(nullptr, MessageKind::Error, QStringLiteral("Unsuccessful transfer!"), DialogButtons(buttons));
+        QCOMPARE(int(given), answer);
+        QCOMPARE(shownDefault, defaultText);
+    }
+
     void boxText_data()
     {
         QTest::addColumn<QByteArray>("core");
