@@ -31,10 +31,14 @@ public:
     }
     QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
     bool chooseFont(QWidget*, const QFont&, QFont&) override { return false; }
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
     bool askText(QWidget*, const QString&, const QString&, QString&) override { return false; }
+    bool askNumber(QWidget*, const QString&, const QString&, int&, int, int) override { return false; }
     int showModal(QDialog&) override { return 0; }
 };
 
