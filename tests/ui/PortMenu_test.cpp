@@ -1,15 +1,21 @@
 // What the COM Port menu offers: COM1..COM4 and the other serial ports with
 // their descriptions, greyed with the reason when another program uses them,
 // this user may not open them or they are not there; a device chosen by its
-// path offered again while it exists; and a real pseudo-terminal that
-// another process holds shown busy with that process named.
+// path offered again while it exists; a real pseudo-terminal that another
+// process holds shown busy with that process named; the automatic port kept
+// in the settings; and the connection check choosing the port that answered.
+#include "SimulatorRun.h"
 #include "UiFixture.h"
 
+#include "CheckConnectionDialog.h"
 #include "SerialPorts.h"
 
 #include "../support/PtyPair.h"
 
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -37,6 +43,56 @@ PortInfo prolific(PortState state)
     info.product = "USB-Serial Controller";
     info.usbId = "067b:2303";
     return info;
+}
+
+// A process other than this one that holds a pseudo-terminal open.
+class PtyHolder {
+public:
+    explicit PtyHolder(const std::string& device)
+    {
+        process_.setStandardInputFile(QString::fromStdString(device));
+        process_.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        process_.waitForStarted(5000);
+    }
+    ~PtyHolder()
+    {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+};
+
+// The menu's entries as they read: text, enabled, checked, tooltip.
+struct Entry {
+    QString text;
+    bool enabled;
+    bool checked;
+    QString toolTip;
+    bool operator==(const Entry& other) const
+    {
+        return text == other.text && enabled == other.enabled && checked == other.checked && toolTip == other.toolTip;
+    }
+};
+
+char* toString(const Entry& entry)
+{
+    return QTest::toString(QStringLiteral("%1 [%2%3] %4")
+                               .arg(entry.text, entry.enabled ? QStringLiteral("on") : QStringLiteral("off"),
+                                    entry.checked ? QStringLiteral(", checked") : QString(), entry.toolTip));
+}
+
+QList<Entry> portEntries(MainWindow& form)
+{
+    QList<Entry> entries;
+    for (QAction* action : form.portMenu()->actions())
+        if (!action->isSeparator() && action->isCheckable() && action != form.simulatedCalculatorAction())
+            entries.append({action->text(), action->isEnabled(), action->isChecked(),
+                            action->toolTip() == QString(action->text()).remove(QLatin1Char('&')) ? QString()
+                                                                                                   : action->toolTip()});
+    return entries;
 }
 
 const PortMenuItem* itemFor(const std::vector<PortMenuItem>& items, const std::string& device)
@@ -189,6 +245,121 @@ private Q_SLOTS:
         QVERIFY(!probed.contains(QString::fromStdString(pty.SlavePath())));
         holder.kill();
         holder.waitForFinished(3000);
+    }
+
+    void theMenuShowsEachPortAndGreysABusyOne()
+    {
+        PtyPair pty;
+        QVERIFY(pty.Ok());
+        PtyHolder holder(pty.SlavePath());
+        const QString busy = QString::fromStdString(pty.SlavePath());
+        UiFixture f;
+        // The device chosen last time is the pseudo-terminal another program
+        // now holds; the system describes it as it is.
+        storedSettings().setValue("ComDevice", busy);
+        f.ports.present = {QStringLiteral("/dev/ttyS0"), busy};
+        f.ports.described[QStringLiteral("/dev/ttyS0")] = builtIn("/dev/ttyS0", "COM1");
+        f.ports.others = {"/dev/ttyUSB0"};
+        f.ports.described[QStringLiteral("/dev/ttyUSB0")] = prolific(PortState::Free);
+        f.ports.described[busy] = DescribePort(pty.SlavePath());
+
+        MainWindow& form = f.mainWindow();
+
+        const QString noDevice =
+            QStringLiteral("No such device. Check that the cable (and its USB adapter) is plugged in, or choose "
+                           "another port.");
+        const QList<Entry> expected = {
+            {QStringLiteral("&Automatic (find the calculator)"), true, false, QString()},
+            // The busy port cannot be kept: the first free one is taken.
+            {QStringLiteral("COM1: /dev/ttyS0 (built-in serial port)"), true, true, QString()},
+            {QStringLiteral("COM2: /dev/ttyS1"), false, false, noDevice},
+            {QStringLiteral("COM3: /dev/ttyS2"), false, false, noDevice},
+            {QStringLiteral("COM4: /dev/ttyS3"), false, false, noDevice},
+            {QStringLiteral("/dev/ttyUSB0 (Prolific Technology Inc. USB-Serial Controller)"), true, false, QString()},
+            {busy + QStringLiteral(" (pseudo-terminal)"), false, false,
+             QStringLiteral("In use by sleep (pid %1). Close that program and try again.").arg(holder.pid())},
+        };
+        QCOMPARE(portEntries(form), expected);
+        QVERIFY(form.portMenu()->toolTipsVisible());
+        QCOMPARE(form.portNumber, quint16(1));
+        QVERIFY(f.dialogs().messages.isEmpty());
+
+        // The adapter is chosen by its stable name.
+        form.devicePortActions()[0]->trigger();
+        QCOMPARE(form.portDevice, QString::fromStdString(prolific(PortState::Free).byIdName));
+        QVERIFY(form.devicePortActions()[0]->isChecked());
+        QVERIFY(!form.comAction(1)->isChecked());
+    }
+
+    void theAutomaticPortIsKept()
+    {
+        UiFixture f;
+        {
+            MainWindow& form = f.mainWindow();
+            form.automaticPortAction()->trigger();
+            QVERIFY(form.automaticPortAction()->isChecked());
+            QVERIFY(!form.comAction(1)->isChecked());
+            QCOMPARE(form.selectedPortDevice(), std::string());
+            QVERIFY(form.close());
+        }
+        QSettings stored = storedSettings();
+        QCOMPARE(stored.value("ComAutomatic").toBool(), true);
+        QCOMPARE(stored.value("ComPort").toInt(), 0);
+        QCOMPARE(stored.value("ComDevice").toString(), QString());
+
+        f.dropMainWindow();
+        MainWindow& again = f.mainWindow();
+        QVERIFY(again.automaticPort);
+        QVERIFY(again.automaticPortAction()->isChecked());
+        QVERIFY(!again.comAction(1)->isChecked());
+        QVERIFY(f.dialogs().messages.isEmpty());
+        // Choosing a port ends it.
+        again.comAction(1)->trigger();
+        QVERIFY(!again.automaticPortAction()->isChecked());
+        QVERIFY(again.close());
+        QCOMPARE(storedSettings().value("ComAutomatic").toBool(), false);
+        QCOMPARE(storedSettings().value("ComPort").toInt(), 1);
+    }
+
+    void checkConnectionCanChooseThePortThatAnswered()
+    {
+        PtyPair chosen;
+        QVERIFY(chosen.Ok());
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}")});
+        QVERIFY(!sim.device().isEmpty());
+        const QString chosenDevice = QString::fromStdString(chosen.SlavePath());
+        UiFixture f;
+        storedSettings().setValue("ComDevice", chosenDevice);
+        f.ports.present = {chosenDevice, sim.device()};
+        f.ports.described[chosenDevice] = DescribePort(chosen.SlavePath());
+        f.ports.described[sim.device()] = DescribePort(sim.device().toStdString());
+        f.ports.automatic.devices = {sim.device().toStdString()};
+        MainWindow& form = f.mainWindow();
+        QCOMPARE(form.portDevice, chosenDevice);
+        std::vector<std::string> candidates;
+        f.dialogs().modal = [&](QDialog& dialog) {
+            auto* check = qobject_cast<CheckConnectionDialog*>(&dialog);
+            if (!check)
+                return int(QDialog::Rejected);
+            candidates = check->candidates;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, check, [check] {
+                if (check->usePortButton()->isVisible())
+                    check->usePortButton()->click();
+            });
+            poll.start(10);
+            QTimer::singleShot(20000, check, [check] { check->done(QDialog::Rejected); });
+            return check->exec();
+        };
+
+        form.checkConnectionAction()->trigger();
+
+        // The chosen port is listened on first, then the free ones.
+        QCOMPARE(candidates, (std::vector<std::string>{chosen.SlavePath(), sim.device().toStdString()}));
+        QCOMPARE(form.portDevice, sim.device());
+        QCOMPARE(form.lastFoundPort, sim.device());
+        QVERIFY(!form.automaticPort);
+        QVERIFY(f.dialogs().messages.isEmpty());
     }
 };
 

@@ -12,6 +12,8 @@
 #include "QtUserMessages.h"
 #include "link/InstallTransfer.h"
 
+#include "../support/PtyPair.h"
+
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -42,6 +44,9 @@ struct DialogRun {
     bool neededOk = false;
     // Enter closed it (when the operator answers with Enter).
     bool closedByEnter = false;
+    // Which port the calculator was looked for on or answered on; empty
+    // when the dialog ran on the chosen port.
+    QString port;
 };
 
 // Plays the user in front of every dialog the program shows modally: calls
@@ -70,10 +75,12 @@ private:
         auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         if (!ok)
             ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+        auto* port = dialog.findChild<QLabel*>(QStringLiteral("portLabel"));
         auto note = [&] {
             run.status = label->text();
             run.position = bar->value();
             run.maximum = bar->maximum();
+            run.port = port && !port->isHidden() ? port->text() : QString();
         };
         QElapsedTimer open;
         open.start();
@@ -465,6 +472,98 @@ private Q_SLOTS:
 
         QCOMPARE(user->runs.size(), 1);
         QCOMPARE(user->runs[0].status, QStringLiteral("Unsuccessful transfer!"));
+    }
+
+    void theAutomaticPortFindsTheCalculatorOnTheSecondCandidate()
+    {
+        PtyPair first;
+        QVERIFY(first.Ok());
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}")});
+        QVERIFY(!sim.device().isEmpty());
+        f->ports.automatic.devices = {first.SlavePath(), sim.device().toStdString()};
+        f->mainWindow().automaticPortAction()->trigger();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+        openFile(QStringLiteral("SITE.FLD"), FieldFile);
+
+        f->mainWindow().sendAllAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 2);
+        for (const DialogRun& run : user->runs)
+            QCOMPARE(run.status, QStringLiteral("Transfer Complete!"));
+        QCOMPARE(user->runs[0].port,
+                 QStringLiteral("The calculator answers on ") + sim.device() + QStringLiteral(" (pseudo-terminal)"));
+        // The next file of the batch goes to the port that answered.
+        QCOMPARE(user->runs[1].port, QString());
+        QCOMPARE(sim.finish(5000), 0);
+        // The bytes are those of a send on that port alone.
+        QCOMPARE(sim.keptLines(QStringLiteral("SITE.FLD.packets")).value(0), QStringLiteral("1"));
+        QCOMPARE(sim.keptLines(QStringLiteral("SITE.FLD.packets")).value(1), QStringLiteral("SITE.FLD"));
+        QCOMPARE(sim.keptLines(QStringLiteral("A.CRD")), (QStringList{QStringLiteral("101,5000.,10000.5,100.25,CURB")}));
+        // Nothing was written to the other candidate.
+        QCOMPARE(first.ReadMaster(1, std::chrono::milliseconds(50)), std::string());
+        QCOMPARE(f->mainWindow().lastFoundPort, sim.device());
+        QVERIFY(f->mainWindow().close());
+        QCOMPARE(storedSettings().value("LastFoundPort").toString(), sim.device());
+        QCOMPARE(storedSettings().value("ComAutomatic").toBool(), true);
+    }
+
+    void theAutomaticPortStopsLookingAtOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << QStringLiteral("button");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("window frame") << QStringLiteral("frame");
+    }
+    void theAutomaticPortStopsLookingAtOnce()
+    {
+        QFETCH(QString, how);
+        PtyPair silent;
+        QVERIFY(silent.Ok());
+        f->ports.automatic.devices = {silent.SlavePath()};
+        f->mainWindow().automaticPortAction()->trigger();
+        QElapsedTimer sinceCancel;
+        user->during = [&](QDialog& dialog) {
+            auto* port = dialog.findChild<QLabel*>(QStringLiteral("portLabel"));
+            if (sinceCancel.isValid() || !port->text().startsWith(QStringLiteral("Listening for the calculator on 1 port: ")))
+                return;
+            sinceCancel.start();
+            if (how == QLatin1String("escape"))
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else if (how == QLatin1String("frame"))
+                dialog.close();
+            else
+                dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        };
+
+        f->mainWindow().receiveAction()->trigger();
+
+        QVERIFY(sinceCancel.isValid());
+        QVERIFY2(sinceCancel.elapsed() < 500, qPrintable(QString::number(sinceCancel.elapsed())));
+        QCOMPARE(user->runs.size(), 1);
+        QVERIFY(!user->runs[0].neededOk);
+        QCOMPARE(f->windowCount(), 0);
+        // A search writes nothing, not even the cancel's CAN.
+        QCOMPARE(silent.ReadMaster(1, std::chrono::milliseconds(50)), std::string());
+    }
+
+    void theAutomaticPortWithoutAnyPortSaysWhy()
+    {
+        PortInfo busy;
+        busy.device = "/dev/ttyUSB0";
+        busy.state = PortState::InUse;
+        busy.holders = {{812, "ModemManager"}};
+        f->ports.automatic.passedOver = {busy};
+        f->mainWindow().automaticPortAction()->trigger();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+
+        f->mainWindow().sendAction()->trigger();
+
+        QVERIFY(user->runs.isEmpty());
+        QCOMPARE(f->dialogs().messageTexts(),
+                 QStringList{QStringLiteral("No serial port found to look for the calculator on.\n"
+                                            "/dev/ttyUSB0: in use by ModemManager (pid 812), not tried. Close that "
+                                            "program and try again. ModemManager is stopped with: sudo systemctl "
+                                            "stop ModemManager")});
     }
 
     void nothingIsSentWhenTheCheckFails_data()
