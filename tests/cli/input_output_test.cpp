@@ -171,7 +171,7 @@ TEST(StandardStreams, StandardInputReadsAsTheFileWould)
         {{"import", "--type", "space", "-"}, {"import", "--type", "space", "crd_space.TXT"}, "crd_space.TXT", 0, "",
          "import"},
         {{"import", "--type", "space", "-"}, {"import", "--type", "space", "crd_bad3.TXT"}, "crd_bad3.TXT", 1,
-         "standard input: Error at line 3\n", "a bad line"},
+         "standard input: Error at line 3\nno easting: the line has 2 fields\n", "a bad line"},
         {{"sort", "alpha", "-"}, {"sort", "alpha", "crd_site.CRD"}, "crd_site.CRD", 0, "", "sort"},
         {{"inverse", "-", "1", "2"}, {"inverse", "crd_cogo.CRD", "1", "2"}, "crd_cogo.CRD", 0, "", "inverse"},
         {{"transform", "-", "--base", "1", "--scale", "2"}, {"transform", "crd_cogo.CRD", "--base", "1", "--scale", "2"},

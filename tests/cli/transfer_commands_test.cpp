@@ -138,7 +138,7 @@ TEST(TransferCommands, SendAllChecksEveryFileBeforeSendingAny)
     Tessal tessal(dir);
     Outcome run = tessal({"send", "--port", calculator.Device(), "A.CRD", "B.FLD", "C.CRD"});
     EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_EQ(run.errors, "B.FLD: Error at line 2\nC.CRD: Error at line 2\n");
+    EXPECT_EQ(run.errors, "B.FLD: Error at line 2\nC.CRD: Error at line 2\nno easting: the line has 2 fields\n");
     EXPECT_EQ(calculator.Wait(), 1) << calculator.Log();
     EXPECT_FALSE(std::filesystem::exists(kept / "A.CRD")) << "not even the first file, which passed, is sent";
 }

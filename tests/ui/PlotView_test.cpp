@@ -120,7 +120,7 @@ private Q_SLOTS:
         window->plotAction()->trigger();
         QCOMPARE(window->tabs()->currentWidget(), window->editor());
         window->sortAlphabeticallyAction()->trigger(); // drops the bad line, after "Error at line 4"
-        QCOMPARE(f->dialogs().messageTexts(), QStringList{"Error at line 4"});
+        QCOMPARE(f->dialogs().messageTexts(), QStringList{"Error at line 4\nno northing: the line has 1 field"});
         editor->moveCaret(LineEditor::Move::End);
         editor->insertText(QStringLiteral("D,-50,-50\n"));
         window->tabs()->setCurrentIndex(1);
