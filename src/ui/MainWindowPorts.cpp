@@ -251,11 +251,11 @@ void MainWindow::checkConnection()
     lastFoundPort = systemText(dialog.foundDevice);
     if (!useFound)
         return;
+    quint16 number = 0;
     for (int n = 1; n <= 4; ++n)
-        if (comDeviceName(n) == dialog.foundDevice) {
-            setPort(static_cast<quint16>(n), QString());
-            return;
-        }
-    setPort(0, systemText(dialog.foundDevice));
+        if (comDeviceName(n) == dialog.foundDevice)
+            number = static_cast<quint16>(n);
+    setPort(number, number ? QString() : systemText(dialog.foundDevice));
+    // Its item may be new, or greyed by an earlier scan.
     scanPorts();
 }
