@@ -97,7 +97,7 @@ void TransferDialog::startTransfer()
     portLabel_->setVisible(!portCandidates.empty());
     if (port_.startSearch()) {
         setBusyCursor(true);
-        showProgress(QLatin1String(AttemptingCommunicationText), 0, 0);
+        showStatusAndProgress(statusLabel_, progressBar_, QLatin1String(AttemptingCommunicationText), 0, 0);
         showSearch();
         okButton_->hide();
         cancelButton_->setEnabled(true);
