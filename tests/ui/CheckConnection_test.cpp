@@ -162,13 +162,7 @@ private Q_SLOTS:
         QCOMPARE(chosen.ReadMaster(1, std::chrono::milliseconds(50)), std::string());
     }
 
-    void stopsAtOnce_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("Cancel") << QStringLiteral("button");
-        QTest::newRow("Escape") << QStringLiteral("escape");
-        QTest::newRow("window frame") << QStringLiteral("frame");
-    }
+    void stopsAtOnce_data() { addStopRows(); }
     void stopsAtOnce()
     {
         QFETCH(QString, how);
@@ -182,12 +176,7 @@ private Q_SLOTS:
             if (sinceCancel.isValid() || !dialog.countdownLabel()->isVisible())
                 return;
             sinceCancel.start();
-            if (how == QLatin1String("escape"))
-                QTest::keyClick(&dialog, Qt::Key_Escape);
-            else if (how == QLatin1String("frame"))
-                dialog.close();
-            else
-                dialog.cancelButton()->click();
+            stopDialog(dialog, how, dialog.cancelButton());
         });
 
         QVERIFY(sinceCancel.isValid());

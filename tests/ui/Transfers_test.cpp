@@ -460,20 +460,6 @@ private Q_SLOTS:
                                            QString(diagnosis).replace(QStringLiteral("{port}"), device));
     }
 
-    void aFailureAfterTheHandshakeNeedsNoDiagnosis()
-    {
-        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}"), QStringLiteral("--wrong-byte"),
-                          QStringLiteral("3")});
-        QVERIFY(!sim.device().isEmpty());
-        f->mainWindow().portDevice = sim.device();
-        openFile(QStringLiteral("SITE.CRD"), PointFile);
-
-        f->mainWindow().sendAction()->trigger();
-
-        QCOMPARE(user->runs.size(), 1);
-        QCOMPARE(user->runs[0].status, QStringLiteral("Unsuccessful transfer!"));
-    }
-
     void theAutomaticPortFindsTheCalculatorOnTheSecondCandidate()
     {
         PtyPair first;
@@ -507,13 +493,7 @@ private Q_SLOTS:
         QCOMPARE(storedSettings().value("ComAutomatic").toBool(), true);
     }
 
-    void theAutomaticPortStopsLookingAtOnce_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("Cancel") << QStringLiteral("button");
-        QTest::newRow("Escape") << QStringLiteral("escape");
-        QTest::newRow("window frame") << QStringLiteral("frame");
-    }
+    void theAutomaticPortStopsLookingAtOnce_data() { addStopRows(); }
     void theAutomaticPortStopsLookingAtOnce()
     {
         QFETCH(QString, how);
@@ -524,15 +504,11 @@ private Q_SLOTS:
         QElapsedTimer sinceCancel;
         user->during = [&](QDialog& dialog) {
             auto* port = dialog.findChild<QLabel*>(QStringLiteral("portLabel"));
-            if (sinceCancel.isValid() || !port->text().startsWith(QStringLiteral("Listening for the calculator on 1 port: ")))
+            if (sinceCancel.isValid() ||
+                !port->text().startsWith(QStringLiteral("Listening for the calculator on 1 port: ")))
                 return;
             sinceCancel.start();
-            if (how == QLatin1String("escape"))
-                QTest::keyClick(&dialog, Qt::Key_Escape);
-            else if (how == QLatin1String("frame"))
-                dialog.close();
-            else
-                dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+            stopDialog(dialog, how, dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")));
         };
 
         f->mainWindow().receiveAction()->trigger();

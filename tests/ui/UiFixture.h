@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "ScriptedDialogs.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QFile>
@@ -62,6 +63,25 @@ struct FakePorts {
         return scanner;
     }
 };
+
+// The ways a user stops a dialog that is busy, as data rows of a column
+// "how": its Cancel button, Escape, or closing it by its frame.
+inline void addStopRows()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << QStringLiteral("button");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("window frame") << QStringLiteral("frame");
+}
+inline void stopDialog(QDialog& dialog, const QString& how, QAbstractButton* cancel)
+{
+    if (how == QLatin1String("escape"))
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else if (how == QLatin1String("frame"))
+        dialog.close();
+    else
+        cancel->click();
+}
 
 class UiFixture {
 public:
