@@ -12,6 +12,7 @@
 #include "link/CommPort.h"
 #include "link/InstallTransfer.h"
 #include "link/PortSearch.h"
+#include "link/ProgressEstimate.h"
 #include "link/ReceiveTransfer.h"
 #include "link/SendTransfer.h"
 #include "records/TextFields.h"
@@ -45,10 +46,14 @@ constexpr int Usage = 2;
 CliMessages* CliSink() { return dynamic_cast<CliMessages*>(&CurrentUserMessages()); }
 
 // Status texts one per line as the dialog shows them; on a terminal a bar
-// below them, redrawn in place.
+// below them, redrawn in place. A send's bar also tells the line and the time
+// left, as the send dialog does.
 class ProgressDisplay {
 public:
-    ProgressDisplay() : terminal_(isatty(STDERR_FILENO) == 1) {}
+    explicit ProgressDisplay(bool countsLines = false)
+        : terminal_(isatty(STDERR_FILENO) == 1), countsLines_(countsLines), start_(std::chrono::steady_clock::now())
+    {
+    }
     ~ProgressDisplay() { EndBar(); }
     ProgressDisplay(const ProgressDisplay&) = delete;
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -63,10 +68,18 @@ public:
         if (!terminal_ || progress.maximum <= 0)
             return;
         int position = progress.position < 0 ? 0 : (progress.position > progress.maximum ? progress.maximum : progress.position);
-        int filled = static_cast<int>(static_cast<long long>(BarWidth) * position / progress.maximum);
+        // Narrower beside the line and the time, to stay within 80 columns.
+        const int width = countsLines_ ? BarWidth / 2 : BarWidth;
+        int filled = static_cast<int>(static_cast<long long>(width) * position / progress.maximum);
         int percent = static_cast<int>(100LL * position / progress.maximum);
         std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                          std::string(static_cast<std::size_t>(BarWidth - filled), ' ') + "] " + std::to_string(percent) + "%";
+                          std::string(static_cast<std::size_t>(width - filled), ' ') + "] " + std::to_string(percent) + "%";
+        if (countsLines_) {
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+            estimate_.Note(progress.position, progress.maximum, elapsed.count());
+            if (progress.position > 0)
+                bar += "  " + LineProgressText(progress.position, progress.maximum, estimate_.SecondsLeft()) + "\033[K";
+        }
         if (bar != lastBar_) {
             Write(bar);
             lastBar_ = bar;
@@ -102,6 +115,9 @@ private:
     }
 
     bool terminal_;
+    bool countsLines_;
+    std::chrono::steady_clock::time_point start_;
+    ProgressEstimate estimate_;
     bool midLine_ = false;
     std::string lastStatus_;
     std::string lastBar_;
@@ -261,7 +277,7 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
         return status;
 
     InterruptGuard guard;
-    ProgressDisplay display;
+    ProgressDisplay display(true);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (Interrupted())
             return Failed;
@@ -429,9 +445,12 @@ std::string InstallFolder()
 
 int InstallProgram(const std::string& fileOption, const std::string& portOption)
 {
-    std::string file = fileOption.empty() ? InstallFolder() + "/" + LibraryFileName : fileOption;
+    const std::string folder = InstallFolder();
+    std::string file = fileOption.empty() ? folder + "/" + LibraryFileName : fileOption;
     if (access(file.c_str(), F_OK) != 0) {
-        ShowError(fileOption.empty() ? std::string(LibraryFileName) + " not found" : file + " not found");
+        ShowError(fileOption.empty() ? std::string(LibraryFileName) + " not found in the install folder " + folder +
+                                           ": name the file, as in tessal install DIR/" + LibraryFileName
+                                     : file + " not found");
         return Failed;
     }
     CommandPort port;

@@ -16,7 +16,6 @@
 #include "records/TextFields.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 
@@ -139,14 +138,13 @@ void MainWindow::receiveFiles()
 
 void MainWindow::installCalculatorProgram()
 {
-    const QString library = installPath + QLatin1Char('/') + QLatin1String(LibraryFileName);
-    if (!QFileInfo::exists(library)) {
-        showErrorBox(this, QStringLiteral("Tessal48.hp not found"));
+    const QString library = findLibraryFile(this, installPath);
+    if (library.isEmpty())
         return;
-    }
     commandFoundPort_.clear();
     InstallDialog dialog(this);
     dialog.installPath = installPath;
+    dialog.libraryFile = library;
     if (!choosePortForTransfer(dialog.portDevice, dialog.portCandidates, dialog.passedOverPorts))
         return;
     dialogs().showModal(dialog);

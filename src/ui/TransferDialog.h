@@ -8,9 +8,11 @@
 
 #include "TransferPort.h"
 #include "link/CommPort.h"
+#include "link/ProgressEstimate.h"
 #include "link/Transfer.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <chrono>
 #include <memory>
@@ -47,6 +49,9 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     // Which port the calculator is looked for on, or answered on.
     QLabel* portLabel() const { return portLabel_; }
+    // Under the progress bar of a dialog whose progress counts lines:
+    // "line N of M" and the time left.
+    QLabel* lineProgressLabel() const { return lineProgressLabel_; }
 
     // A transfer is under way (Cancel is shown).
     bool isRunning() const;
@@ -58,7 +63,8 @@ public Q_SLOTS:
     void acknowledgeResult();
 
 protected:
-    TransferDialog(const QString& caption, QWidget* parent);
+    // `countsLines`: the transfer's progress is the document's lines.
+    TransferDialog(const QString& caption, bool countsLines, QWidget* parent);
 
     // The transfer for one show of the dialog, on `port`.
     virtual std::unique_ptr<TransferEngine> createTransfer(SerialLink& port) = 0;
@@ -81,6 +87,7 @@ private:
     void workerFinished();
     void setBusyCursor(bool busy);
 
+    const bool countsLines_;
     TransferPort port_{SearchPurpose::Transfer};
     std::unique_ptr<TransferEngine> transfer_;
     std::unique_ptr<TransferWorker> worker_;
@@ -89,6 +96,9 @@ private:
     QLabel* statusLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* portLabel_ = nullptr;
+    QLabel* lineProgressLabel_ = nullptr;
+    ProgressEstimate estimate_;
+    QElapsedTimer sinceStart_;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };

@@ -400,9 +400,13 @@ TEST(TransferCommands, InstallWithoutTheLibrarySaysSo)
     TempDir dir;
     PtyPair line;
     Tessal tessal(dir);
+    std::filesystem::create_directories(dir / "program");
+    std::filesystem::create_directories(tessal.Config() + "/Ambergate");
+    Keep(tessal.Config() + "/Ambergate/TessalTC.conf", {"[General]", "InstallPath=" + std::string(dir / "program")});
     Outcome run = tessal({"install", "--port", line.SlavePath()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "Tessal48.hp not found\n");
+    EXPECT_EQ(run.errors, "Tessal48.hp not found in the install folder " + std::string(dir / "program") +
+                              ": name the file, as in tessal install DIR/Tessal48.hp\n");
 }
 
 } // namespace
