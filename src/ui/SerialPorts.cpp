@@ -53,15 +53,6 @@ bool probeSerialDevice(const std::string& device)
     return opened;
 }
 
-std::vector<std::string> listOtherSerialDevices()
-{
-    std::vector<std::string> devices;
-    for (const PortInfo& info : ListSerialPorts())
-        if (!isComDevice(info.device))
-            devices.push_back(keptName(info));
-    return devices;
-}
-
 PortScanner systemPortScanner()
 {
     PortScanner scanner;
@@ -70,7 +61,6 @@ PortScanner systemPortScanner()
     scanner.describePort = [](const std::string& device) { return DescribePort(device); };
     scanner.explainFailure = [](const std::string& device) { return ExplainOpenFailure(device); };
     scanner.automaticCandidates = [] { return AutomaticCandidates(); };
-    scanner.listOtherDevices = listOtherSerialDevices;
     return scanner;
 }
 

@@ -29,18 +29,12 @@ struct PortScanner {
     // The ports an automatic search listens on, and those it passes over
     // (AutomaticCandidates).
     std::function<AutomaticPorts()> automaticCandidates;
-    // The serial devices besides COM1..COM4, for the menu as it was built
-    // before the descriptions (by-id names first).
-    std::function<std::vector<std::string>()> listOtherDevices;
 };
 
 // The probe, descriptions and candidates of this machine.
 PortScanner systemPortScanner();
 
 bool probeSerialDevice(const std::string& device);
-// The serial devices besides COM1..COM4 that the system lists, each by the
-// name its menu item keeps.
-std::vector<std::string> listOtherSerialDevices();
 
 // One port as the menu offers it.
 struct PortMenuItem {

@@ -59,7 +59,6 @@ struct FakePorts {
         scanner.describePort = [this](const std::string& device) { return describe(device); };
         scanner.explainFailure = [this](const std::string& device) { return describe(device); };
         scanner.automaticCandidates = [this] { return automatic; };
-        scanner.listOtherDevices = [this] { return others; };
         return scanner;
     }
 };
