@@ -24,13 +24,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -293,51 +289,26 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
 
 // Writes a received file under `name` in `dir`, or, when a file of that name
 // exists, under the first free name with a number before the extension
-// (JOB1-1.FLD, JOB1-2.FLD, ...). An existing file is never replaced: the
-// name is taken with an exclusive create. Gives the path written.
+// (JOB1-1.FLD, JOB1-2.FLD, ...). An existing file is never replaced, and the
+// name never holds part of the file (WriteNewFileAtomically). Gives the path
+// written.
 bool WriteNewFile(const std::string& dir, const std::string& name, const TextLines& lines, std::string& written,
                   std::string& error)
 {
     std::size_t point = name.rfind('.');
     std::string stem = point == std::string::npos ? name : name.substr(0, point);
     std::string extension = point == std::string::npos ? std::string() : name.substr(point);
-    std::string contents = JoinLines(lines);
+    const std::string contents = JoinLines(lines);
     for (int number = 0; number < 10000; ++number) {
         std::string candidate = number == 0 ? name : stem + "-" + std::to_string(number) + extension;
         std::string path = PathInFolder(dir, candidate);
-        int fd = CreateNewFile(path);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            error = std::strerror(errno);
+        bool taken = false;
+        if (WriteNewFileAtomically(path, contents, taken, error)) {
+            written = path;
+            return true;
+        }
+        if (!taken)
             return false;
-        }
-        std::size_t done = 0;
-        bool ok = true;
-        while (done < contents.size()) {
-            ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (ok && !SyncFile(fd))
-            ok = false;
-        if (!ok)
-            error = std::strerror(errno);
-        if (close(fd) != 0 && ok) {
-            ok = false;
-            error = std::strerror(errno);
-        }
-        if (!ok) {
-            RemoveFile(path);
-            return false;
-        }
-        written = path;
-        return true;
     }
     error = "no free name";
     return false;

@@ -44,6 +44,10 @@ int CreateNewFile(const std::string& path);
 // removes it then as it is closed.
 int CreateUniqueFile(std::string& pattern);
 
+// The same for a new, empty folder of the user's (on POSIX only the user
+// may enter it); false with errno when none can be made.
+bool CreateUniqueFolder(std::string& pattern);
+
 // Gives the file open as `fd` the permissions `model` has, or, when there is
 // no such file, the user's defaults for a new file. Nothing to do on
 // Windows, whose files take the folder's.
@@ -61,6 +65,15 @@ bool RemoveFile(const std::string& path);
 // The same for a handler of a signal or a console event, with nothing to
 // give back: on POSIX it makes only the calls a signal handler may make.
 void RemoveFileNow(const char* path);
+
+// Removes the folder at `path` with the files in it (what a library wrote
+// there under names of its own), for a handler of a signal or a console
+// event as well as for ordinary code. On Linux it makes only calls a signal
+// handler may make: the folder is listed through its descriptor into a
+// buffer on the stack, without the C library's directory streams, which
+// allocate. A link is not followed: a link named `path`, or one in the
+// folder, is removed as a link. Elsewhere on POSIX only an empty folder goes.
+void RemoveFolderNow(const char* path);
 
 bool IsFolder(const std::string& path);
 bool FileExists(const std::string& path);
@@ -86,12 +99,14 @@ std::string FolderOf(const std::string& path);
 // The path of `name` in `folder`.
 std::string PathInFolder(const std::string& folder, const std::string& name);
 
-// Calls `visit` with the name of every regular file in `folder` whose name
-// begins with `prefix` and that has not been written to for `idleSeconds`,
-// and that, on POSIX, belongs to this user, on Windows no program holds open
-// (which a program on another machine sharing the folder may).
-void ForEachIdleFile(const std::string& folder, const std::string& prefix, std::time_t idleSeconds,
-                     const std::function<void(const std::string& name)>& visit);
+// Calls `visit` with the name of every regular file and every folder in
+// `folder` whose name begins with `prefix` and that has not been written to
+// for `idleSeconds`, nor has any file in it (a folder), and that, on POSIX,
+// belongs to this user, on Windows no program holds open, nor any file in it
+// (which a program on another machine sharing the folder may). `isFolder`
+// tells which it is. A link is neither.
+void ForEachIdleEntry(const std::string& folder, const std::string& prefix, std::time_t idleSeconds,
+                      const std::function<void(const std::string& name, bool isFolder)>& visit);
 
 // This process's number, and whether the process with number `pid` runs
 // (on this machine; one that cannot be looked at, another user's, counts as

@@ -61,6 +61,8 @@ int CreateNewFile(const std::string& path)
 
 int CreateUniqueFile(std::string& pattern) { return ::mkstemp(pattern.data()); }
 
+bool CreateUniqueFolder(std::string& pattern) { return ::mkdtemp(pattern.data()) != nullptr; }
+
 bool CopyPermissions(int fd, const std::string& model)
 {
     // Keep the permissions of the file being replaced; a new file gets the
@@ -80,6 +82,40 @@ bool MoveOver(const std::string& from, const std::string& to)
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 void RemoveFileNow(const char* path) { ::unlink(path); }
+
+void RemoveFolderNow(const char* path)
+{
+#if defined(__linux__)
+    const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0) {
+        alignas(alignof(struct dirent64)) char buffer[4096];
+        // Removing entries while the listing is read may carry others past
+        // the reading position: the folder is read again from its start
+        // until a reading removes nothing. A few readings are all a folder
+        // of one output's files takes.
+        for (int reading = 0; reading < 8; ++reading) {
+            bool removed = false;
+            ::lseek(dir, 0, SEEK_SET);
+            ssize_t n;
+            while ((n = ::getdents64(dir, buffer, sizeof buffer)) > 0) {
+                for (ssize_t at = 0; at < n;) {
+                    const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                    at += entry->d_reclen;
+                    const char* name = entry->d_name;
+                    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                        continue;
+                    if (::unlinkat(dir, name, 0) == 0 || ::unlinkat(dir, name, AT_REMOVEDIR) == 0)
+                        removed = true;
+                }
+            }
+            if (!removed)
+                break;
+        }
+        ::close(dir);
+    }
+#endif
+    ::rmdir(path);
+}
 
 bool IsFolder(const std::string& path)
 {
@@ -148,8 +184,45 @@ std::string FolderOf(const std::string& path)
 
 std::string PathInFolder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-void ForEachIdleFile(const std::string& folder, const std::string& prefix, std::time_t idleSeconds,
-                     const std::function<void(const std::string& name)>& visit)
+namespace {
+
+bool IdleSince(const struct stat& st, std::time_t now, std::time_t idleSeconds)
+{
+    return now - st.st_mtime >= idleSeconds;
+}
+
+// Whether nothing in the folder `name` of `parent` has been written to for
+// `idleSeconds` (a file being written there by a process that still runs
+// keeps it from being idle, whatever the folder's own time says).
+bool ContentsIdle(int parent, const char* name, std::time_t now, std::time_t idleSeconds)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool idle = true;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName == "." || entryName == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !IdleSince(st, now, idleSeconds)) {
+            idle = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return idle;
+}
+
+} // namespace
+
+void ForEachIdleEntry(const std::string& folder, const std::string& prefix, std::time_t idleSeconds,
+                      const std::function<void(const std::string& name, bool isFolder)>& visit)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -159,10 +232,14 @@ void ForEachIdleFile(const std::string& folder, const std::string& prefix, std::
         if (std::string_view(entry->d_name).substr(0, prefix.size()) != prefix)
             continue;
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-            || st.st_uid != ::getuid() || now - st.st_mtime < idleSeconds)
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || st.st_uid != ::getuid()
+            || !IdleSince(st, now, idleSeconds))
             continue;
-        visit(entry->d_name);
+        const bool isFolder = S_ISDIR(st.st_mode);
+        if (isFolder && !ContentsIdle(::dirfd(dir), entry->d_name, now, idleSeconds))
+            continue;
+        visit(entry->d_name, isFolder);
     }
     ::closedir(dir);
 }

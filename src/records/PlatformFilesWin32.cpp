@@ -141,13 +141,21 @@ int CreateNewFile(const std::string& path)
     return OpenWide(path, _O_WRONLY | _O_CREAT | _O_EXCL);
 }
 
-int CreateUniqueFile(std::string& pattern)
+namespace {
+
+// Fills the last six characters of `pattern`, "XXXXXX", with random letters
+// and digits until `make` makes what the name names: its result, or `failed`
+// when `make` fails for another reason than a name taken (errno set), when
+// no name is free after many tries (EEXIST), or when `pattern` does not end
+// in six X's (EINVAL).
+template <typename Result, typename Make>
+Result WithUniqueName(std::string& pattern, Result failed, Make make)
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     constexpr std::size_t Random = 6;
     if (pattern.size() < Random || pattern.compare(pattern.size() - Random, Random, "XXXXXX") != 0) {
         errno = EINVAL;
-        return -1;
+        return failed;
     }
     std::random_device seed;
     std::minstd_rand pick(seed());
@@ -157,15 +165,30 @@ int CreateUniqueFile(std::string& pattern)
         std::wstring wide;
         if (!WidePath(pattern, wide)) {
             errno = EINVAL;
-            return -1;
+            return failed;
         }
+        bool taken = false;
+        Result made = make(wide, taken);
+        if (!taken)
+            return made;
+    }
+    errno = EEXIST;
+    return failed;
+}
+
+bool NameTaken() { return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS; }
+
+} // namespace
+
+int CreateUniqueFile(std::string& pattern)
+{
+    return WithUniqueName(pattern, -1, [](const std::wstring& wide, bool& taken) {
         // Shared for removal, so that a handler of Ctrl+C on another thread
         // can remove it while the writer still has it open.
         HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
-                continue;
+            taken = NameTaken();
             SetErrnoFromLastError();
             return -1;
         }
@@ -174,12 +197,20 @@ int CreateUniqueFile(std::string& pattern)
             CloseHandle(handle);
             DeleteFileW(wide.c_str());
             errno = EMFILE;
-            return -1;
         }
         return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    });
+}
+
+bool CreateUniqueFolder(std::string& pattern)
+{
+    return WithUniqueName(pattern, false, [](const std::wstring& wide, bool& taken) {
+        if (CreateDirectoryW(wide.c_str(), nullptr))
+            return true;
+        taken = NameTaken();
+        SetErrnoFromLastError();
+        return false;
+    });
 }
 
 bool CopyPermissions(int, const std::string&) { return true; }
@@ -234,6 +265,35 @@ void RemoveFileNow(const char* path)
     // The console's handlers run on a thread of their own: this may
     // allocate, unlike a signal handler.
     RemoveFile(path);
+}
+
+void RemoveFolderNow(const char* path)
+{
+    // On the console handler's thread, as RemoveFileNow. A link (a junction)
+    // is removed as a link, never followed.
+    std::wstring folder;
+    if (!WidePath(path, folder))
+        return;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAW found {};
+        HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                         nullptr, 0);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                const std::wstring entry = folder + L"\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveDirectoryW(entry.c_str());
+                else
+                    DeleteFileW(entry.c_str());
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+    }
+    RemoveDirectoryW(folder.c_str());
 }
 
 bool IsFolder(const std::string& path)
@@ -400,8 +460,57 @@ std::string PathInFolder(const std::string& folder, const std::string& name)
     return folder + "\\" + name;
 }
 
-void ForEachIdleFile(const std::string& folder, const std::string& prefix, std::time_t idleSeconds,
-                     const std::function<void(const std::string& name)>& visit)
+namespace {
+
+std::uint64_t Ticks(const FILETIME& t) { return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// Whether the file or folder found was last written `idle` (in 100 ns) or
+// more before `now`; written "in the future", by a clock since put back, it
+// is not idle.
+bool IdleSince(const WIN32_FIND_DATAW& found, std::uint64_t now, std::uint64_t idle)
+{
+    const std::uint64_t written = Ticks(found.ftLastWriteTime);
+    return written <= now && now - written >= idle;
+}
+
+// Whether no program holds the file open (a writer on another machine,
+// whose process this one cannot see): then it opens unshared.
+bool HeldByNoProgram(const std::wstring& path)
+{
+    HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (alone == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(alone);
+    return true;
+}
+
+// Whether every file in `folder` is idle and held by no program.
+bool ContentsIdle(const std::wstring& folder, std::uint64_t now, std::uint64_t idle)
+{
+    WIN32_FIND_DATAW found {};
+    HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    bool idleAll = true;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (!IdleSince(found, now, idle)
+            || (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !HeldByNoProgram(folder + L"\\" + name))) {
+            idleAll = false;
+            break;
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return idleAll;
+}
+
+} // namespace
+
+void ForEachIdleEntry(const std::string& folder, const std::string& prefix, std::time_t idleSeconds,
+                      const std::function<void(const std::string& name, bool isFolder)>& visit)
 {
     std::wstring pattern;
     if (!WidePath(PathInFolder(folder, prefix + "*"), pattern))
@@ -412,32 +521,24 @@ void ForEachIdleFile(const std::string& folder, const std::string& prefix, std::
         return;
     FILETIME nowTime {};
     GetSystemTimeAsFileTime(&nowTime);
-    auto ticks = [](const FILETIME& t) {
-        return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    const std::uint64_t now = ticks(nowTime);
+    const std::uint64_t now = Ticks(nowTime);
     const std::uint64_t idle = static_cast<std::uint64_t>(idleSeconds) * 10000000u; // in 100 ns
     do {
-        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
             continue;
-        // (Written "in the future", by a clock since put back, is not idle.)
-        const std::uint64_t written = ticks(found.ftLastWriteTime);
-        if (written > now || now - written < idle)
+        if (!IdleSince(found, now, idle))
             continue;
         const std::string name = Utf8FromWide(found.cFileName);
         // The pattern also matches a short 8.3 name; only the name itself counts.
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        // Held open by a program (a writer on another machine, whose
-        // process this one cannot see): not idle, whatever its time says.
         std::wstring path;
         if (!WidePath(PathInFolder(folder, name), path))
             continue;
-        HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (alone == INVALID_HANDLE_VALUE)
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (isFolder ? !ContentsIdle(path, now, idle) : !HeldByNoProgram(path))
             continue;
-        CloseHandle(alone);
-        visit(name);
+        visit(name, isFolder);
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }

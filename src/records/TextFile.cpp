@@ -158,7 +158,7 @@ constexpr const char* TemporaryPrefix = ".tessal-";
 // is left over from a write that was killed.
 constexpr std::time_t StaleAfterSeconds = 60;
 
-// The process that made a temporary named as MakeTemporary names it, 0 for
+// The process that made a temporary named as TemporaryPattern names it, 0 for
 // a name of the older form without one, -1 for a name that is not ours.
 long long TemporaryOwner(const std::string& name)
 {
@@ -180,21 +180,25 @@ long long TemporaryOwner(const std::string& name)
 
 // Removes from `folder` the temporaries of writes that were killed (a kill
 // that no handler sees leaves one behind, up to the size of a whole export):
-// regular files of this user named as ours, untouched for a minute, whose
-// process has ended.
+// regular files and folders of this user named as ours, untouched for a
+// minute (a folder with everything in it), whose process has ended.
 void RemoveStaleTemporaries(const std::string& folder)
 {
     const long long self = CurrentProcessId();
-    ForEachIdleFile(folder, TemporaryPrefix, StaleAfterSeconds, [&](const std::string& name) {
+    ForEachIdleEntry(folder, TemporaryPrefix, StaleAfterSeconds, [&](const std::string& name, bool isFolder) {
         const long long owner = TemporaryOwner(name);
         if (owner < 0 || owner == self || (owner > 0 && ProcessRuns(owner)))
             return;
-        RemoveFile(PathInFolder(folder, name));
+        if (isFolder)
+            RemoveFolderNow(PathInFolder(folder, name).c_str());
+        else
+            RemoveFile(PathInFolder(folder, name));
     });
 }
 
 // The name a new temporary in `folder` is made from, saying whose it is:
-// ".tessal-", the process, '-' and six characters CreateUniqueFile fills in.
+// ".tessal-", the process, '-' and six characters CreateUniqueFile (or
+// CreateUniqueFolder) fills in.
 std::string TemporaryPattern(const std::string& folder)
 {
     return PathInFolder(folder, TemporaryPrefix + std::to_string(CurrentProcessId()) + "-XXXXXX");
@@ -220,9 +224,14 @@ int MakeTemporary(const std::string& folder, std::string& path, std::string& err
 
 void RemoveTemporaryFiles()
 {
-    // Only calls a signal handler may make: atomic loads and unlink.
-    for (TemporaryFileEntry* at = liveTemporaries.load(); at; at = at->next.load())
-        RemoveFileNow(at->path);
+    // Only calls a signal handler may make: atomic loads, unlink and the
+    // folder removal made for handlers.
+    for (TemporaryFileEntry* at = liveTemporaries.load(); at; at = at->next.load()) {
+        if (at->folder)
+            RemoveFolderNow(at->path);
+        else
+            RemoveFileNow(at->path);
+    }
 }
 
 void RemoveTemporaryFilesFromThread()
@@ -657,6 +666,11 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     int fd = fd_;
     fd_ = -1;
+    // From the rename on, the reserved name holds the new file: a handler
+    // must no longer remove it. (A signal just before the rename leaves the
+    // empty file, never a part of one.)
+    if (reservation_)
+        UnregisterTemporary(*reservation_);
     const bool renamed = ::close(fd) == 0 && MoveOver(tempPath_, path_);
     if (!renamed) {
         error = std::strerror(errno);
@@ -664,6 +678,35 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     UnregisterTemporary(entry_);
     return renamed;
+}
+
+TemporaryFolder::~TemporaryFolder() { Remove(); }
+
+bool TemporaryFolder::Open(const std::string& folder, std::string& error)
+{
+    Remove();
+    RemoveStaleTemporaries(folder);
+    // Listed before it exists, as a writer's temporary is.
+    path_ = TemporaryPattern(folder);
+    entry_.path = path_.c_str();
+    entry_.folder = true;
+    RegisterTemporary(entry_);
+    if (!CreateUniqueFolder(path_)) {
+        error = std::strerror(errno);
+        UnregisterTemporary(entry_);
+        path_.clear();
+        return false;
+    }
+    return true;
+}
+
+void TemporaryFolder::Remove()
+{
+    if (path_.empty())
+        return;
+    RemoveFolderNow(path_.c_str());
+    UnregisterTemporary(entry_);
+    path_.clear();
 }
 
 bool CanCreateFilesIn(const std::string& folder, std::string& error)
@@ -696,4 +739,36 @@ bool WriteTextLines(const std::string& path, const TextLines& lines, std::string
         writer.Append("\r\n", 2);
     }
     return writer.Commit(error);
+}
+
+bool WriteNewFileAtomically(const std::string& path, std::string_view contents, bool& taken, std::string& error)
+{
+    taken = false;
+    const int reserved = CreateNewFile(path);
+    if (reserved < 0) {
+        taken = errno == EEXIST;
+        error = std::strerror(errno);
+        return false;
+    }
+    // Listed only once it is ours: listed before, a signal could have the
+    // handler remove a file of that name that was there already.
+    const std::string reservedPath = path;
+    TemporaryFileEntry reservation;
+    reservation.path = reservedPath.c_str();
+    RegisterTemporary(reservation);
+    ::close(reserved);
+    AtomicFileWriter writer;
+    writer.reservation_ = &reservation;
+    bool written = writer.Open(path, error);
+    if (written) {
+        writer.Append(contents.data(), contents.size());
+        written = writer.Commit(error);
+    }
+    if (!written) {
+        const int saved = errno;
+        RemoveFile(path);
+        errno = saved;
+    }
+    UnregisterTemporary(reservation);
+    return written;
 }

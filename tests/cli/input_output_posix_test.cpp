@@ -3,6 +3,7 @@
 // write leaves: the POSIX side (FIFOs, /dev/zero, symbolic links, limits on
 // memory, signals).
 #include "records/TextFile.h"
+#include "support/InterruptedRun.h"
 #include "support/RunTessal.h"
 
 #include "FileCommands.h"
@@ -13,9 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
 #include <string>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,10 +150,20 @@ TEST(OutputTargets, OnlyARegularFileIsReplacedAndALinkIsWrittenThrough)
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
 }
 
-// Ctrl+C or a kill while an output is written: the temporary must go too
-// (it can hold a whole export). The signal is sent the moment the temporary
-// appears; the least-squares export makes it before it converts the first
-// of many lines.
+// The first entry in `folder` whose name begins with ".tessal-", or "".
+std::string TemporaryIn(const std::string& folder)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        if (entry.path().filename().string().rfind(".tessal-", 0) == 0)
+            return entry.path().string();
+    return std::string();
+}
+
+// Ctrl+C, a kill or a closed terminal while an output is written: the
+// temporary must go too (it can hold a whole export). The least-squares
+// export makes it before it converts the first of many lines; the program
+// is interrupted once the temporary is there.
 TEST(Interrupted, AnInterruptedWriteLeavesNoTemporary)
 {
     TempFolder in;
@@ -164,41 +173,14 @@ TEST(Interrupted, AnInterruptedWriteLeavesNoTemporary)
         field += "FS,P" + std::to_string(i) + ",123.4530,250.125,90.0000,1.5\r\n";
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(in / "BIG.FLD", field, error)) << error;
-    for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, out.Path().c_str(), IN_CREATE), 0);
-        const std::string program = TESSAL_BINARY_DIR "/src/cli/tessal";
-        const std::string input = in / "BIG.FLD";
-        const std::string output = out / "OUT.LS3";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int devNull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devNull, 1);
-            ::dup2(devNull, 2);
-            ::execl(program.c_str(), program.c_str(), "lsa", "3d", input.c_str(), "-o", output.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_GT(pid, 0);
-        bool seen = false;
-        alignas(inotify_event) char buffer[4096];
-        pollfd ready{watch, POLLIN, 0};
-        while (!seen && ::poll(&ready, 1, 60000) == 1) {
-            const ssize_t n = ::read(watch, buffer, sizeof buffer);
-            for (ssize_t at = 0; n > 0 && at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                seen = seen || (event->len > 0 && std::string(event->name).rfind(".tessal-", 0) == 0);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        ::kill(pid, signalNumber);
-        ::close(watch);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(seen);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "ended by the signal, as before";
+        const InterruptedRunResult run = RunTessalAndSignal({"lsa", "3d", in / "BIG.FLD", "-o", out / "OUT.LS3"},
+                                                            signalNumber,
+                                                            [&] { return !TemporaryIn(out.Path()).empty(); });
+        ASSERT_TRUE(run.reached) << "the temporary appeared";
+        ASSERT_TRUE(run.stillRunning) << "the export was still running when the signal came";
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signalNumber) << "ended by the signal, as before";
         EXPECT_TRUE(std::filesystem::is_empty(out.Path())) << "nothing is left in the output folder";
     }
 }

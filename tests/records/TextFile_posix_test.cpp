@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -65,7 +66,9 @@ TEST_F(TextFileOnDisk, WritingReplacesOnlyRegularFilesAndWritesThroughLinks)
     EXPECT_EQ(EntriesInDir(), 7) << "no temporary is left behind";
 }
 
-TEST_F(TextFileOnDisk, TemporariesOfUnfinishedWritesCanBeRemovedAtOnce)
+extern "C" void RemoveTemporariesOnSignal(int) { RemoveTemporaryFiles(); }
+
+TEST_F(TextFileOnDisk, TemporariesOfUnfinishedWritesAreRemovedFromASignalHandler)
 {
     std::string error;
     AtomicFileWriter first;
@@ -74,10 +77,27 @@ TEST_F(TextFileOnDisk, TemporariesOfUnfinishedWritesCanBeRemovedAtOnce)
     ASSERT_TRUE(second.Open(Path("b.crd"), error)) << error;
     ASSERT_TRUE(WriteFileAtomically(Path("done.crd"), "kept", error)) << error;
     first.Append("unfinished");
-    EXPECT_EQ(EntriesInDir(), 3);
-    RemoveTemporaryFiles(); // as the handler of Ctrl+C does
-    EXPECT_EQ(EntriesInDir(), 1) << "both temporaries are gone, the finished file stays";
-    EXPECT_EQ(Contents(Path("done.crd")), "kept");
+    // A staging folder with what a library wrote in it, under names the
+    // program never chose; more than one reading of the folder takes.
+    TemporaryFolder staging;
+    ASSERT_TRUE(staging.Open(dir_, error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(staging.Path() + "/OUT.gpkg", "part of an export", error)) << error;
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(std::ofstream(staging.Path() + "/.companion-" + std::to_string(i)).good());
+    ASSERT_EQ(::mkdir((staging.Path() + "/empty").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(Path("done.crd").c_str(), (staging.Path() + "/link").c_str()), 0);
+    EXPECT_EQ(EntriesInDir(), 4);
+
+    // As the handler of Ctrl+C does, in a signal handler.
+    struct sigaction action {};
+    struct sigaction saved {};
+    action.sa_handler = RemoveTemporariesOnSignal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &saved), 0);
+    ::raise(SIGUSR1);
+    ::sigaction(SIGUSR1, &saved, nullptr);
+    EXPECT_EQ(EntriesInDir(), 1) << "the temporaries and the staging folder are gone, the finished file stays";
+    EXPECT_EQ(Contents(Path("done.crd")), "kept") << "a link in the staging folder is removed, not followed";
 }
 
 // Lowers the limit on the size of files this process may write, so that a
@@ -132,6 +152,27 @@ TEST_F(TextFileOnDisk, FailedStreamedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(error, std::strerror(EFBIG));
     EXPECT_EQ(Contents(Path("out.txt")), "the old export");
     EXPECT_EQ(EntriesInDir(), 1);
+}
+
+// A new file that cannot be written whole (a full disk) leaves neither its
+// name nor a temporary; a link is a name taken, never written through.
+TEST_F(TextFileOnDisk, ANewFileThatFailsLeavesNothing)
+{
+    std::string error;
+    bool taken = true;
+    {
+        FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(WriteNewFileAtomically(Path("JOB.FLD"), std::string(200000, 'x'), taken, error));
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(EntriesInDir(), 0) << "neither the name nor a temporary is left";
+
+    ASSERT_EQ(::symlink("elsewhere.FLD", Path("JOB.FLD").c_str()), 0);
+    EXPECT_FALSE(WriteNewFileAtomically(Path("JOB.FLD"), "received", taken, error));
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(EntriesInDir(), 1) << "the link's file is not made";
 }
 
 TEST_F(TextFileOnDisk, EveryReaderRefusesWhatIsNotARegularFileOfAtMostTheLimit)

@@ -1,6 +1,8 @@
 #include "records/TextFile.h"
 
+#include "records/FileNames.h"
 #include "records/PlatformFiles.h"
+#include "support/FileAge.h"
 #include "support/RunTessal.h"
 
 #include "TextFileOnDisk.h"
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -193,6 +196,42 @@ TEST_F(TextFileOnDisk, FailedWriteLeavesNoTemporaryAndSaysWhy)
     EXPECT_FALSE(error.empty());
 }
 
+// A received file goes under a name of its own: what is there already, of
+// any kind, is never replaced, and nothing but the new file is left.
+TEST_F(TextFileOnDisk, ANewFileNeverTakesTheNameOfAnother)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(Path("JOB.FLD"), "my own work", error)) << error;
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(Path("JOB.CRD"))));
+    const std::string contents = "Tessal 1.05\r\n" + std::string(300000, 'x') + "\r\n";
+    const struct {
+        std::string name;
+        bool written;
+        const char* why;
+    } rows[] = {
+        {"JOB-1.FLD", true, "a free name"},
+        {"JOB.FLD", false, "a file's name"},
+        {"JOB.CRD", false, "a folder's name"},
+        {"JOB-1.FLD", false, "the name just written"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        bool taken = false;
+        error.clear();
+        EXPECT_EQ(WriteNewFileAtomically(Path(row.name), contents, taken, error), row.written);
+        EXPECT_EQ(taken, !row.written);
+        EXPECT_EQ(error, row.written ? "" : std::strerror(EEXIST));
+    }
+    EXPECT_EQ(Contents(Path("JOB-1.FLD")), contents);
+    EXPECT_EQ(Contents(Path("JOB.FLD")), "my own work");
+    EXPECT_EQ(EntriesInDir(), 3) << "no temporary is left behind";
+
+    bool taken = true;
+    EXPECT_FALSE(WriteNewFileAtomically(Path("missing/JOB.FLD"), contents, taken, error));
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(error, std::strerror(ENOENT));
+}
+
 TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
 {
     // Pieces smaller than the writer's buffer, one that overflows it, one of
@@ -273,6 +312,40 @@ TEST_F(TextFileOnDisk, ReadingAMissingFileOrAFolderFailsWithTheReason)
 }
 
 
+// Windows' console handler runs on a thread of its own while the program
+// goes on: the staging folder goes with what is in it all the same.
+TEST_F(TextFileOnDisk, AStagingFolderIsNamedAsTheTemporariesAndGoesWithItsFiles)
+{
+    std::string error;
+    TemporaryFolder staging;
+    ASSERT_TRUE(staging.Open(dir_, error)) << error;
+    const std::string name = FileNamePart(staging.Path());
+    const std::string prefix = ".tessal-" + std::to_string(CurrentProcessId()) + "-";
+    EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(name.size(), prefix.size() + 6);
+    EXPECT_TRUE(IsFolder(staging.Path()));
+    for (const char* file : {"OUT.shp", "OUT.dbf", "OUT.prj"})
+        ASSERT_TRUE(WriteFileAtomically(staging.Path() + "/" + file, "part of an export", error)) << error;
+    RemoveTemporaryFilesFromThread();
+    EXPECT_EQ(EntriesInDir(), 0);
+
+    // Removed as the object goes, when nothing interrupted it.
+    {
+        TemporaryFolder another;
+        ASSERT_TRUE(another.Open(dir_, error)) << error;
+        ASSERT_TRUE(WriteFileAtomically(another.Path() + "/OUT.gpkg", "part of an export", error)) << error;
+        EXPECT_EQ(EntriesInDir(), 1);
+    }
+    EXPECT_EQ(EntriesInDir(), 0);
+    EXPECT_FALSE(staging.Open(Path("no-such-folder"), error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+    EXPECT_EQ(staging.Path(), "");
+}
+
+// Opening a writer, or a staging folder, removes from the folder it writes
+// in what killed writes left there: temporaries of this program's names
+// (files, and the folders exports are staged in, with whatever is in them)
+// that have been idle for a minute and whose process has ended.
 TEST_F(TextFileOnDisk, AWriteRemovesWhatAKilledWriteLeftInItsFolder)
 {
     // A process that has ended, its number not reused yet.
@@ -280,45 +353,69 @@ TEST_F(TextFileOnDisk, AWriteRemovesWhatAKilledWriteLeftInItsFolder)
     ASSERT_GT(dead, 0);
     const std::string deadTemp = ".tessal-" + std::to_string(dead) + "-";
     const std::string liveTemp = ".tessal-" + std::to_string(CurrentProcessId()) + "-";
+    enum class Kind { File, Folder, FolderOfFiles, FolderWithAFreshFile };
     struct Entry {
         std::string name;
-        bool folder;
+        Kind kind;
         bool old; // untouched for two minutes
         bool removed;
         const char* why;
     };
     const Entry entries[] = {
-        {deadTemp + "aB3xYz", false, true, true, "a killed write's temporary"},
-        {".tessal-Qw12eR", false, true, true, "the older form of the name"},
-        {deadTemp + "fresh1", false, false, false, "written to within the minute"},
-        {liveTemp + "mine01", false, true, false, "its process still runs"},
-        {".tessal-notes.txt", false, true, false, "not a name of ours"},
-        {deadTemp + "folder", true, true, false, "not a file"},
+        {deadTemp + "aB3xYz", Kind::File, true, true, "a killed write's temporary"},
+        {".tessal-Qw12eR", Kind::File, true, true, "the older form of the name"},
+        {deadTemp + "fresh1", Kind::File, false, false, "written to within the minute"},
+        {liveTemp + "mine01", Kind::File, true, false, "its process still runs"},
+        {".tessal-notes.txt", Kind::File, true, false, "not a name of ours"},
+        {deadTemp + "stage1", Kind::FolderOfFiles, true, true, "a killed export's staging folder, with its files"},
+        {deadTemp + "empty1", Kind::Folder, true, true, "an empty staging folder"},
+        {".tessal-Rt56yU", Kind::FolderOfFiles, true, true, "a staging folder of the older form"},
+        {deadTemp + "fresh2", Kind::FolderWithAFreshFile, true, false, "a file in it written within the minute"},
+        {deadTemp + "fresh3", Kind::Folder, false, false, "made within the minute"},
+        {liveTemp + "mine02", Kind::FolderOfFiles, true, false, "its process still runs"},
+        {".tessal-notes", Kind::FolderOfFiles, true, false, "a folder not named as ours"},
     };
     namespace fs = std::filesystem;
-    std::vector<bool> aged;
-    for (const Entry& e : entries) {
-        const fs::path path = fs::u8path(Path(e.name));
-        if (e.folder)
-            ASSERT_TRUE(fs::create_directory(path));
-        else
-            ASSERT_TRUE(std::ofstream(path).good());
-        // (Windows' C++ library cannot set a folder's time: that row is
-        // shown on Linux alone.)
-        std::error_code failed;
-        if (e.old)
-            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2), failed);
-        ASSERT_TRUE(!failed || e.folder) << e.name << ": " << failed.message();
-        aged.push_back(e.old && !failed);
-    }
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(Path("new.crd"), "data", error)) << error;
-    for (std::size_t i = 0; i < std::size(entries); ++i) {
-        const Entry& e = entries[i];
-        SCOPED_TRACE(e.why);
-        if (e.old && !aged[i])
-            continue;
-        EXPECT_EQ(!fs::exists(fs::u8path(Path(e.name))), e.removed);
+    const std::function<bool(const std::string&)> writers[] = {
+        [](const std::string& folder) {
+            std::string error;
+            return WriteFileAtomically(folder + "/new.crd", "data", error);
+        },
+        [](const std::string& folder) {
+            TemporaryFolder staging;
+            std::string error;
+            return staging.Open(folder, error);
+        },
+    };
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w == 0 ? "a write" : "a staging folder");
+        const std::string folder = Path(w == 0 ? "by-write" : "by-folder");
+        ASSERT_TRUE(fs::create_directory(fs::u8path(folder)));
+        for (const Entry& e : entries) {
+            const std::string path = folder + "/" + e.name;
+            if (e.kind == Kind::File) {
+                ASSERT_TRUE(std::ofstream(fs::u8path(path)).good());
+            } else {
+                ASSERT_TRUE(fs::create_directory(fs::u8path(path)));
+                for (const char* name : {"OUT.shp", "OUT.dbf"}) {
+                    if (e.kind == Kind::Folder)
+                        break;
+                    ASSERT_TRUE(std::ofstream(fs::u8path(path + "/" + name)) << "part of an export");
+                    const bool fresh = e.kind == Kind::FolderWithAFreshFile && name[4] == 'd';
+                    if (!fresh) {
+                        ASSERT_TRUE(MakeOlder(path + "/" + name, std::chrono::minutes(2)));
+                    }
+                }
+            }
+            if (e.old) {
+                ASSERT_TRUE(MakeOlder(path, std::chrono::minutes(2))) << e.name;
+            }
+        }
+        ASSERT_TRUE(writers[w](folder));
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(e.why);
+            EXPECT_EQ(!fs::exists(fs::u8path(folder + "/" + e.name)), e.removed);
+        }
     }
 }
 

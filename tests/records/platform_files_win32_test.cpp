@@ -3,6 +3,7 @@
 #include "records/PlatformFiles.h"
 #include "records/TextFile.h"
 
+#include "support/FileAge.h"
 #include "support/RunTessal.h"
 #include "support/TempFolder.h"
 #include "support/WindowsTestFiles.h"
@@ -179,20 +180,29 @@ TEST(WindowsFiles, ATemporaryThatAProgramHoldsOpenIsNeverTakenForStale)
     namespace fs = std::filesystem;
     const std::string held = folder.File(".tessal-" + std::to_string(dead) + "-held01");
     const std::string left = folder.File(".tessal-" + std::to_string(dead) + "-left01");
-    ASSERT_TRUE(std::ofstream(fs::u8path(held)).good());
-    ASSERT_TRUE(std::ofstream(fs::u8path(left)).good());
-    for (const std::string& path : {held, left})
-        fs::last_write_time(fs::u8path(path), fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    // A staging folder, in which a program still writes one of the files.
+    const std::string heldStage = folder.File(".tessal-" + std::to_string(dead) + "-held02");
+    const std::string heldInStage = heldStage + "\\OUT.gpkg";
+    ASSERT_TRUE(fs::create_directory(fs::u8path(heldStage)));
+    for (const std::string& path : {held, left, heldInStage})
+        ASSERT_TRUE(std::ofstream(fs::u8path(path)).good());
+    for (const std::string& path : {held, left, heldInStage, heldStage})
+        ASSERT_TRUE(MakeOlder(path, std::chrono::minutes(2))) << path;
     // Held as a writer holds its temporary: open to removal by others.
-    HANDLE holder = CreateFileW(fs::u8path(held).wstring().c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::vector<HANDLE> holders;
+    for (const std::string& path : {held, heldInStage}) {
+        holders.push_back(CreateFileW(fs::u8path(path).wstring().c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(holders.back(), INVALID_HANDLE_VALUE);
+    }
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(folder.File("NEW.CRD"), "data", error)) << error;
-    CloseHandle(holder);
+    for (HANDLE holder : holders)
+        CloseHandle(holder);
     // (A removal while it is open would take effect now, as it is closed.)
     EXPECT_TRUE(fs::exists(fs::u8path(held))) << "held open: kept";
+    EXPECT_TRUE(fs::exists(fs::u8path(heldInStage))) << "a file in it held open: the folder is kept";
     EXPECT_FALSE(fs::exists(fs::u8path(left))) << "left behind: removed";
 }
 

@@ -32,6 +32,18 @@ int TempFile()
 
 } // namespace
 
+std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& args,
+                                  std::vector<std::string>& storage)
+{
+    storage = {program};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options)
 {
     RunResult result;
@@ -52,12 +64,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     }
     if (outFd < 0 || errFd < 0 || (options.hasInput && inFd < 0))
         return result;
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> all;
+    const std::vector<char*> argv = ArgumentVector(program, args, all);
 
     pid_t pid = ::fork();
     if (pid == 0) {

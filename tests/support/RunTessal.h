@@ -42,6 +42,11 @@ inline RunOptions WithInput(std::string input, bool pipe = false)
 // RunProgramWin32.cpp, where ".exe" is added to the program's name).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options);
 
+// `program` and `args` as execv takes them: pointers into `storage`, ending
+// in a null pointer. POSIX only.
+std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& args,
+                                  std::vector<std::string>& storage);
+
 // The number of a process that has just ended, 0 when none could be made.
 // Its number is not given to a new process while this program runs (on
 // Windows its handle is kept for that; on Linux numbers come round again
