@@ -78,6 +78,22 @@ constexpr NameRule Rules[] = {
     {PointFieldRole::Longitude, Match::Whole, "lng"},
 };
 
+// Heights that are not the point's: of the instrument above the mark, of the
+// antenna or the target above the point. Read as elevations they would put
+// every point a metre or two above the ground.
+constexpr const char* SetupHeights[] = {"ant", "instr", "inst", "target", "prism", "rod", "pole", "mast", "hi", "hr"};
+
+bool IsSetupHeight(const std::string& name)
+{
+    if (name.find("height") == std::string::npos && name.find("ht") == std::string::npos)
+        return false;
+    for (const char* start : SetupHeights)
+        if (name.rfind(start, 0) == 0)
+            return true;
+    return name.find("antenna") != std::string::npos || name.find("instrument") != std::string::npos
+        || name.find("target") != std::string::npos;
+}
+
 std::string NormalName(std::string_view name)
 {
     std::string out;
@@ -108,6 +124,8 @@ bool Matches(const std::string& name, const NameRule& rule)
 PointFieldName ClassifyPointFieldName(std::string_view name)
 {
     const std::string normal = NormalName(name);
+    if (IsSetupHeight(normal))
+        return {};
     int rank = 0;
     for (const NameRule& rule : Rules) {
         if (Matches(normal, rule))

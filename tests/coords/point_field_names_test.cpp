@@ -24,6 +24,10 @@ TEST(PointFieldNames, TellWhatAColumnOrFieldHolds)
         {"code", Role::Description}, {"D", Role::Description},   {"Lat", Role::Latitude},
         {"Longitude", Role::Longitude}, {"Date", Role::None},    {"", Role::None},
         {"pointer", Role::None},   {"N_GNSS", Role::None},
+        // Heights of the instrument, antenna or target are not the point's elevation.
+        {"Ant_Height", Role::None}, {"Antenna Height", Role::None}, {"Instrument Height", Role::None},
+        {"Target Ht", Role::None}, {"Rod Height", Role::None},  {"HI", Role::None},
+        {"Ellipsoid Height", Role::Elevation}, {"Height", Role::Elevation},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
