@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -534,8 +535,11 @@ QWidget* CoordinateFormatDialog::buildPreview()
     pointTable_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     pointTable_->verticalHeader()->setDefaultSectionSize(pointTable_->fontMetrics().height() + 6);
     pointTable_->horizontalHeader()->setStretchLastSection(true);
+    // The description takes what is left, however little.
+    pointTable_->horizontalHeader()->setMinimumSectionSize(30);
+    pointTable_->horizontalHeader()->setDefaultSectionSize(60);
     const int digit = pointTable_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int columnWidths[] = {6, 12, 16, 16, 11};
+    const int columnWidths[] = {4, 9, 12, 12, 8};
     for (int i = 0; i < 5; ++i)
         pointTable_->setColumnWidth(i, digit * columnWidths[i] + 12);
     pointsLayout->addWidget(pointTable_);
@@ -648,10 +652,11 @@ int CoordinateFormatDialog::execute()
     setResult(QDialog::Rejected);
     // Room for the file and its points beside the controls; the lines of an
     // export need less.
-    if (mode_ == Mode::Import)
-        resize(std::max(width(), 1120), std::max(height(), 760));
-    else
-        resize(std::max(width(), 1000), std::max(height(), std::min(760, sizeHint().height() + 20)));
+    QSize wanted = mode_ == Mode::Import ? QSize(1120, 760) : QSize(1000, std::min(760, sizeHint().height() + 20));
+    wanted = wanted.expandedTo(size());
+    if (const QScreen* shown = screen())
+        wanted = wanted.boundedTo(shown->availableGeometry().size() - QSize(40, 60));
+    resize(wanted.expandedTo(minimumSizeHint()));
     return dialogs().showModal(*this);
 }
 
@@ -818,9 +823,9 @@ void CoordinateFormatDialog::refreshImportPreview()
         text += QStringLiteral(" <span style=\"color:#a00000\">%1 cannot be read")
                     .arg(preview_.badLines == 1 ? QStringLiteral("1 line")
                                                 : QStringLiteral("%1 lines").arg(preview_.badLines));
-        text += keepGoing ? QStringLiteral(" and will be passed over")
-                          : QStringLiteral("; the import stops at line %1").arg(first.line);
-        text += QStringLiteral(" (line %1: %2).</span>").arg(first.line).arg(latin(first.reason).toHtmlEscaped());
+        text += keepGoing ? QStringLiteral(" and will be passed over; the first is line %1")
+                          : QStringLiteral(": the import stops at line %1");
+        text = text.arg(first.line) + QStringLiteral(" (%1).</span>").arg(latin(first.reason).toHtmlEscaped());
     }
     if (preview_.report.headerTo != 0) {
         const int to = preview_.report.headerTo;

@@ -216,12 +216,12 @@ DuplicatePointsDialog::DuplicatePointsDialog(const std::vector<RepeatedId>& ids,
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignTop);
     top->addWidget(icon);
-    messageLabel_ = new QLabel(QString::fromLatin1(DuplicatesHeading.data(), DuplicatesHeading.size()) +
-                                   QStringLiteral("\nThese point ids stand on more than one line. "
+    messageLabel_ = new QLabel(QStringLiteral("<b>") + latin(DuplicatesHeading) +
+                                   QStringLiteral("</b><br>These point ids stand on more than one line.<br>"
                                                   "Double-click a line to go to it."),
                                this);
     messageLabel_->setObjectName(QStringLiteral("messageLabel"));
-    messageLabel_->setWordWrap(true);
+    messageLabel_->setTextFormat(Qt::RichText);
     top->addWidget(messageLabel_, 1);
     layout->addLayout(top);
 
@@ -234,6 +234,8 @@ DuplicatePointsDialog::DuplicatePointsDialog(const std::vector<RepeatedId>& ids,
     lineTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lineTable_->setSelectionMode(QAbstractItemView::SingleSelection);
     lineTable_->setAlternatingRowColors(true);
+    lineTable_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lineTable_->verticalHeader()->setDefaultSectionSize(lineTable_->fontMetrics().height() + 6);
     int rows = 0;
     for (const RepeatedId& id : ids)
         rows += static_cast<int>(id.lines.size()) + (id.moreLines > 0 ? 1 : 0);
@@ -275,7 +277,7 @@ DuplicatePointsDialog::DuplicatePointsDialog(const std::vector<RepeatedId>& ids,
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(lineTable_, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { goToRow(r); });
     connect(lineTable_, &QTableWidget::cellActivated, this, [this](int r, int) { goToRow(r); });
-    resize(380, std::min(520, 160 + 26 * rows));
+    resize(400, std::min(520, 190 + (lineTable_->fontMetrics().height() + 6) * rows));
 }
 
 int DuplicatePointsDialog::lineOfRow(int row) const
@@ -320,7 +322,9 @@ SkippedLinesDialog::SkippedLinesDialog(const QString& file, const PointReadRepor
     lineList_->setPlainText(listText(report));
     layout->addWidget(lineList_, 1);
     if (report.headerTo != 0) {
-        auto* hint = new QLabel(latin(HeaderHintText(report.headerFrom, report.headerTo, HeaderHint::Dialog)), this);
+        QString text = latin(HeaderHintText(report.headerFrom, report.headerTo, HeaderHint::Dialog));
+        text[0] = text[0].toUpper();
+        auto* hint = new QLabel(text + QLatin1Char('.'), this);
         hint->setObjectName(QStringLiteral("hintLabel"));
         hint->setWordWrap(true);
         layout->addWidget(hint);
