@@ -167,7 +167,7 @@ void AddPortCommands(CLI::App& app, int& exitCode)
     CLI::App* ports = app.add_subcommand("ports", "List the serial ports, with their adapters and whether they are free");
     auto device = std::make_shared<std::string>();
     ports->add_option("DEVICE", *device,
-                      "Show only this device (a path, a /dev/serial/by-id name, a pseudo-terminal, COM1 to COM4)");
+                      "Show only this device (a path, a /dev/serial/by-id name, a pseudo-terminal, COM1 to COM256)");
     ports->footer("Exit status: 0 listed (with DEVICE: the device is free), 1 DEVICE is not free or not there, "
                   "2 usage error.");
     ports->callback([device, &exitCode]() { exitCode = ListPorts(*device); });
@@ -177,7 +177,7 @@ void AddPortCommands(CLI::App& app, int& exitCode)
     auto port = std::make_shared<std::string>();
     auto wait = std::make_shared<double>(CheckSearchSeconds);
     check->add_option("--port", *port,
-                      "Serial device path, COM1 to COM4, a list A,B,... or auto (default: every free serial port)");
+                      "Serial device path, COM1 to COM256, a list A,B,... or auto (default: every free serial port)");
     check->add_option("--wait", *wait, "Seconds to wait for the calculator")->check(CLI::PositiveNumber)->capture_default_str();
     check->footer("Opens the port(s), says what it found on each, and waits for the calculator's handshake "
                   "without answering it, so the calculator is left as it was. Ctrl+C stops the wait."

@@ -7,6 +7,7 @@
 #include "coords/CrdEngine.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTabWidget;
 class PlotView;
@@ -22,6 +23,7 @@ public:
     bool sendToCalculator(bool moreFiles) override;
     void undoEdit() override;
     bool save() override;
+    // The plot while it is shown, otherwise the text.
     void printDocument() override;
     // The text tab, in front of the plot.
     void showText() override;
@@ -52,10 +54,15 @@ public:
     QAction* reverseOrderAction() const { return reverseOrderAction_; }
     QAction* sortNaturallyAction() const { return sortNaturallyAction_; }
     QAction* plotAction() const { return plotAction_; }
+    QAction* savePlotAction() const { return savePlotAction_; }
+    QAction* printPlotAction() const { return printPlotAction_; }
 
-    // The text and the plot of its points, as two tabs.
+    // The text and the plot of its points, as two tabs; the plot's tab
+    // holds the plot above a line naming its keys and clicks.
     QTabWidget* tabs() const { return tabs_; }
+    QWidget* plotPage() const { return plotPage_; }
     PlotView* plotView() const { return plotView_; }
+    QLabel* plotHintLabel() const { return plotHintLabel_; }
 
 public Q_SLOTS:
     void showInverse();
@@ -67,6 +74,10 @@ public Q_SLOTS:
     void sortNaturally();
     // Shows the plot, or the text again.
     void showPlot(bool show);
+    // The plot as a PNG image or an SVG drawing, to a file chosen in the
+    // save dialog.
+    void savePlot();
+    void printPlot();
 
 private:
     void sortLines(SortKind kind);
@@ -80,6 +91,10 @@ private:
     QAction* reverseOrderAction_ = nullptr;
     QAction* sortNaturallyAction_ = nullptr;
     QAction* plotAction_ = nullptr;
+    QAction* savePlotAction_ = nullptr;
+    QAction* printPlotAction_ = nullptr;
     QTabWidget* tabs_ = nullptr;
+    QWidget* plotPage_ = nullptr;
     PlotView* plotView_ = nullptr;
+    QLabel* plotHintLabel_ = nullptr;
 };

@@ -1,12 +1,15 @@
 #include "InstallDialog.h"
 
 #include "DialogButtons.h"
+#include "Settings.h"
 #include "TransferWorker.h"
 #include "UiDialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -140,7 +143,8 @@ void InstallDialog::startUpload()
     else
         port_.SetDevice(portDevice);
     transfer_ = std::make_unique<InstallTransfer>(port_, *clock);
-    const QString library = installPath + QLatin1Char('/') + QLatin1String(LibraryFileName);
+    const QString library =
+        libraryFile.isEmpty() ? installPath + QLatin1Char('/') + QLatin1String(LibraryFileName) : libraryFile;
     if (!transfer_->Start(QFile::encodeName(library).toStdString())) {
         showErrorBox(this, QStringLiteral("File Error"));
         done(QDialog::Rejected);
@@ -207,4 +211,38 @@ void InstallDialog::setBusyCursor(bool busy)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+QString findLibraryFile(QWidget* parent, QString& installPath)
+{
+    const QString name = QLatin1String(LibraryFileName);
+    const QString expected = QDir(installPath).filePath(name);
+    if (QFileInfo::exists(expected))
+        return expected;
+    // A copy from a Windows disk may carry its name in capitals.
+    const QStringList found = QDir(installPath).entryList({name}, QDir::Files | QDir::Hidden);
+    if (!found.isEmpty())
+        return QDir(installPath).filePath(found.first());
+
+    const QString question = name + QStringLiteral(" was not found in the install folder ") +
+                             QDir::toNativeSeparators(installPath) +
+                             QStringLiteral(".\n\nChoose the file now? The folder you find it in becomes the "
+                                            "install folder.");
+    if (dialogs().message(parent, MessageKind::Warning, question, DialogButtons::YesNoCancel) != DialogAnswer::Yes)
+        return QString();
+    const QString start = QFileInfo(installPath).isDir() ? installPath : QDir::homePath();
+    const QString chosen = dialogs().openFileName(parent, QStringLiteral("Find ") + name, start,
+                                                  QStringLiteral("Tessal48 library (*.hp *.HP);;All files (*)"));
+    if (chosen.isEmpty())
+        return QString();
+    if (!QFileInfo(chosen).isFile()) {
+        showErrorBox(parent, QDir::toNativeSeparators(chosen) + QStringLiteral(" is not a file."));
+        return QString();
+    }
+    installPath = QFileInfo(chosen).absolutePath();
+    if (!writeInstallPath(installPath))
+        showWarningBox(parent, QStringLiteral("The install folder ") + QDir::toNativeSeparators(installPath) +
+                                   QStringLiteral(" could not be kept in the settings; it is used until the "
+                                                  "program ends."));
+    return QFileInfo(chosen).absoluteFilePath();
 }

@@ -26,6 +26,8 @@ public:
 
     // The folder that holds the library file.
     QString installPath;
+    // The library file to upload; empty: the one in installPath.
+    QString libraryFile;
     // The device the upload opens; empty when no port is chosen.
     std::string portDevice;
     // What the upload's 60 s and 10 s limits are measured against.
@@ -76,3 +78,9 @@ private:
     QPushButton* abortButton_ = nullptr;
     QPushButton* okButton_ = nullptr;
 };
+
+// The library file in `installPath` (its name in any case of letters).
+// When there is none, says where it looked and offers to choose the file;
+// the folder of a chosen file becomes `installPath` and is kept in the
+// settings as "InstallPath". Empty when there is no file to upload.
+QString findLibraryFile(QWidget* parent, QString& installPath);

@@ -213,7 +213,14 @@ void MainWindow::chooseWindowFont()
 
 void MainWindow::openHelp(const QString& baseName)
 {
-    const QString path = installPath + QLatin1Char('/') + baseName + QStringLiteral(".html");
+    // The help lies beside the calculator program in the install folder;
+    // when the user found the program somewhere else, the help is still in
+    // the program's own folder.
+    QString folder = installPath;
+    const QString file = QLatin1Char('/') + baseName + QStringLiteral(".html");
+    if (!QFileInfo::exists(folder + file) && QFileInfo::exists(defaultInstallPath() + file))
+        folder = defaultInstallPath();
+    const QString path = folder + file;
     if (!QFileInfo::exists(path)) {
         showErrorBox(this, QStringLiteral("The help file ") + QDir::toNativeSeparators(path) +
                                QStringLiteral(" was not found. Reinstalling the program puts it back."));
@@ -224,7 +231,7 @@ void MainWindow::openHelp(const QString& baseName)
     if (!helpWindow_) {
         QStringList documents;
         for (const char* name : {"Tessal", "Tutorial", "T48Keys"})
-            documents.append(installPath + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".html"));
+            documents.append(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".html"));
         helpWindow_ = new HelpWindow(documents, this);
     }
     helpWindow_->showDocument(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));

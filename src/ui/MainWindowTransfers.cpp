@@ -15,7 +15,6 @@
 #include "records/TextFields.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 
@@ -129,13 +128,12 @@ void MainWindow::receiveFiles()
 
 void MainWindow::installCalculatorProgram()
 {
-    const QString library = installPath + QLatin1Char('/') + QLatin1String(LibraryFileName);
-    if (!QFileInfo::exists(library)) {
-        showErrorBox(this, QStringLiteral("Tessal48.hp not found"));
+    const QString library = findLibraryFile(this, installPath);
+    if (library.isEmpty())
         return;
-    }
     InstallDialog dialog(this);
     dialog.installPath = installPath;
+    dialog.libraryFile = library;
     dialog.portDevice = selectedPortDevice();
     dialogs().showModal(dialog);
 }

@@ -55,3 +55,12 @@ bool writeMainSettings(const MainSettings& settings)
     store.sync();
     return store.status() == QSettings::NoError;
 }
+
+bool writeInstallPath(const QString& installPath)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
+                    QLatin1String(SettingsApplication));
+    store.setValue(QStringLiteral("InstallPath"), installPath);
+    store.sync();
+    return store.status() == QSettings::NoError;
+}

@@ -11,7 +11,7 @@ inline constexpr char SettingsOrganization[] = "Ambergate";
 inline constexpr char SettingsApplication[] = "TessalTC";
 
 struct MainSettings {
-    QString installPath;      // read only: written by the installation
+    QString installPath;      // written by the installation, or when the user finds the library file
     QString lastPath;
     quint16 portNumber = 0;   // 1..4 for COM1..COM4, 0 for none
     QString portDevice;       // a serial device chosen by its path; empty for COM1..COM4
@@ -28,3 +28,7 @@ void readMainSettings(MainSettings& settings);
 // Writes "ComPort", "ComDevice", "LastPath", the four font values and
 // "RecentFiles" (never "InstallPath"). False when the store could not be written.
 bool writeMainSettings(const MainSettings& settings);
+// Writes "InstallPath" alone: the folder in which the user found the
+// calculator program's library file. False when the store could not be
+// written.
+bool writeInstallPath(const QString& installPath);

@@ -14,7 +14,14 @@
 
 #include <algorithm>
 
-TransferDialog::TransferDialog(const QString& caption, QWidget* parent) : QDialog(parent)
+namespace {
+
+QString latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+TransferDialog::TransferDialog(const QString& caption, bool countsLines, QWidget* parent)
+    : QDialog(parent), countsLines_(countsLines)
 {
     setWindowTitle(caption);
     setModal(true);
@@ -30,6 +37,15 @@ TransferDialog::TransferDialog(const QString& caption, QWidget* parent) : QDialo
     progressBar_->setTextVisible(false);
     progressBar_->setRange(0, 1);
     progressBar_->setValue(0);
+
+    lineProgressLabel_ = new QLabel(this);
+    lineProgressLabel_->setObjectName(QStringLiteral("lineProgressLabel"));
+    lineProgressLabel_->setAlignment(Qt::AlignCenter);
+    lineProgressLabel_->setTextFormat(Qt::PlainText);
+    // Its line is kept while it is empty, so the dialog does not grow when
+    // the first line goes out.
+    lineProgressLabel_->setMinimumHeight(lineProgressLabel_->fontMetrics().height());
+    lineProgressLabel_->setVisible(countsLines);
 
     okButton_ = new QPushButton(QStringLiteral("OK"), this);
     okButton_->setObjectName(QStringLiteral("okButton"));
@@ -53,6 +69,7 @@ TransferDialog::TransferDialog(const QString& caption, QWidget* parent) : QDialo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(statusLabel_);
     layout->addWidget(progressBar_);
+    layout->addWidget(lineProgressLabel_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -88,9 +105,11 @@ void TransferDialog::startTransfer()
     transfer_ = createTransfer(port_);
 
     setBusyCursor(true);
+    estimate_ = ProgressEstimate();
+    sinceStart_.start();
+    lineProgressLabel_->clear();
     const TransferProgress start = transfer_->Progress();
-    showProgress(QString::fromLatin1(start.status.data(), static_cast<qsizetype>(start.status.size())), start.maximum,
-                 start.position);
+    showProgress(latin1(start.status), start.maximum, start.position);
     okButton_->hide();
     cancelButton_->setEnabled(true);
     cancelButton_->show();
@@ -105,6 +124,13 @@ void TransferDialog::startTransfer()
 void TransferDialog::showProgress(const QString& status, int maximum, int position)
 {
     showStatusAndProgress(statusLabel_, progressBar_, status, maximum, position);
+    if (!countsLines_)
+        return;
+    estimate_.Note(position, maximum, static_cast<double>(sinceStart_.elapsed()) / 1000.0);
+    // Nothing before the first line has gone out: the handshake and the
+    // negotiation have their own status texts.
+    if (position > 0 && maximum > 0)
+        lineProgressLabel_->setText(latin1(LineProgressText(position, maximum, estimate_.SecondsLeft())));
 }
 
 void TransferDialog::workerFinished()
@@ -114,8 +140,10 @@ void TransferDialog::workerFinished()
     TransferEngine& transfer = *transfer_;
     succeeded = transfer.Succeeded();
     const TransferProgress end = transfer.Progress();
-    showProgress(QString::fromLatin1(end.status.data(), static_cast<qsizetype>(end.status.size())), end.maximum,
-                 end.position);
+    showProgress(latin1(end.status), end.maximum, end.position);
+    // Where a failed send stopped; no time is left to tell.
+    if (!lineProgressLabel_->text().isEmpty())
+        lineProgressLabel_->setText(latin1(LineOfLinesText(end.position, end.maximum)));
     setBusyCursor(false);
     transferEnded(transfer);
 

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "link/CommPort.h"
+#include "link/ProgressEstimate.h"
 #include "link/Transfer.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <chrono>
 #include <memory>
@@ -34,6 +36,9 @@ public:
 
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
+    // Under the progress bar of a dialog whose progress counts lines:
+    // "line N of M" and the time left.
+    QLabel* lineProgressLabel() const { return lineProgressLabel_; }
 
     // A transfer is under way (Cancel is shown).
     bool isRunning() const;
@@ -45,7 +50,8 @@ public Q_SLOTS:
     void acknowledgeResult();
 
 protected:
-    TransferDialog(const QString& caption, QWidget* parent);
+    // `countsLines`: the transfer's progress is the document's lines.
+    TransferDialog(const QString& caption, bool countsLines, QWidget* parent);
 
     // The transfer for one show of the dialog, on `port`.
     virtual std::unique_ptr<TransferEngine> createTransfer(SerialLink& port) = 0;
@@ -65,6 +71,7 @@ private:
     void workerFinished();
     void setBusyCursor(bool busy);
 
+    const bool countsLines_;
     CommPort port_;
     std::unique_ptr<TransferEngine> transfer_;
     std::unique_ptr<TransferWorker> worker_;
@@ -72,6 +79,9 @@ private:
 
     QLabel* statusLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    QLabel* lineProgressLabel_ = nullptr;
+    ProgressEstimate estimate_;
+    QElapsedTimer sinceStart_;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };

@@ -1,12 +1,9 @@
 #include "cli/DesktopSettings.h"
 
 #include "records/TextFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -36,22 +33,20 @@ TEST(DesktopSettings, ValuesAreUnquotedAsQtWritesThem)
 
 TEST(DesktopSettings, OnlyTheGeneralSectionIsRead)
 {
-    char dir[] = "/tmp/tessal-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/TessalTC.conf";
+    TempFolder dir("tessal-settings");
+    ASSERT_TRUE(dir.Ok());
+    const std::string path = dir.File("TessalTC.conf");
     std::string error;
     ASSERT_TRUE(WriteTextLines(path,
                                {"[General]", "ComDevice=/dev/ttyACM0", "ComPort=2", "", "[Other]", "ComPort=4",
                                 "[General]", "InstallPath = /opt/x "},
                                error))
         << error;
-    const auto values = ReadDesktopSettings(path);
+    const auto values = ReadSettingsFile(path);
     EXPECT_EQ(values.at("ComDevice"), "/dev/ttyACM0");
     EXPECT_EQ(values.at("ComPort"), "2");
     EXPECT_EQ(values.at("InstallPath"), "/opt/x");
-    EXPECT_TRUE(ReadDesktopSettings(std::string(dir) + "/missing.conf").empty());
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    EXPECT_TRUE(ReadSettingsFile(dir.File("missing.conf")).empty());
 }
 
 } // namespace

@@ -40,7 +40,8 @@ private Q_SLOTS:
         for (QAction* action : window->toolsMenu()->actions())
             if (!action->isSeparator())
                 captions.append(action->text());
-        QCOMPARE(captions, (QStringList{"&Inverse", "&Translation/Rotation...", "&Sort", "&Plot"}));
+        QCOMPARE(captions, (QStringList{"&Inverse", "&Translation/Rotation...", "&Sort", "&Plot", "Save Plot &As...",
+                                        "Print Pl&ot..."}));
         QStringList sorts;
         for (QAction* action : window->sortMenu()->actions())
             sorts.append(action->text());
