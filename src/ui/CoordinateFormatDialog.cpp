@@ -828,11 +828,13 @@ void CoordinateFormatDialog::refreshImportPreview()
         text = text.arg(first.line) + QStringLiteral(" (%1).</span>").arg(latin(first.reason).toHtmlEscaped());
     }
     if (preview_.report.headerTo != 0) {
-        const int to = preview_.report.headerTo;
-        text += QStringLiteral(" Lines %1-%2 look like a header: <a href=\"skip:%2\">skip %2 header %3</a>.")
-                    .arg(preview_.report.headerFrom)
-                    .arg(to)
-                    .arg(to == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+        // The import's own hint, its advice a link that takes it.
+        const QString hint = capitalized(latin(
+            HeaderHintText(preview_.report.headerFrom, preview_.report.headerTo, HeaderHint::Dialog)));
+        const qsizetype advice = hint.indexOf(QLatin1String(": ")) + 2;
+        text += QLatin1Char(' ') + hint.left(advice).toHtmlEscaped() +
+                QStringLiteral("<a href=\"skip:%1\">").arg(preview_.report.headerTo) +
+                hint.mid(advice).toHtmlEscaped() + QStringLiteral("</a>.");
     }
     if (!preview_.duplicates.empty()) {
         std::vector<RepeatedId> ids;
