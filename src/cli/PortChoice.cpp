@@ -31,13 +31,17 @@ int ComPortNumber(const std::string& text)
     return number <= HighestComPort ? number : 0;
 }
 
-// The port chosen in the desktop program: a device path in "ComDevice", else
-// COMn in "ComPort"; empty when none. `origin` names where they are kept.
+// The port chosen in the desktop program: "auto" for its automatic port
+// ("ComAutomatic"), else a device path in "ComDevice", else COMn in
+// "ComPort"; empty when none. `origin` names where they are kept.
 std::string DesktopPort(std::string& origin)
 {
     const std::string location = DesktopSettingsLocation();
     const auto settings = ReadDesktopSettings(location);
     origin = DescribeSettingsLocation(location);
+    if (auto automatic = settings.find("ComAutomatic"); automatic != settings.end()
+        && UpCaseAscii(TrimBlanks(automatic->second)) == "TRUE")
+        return "auto";
     std::string choice;
     if (auto device = settings.find("ComDevice"); device != settings.end())
         choice = TrimBlanks(device->second);

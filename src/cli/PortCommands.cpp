@@ -63,18 +63,6 @@ int ListPorts(const std::string& name)
     return 0;
 }
 
-// What was found on opening a candidate.
-std::string OpenedText(const PortWatch& watch)
-{
-    if (!watch.opened)
-        return WatchDiagnosis(watch, SearchPurpose::Check);
-    std::string text = PortLabel(watch.info) + ": opened";
-    if (!watch.info.holders.empty())
-        text += "; " + HoldersText(watch.info.holders) + (watch.info.holders.size() == 1 ? " has" : " have")
-            + " it open too";
-    return text;
-}
-
 // The seconds left, redrawn in place on a terminal.
 class Countdown {
 public:
@@ -115,7 +103,7 @@ int CheckLink(const std::string& portOption, double waitSeconds)
     PortSearch search(choice.devices, SearchPurpose::Check, waitSeconds);
     search.Step();
     for (const auto& watch : search.Watches())
-        Print(OpenedText(watch));
+        Print(OpenedWatchText(watch));
     for (const auto& port : choice.passedOver)
         Print(PassedOverText(port));
     if (search.Done()) {
@@ -123,8 +111,7 @@ int CheckLink(const std::string& portOption, double waitSeconds)
         return Failed;
     }
 
-    Print("On the calculator, start Tessal48 and open its transfer screen (as to send or receive a file); for a "
-          "program upload start its XMODEM receive instead.");
+    Print(CheckInstructionsText);
     Print("Waiting up to " + std::to_string(search.SecondsLeft()) + " s for the calculator; nothing is sent to it.");
     {
         Countdown countdown;
