@@ -8,6 +8,7 @@
 
 #include "HelpWindow.h"
 #include "InstallDialog.h"
+#include "LineMessages.h"
 #include "ReceiveDialog.h"
 #include "SendDialog.h"
 #include "QtUserMessages.h"
@@ -67,10 +68,16 @@ public:
     bool pressEnter = false;
     QList<DialogRun> runs;
     QStringList stuck;
+    int duplicateLists = 0;
 
 private:
     int run(QDialog& dialog)
     {
+        // A window of repeated ids sends all the same, after the list of them.
+        if (qobject_cast<DuplicatePointsDialog*>(&dialog)) {
+            ++duplicateLists;
+            return QDialog::Accepted;
+        }
         DialogRun run;
         run.caption = dialog.windowTitle();
         auto* label = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
@@ -272,6 +279,7 @@ private Q_SLOTS:
         QCOMPARE(user->runs.value(0).status, QStringLiteral("Unsuccessful transfer!"));
         QVERIFY(user->runs.value(0).neededOk);
         QCOMPARE(shown, QStringLiteral("line 2 of 4"));
+        QCOMPARE(user->duplicateLists, 1);
         sim.finish(5000);
     }
 
