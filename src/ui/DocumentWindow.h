@@ -74,8 +74,8 @@ public:
     // start.
     void replaceLines(const TextLines& lines);
     // Replaces the text with the file's bytes and clears Modified. False with
-    // the reason in `error` when the file cannot be read; the text is then
-    // unchanged.
+    // the reason in `error` when the file cannot be read, is not a regular
+    // file or is larger than MaxInputBytes; the text is then unchanged.
     bool loadFromFile(const QString& path, QString& error);
 
     bool isModified() const;
