@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "QtUserMessages.h"
+#include "TemporaryCleanup.h"
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     Application app(commandLine.qtArgc(), commandLine.qtArgv());
     QApplication::setApplicationDisplayName(QStringLiteral("Tessal T&C"));
     QApplication::setApplicationVersion(QStringLiteral(TESSAL_VERSION_TEXT));
+    removeTemporariesWhenEnded();
 
     MainWindow mainForm;
     QtUserMessages messages(&mainForm);

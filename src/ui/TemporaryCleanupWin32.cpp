@@ -1,0 +1,16 @@
+#include "TemporaryCleanup.h"
+
+#include "records/TextFile.h"
+
+#include <QCoreApplication>
+
+void removeTemporariesWhenEnded()
+{
+    // A window program on Windows gets no console signals: the console
+    // handler of the command line never runs for it. The end of the session
+    // reaches it as a window message, on which Qt emits aboutToQuit before
+    // the system ends the process, so the temporaries go there. A process
+    // ended from outside (Task Manager, taskkill /F) runs nothing at all:
+    // what it leaves is removed by the next write into that folder.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { RemoveTemporaryFiles(); });
+}
