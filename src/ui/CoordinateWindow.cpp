@@ -77,13 +77,7 @@ void CoordinateWindow::undoEdit() { undoDocument(); }
 bool CoordinateWindow::save() { return saveDocument(); }
 void CoordinateWindow::printDocument() { printWholeDocument(); }
 
-bool CoordinateWindow::sendToCalculator(bool moreFiles)
-{
-    if (RebuildPointList(pointList, fileLines()) != 0)
-        return false;
-    pointList.Clear();
-    return sendCheckedDocument(moreFiles);
-}
+bool CoordinateWindow::sendToCalculator(bool moreFiles) { return sendCheckedDocument(moreFiles); }
 
 void CoordinateWindow::sortAlphabetically()
 {

@@ -5,7 +5,7 @@
 #include "LatinText.h"
 #include "LineEditor.h"
 #include "UiDialogs.h"
-#include "records/SurveyRecords.h"
+#include "link/SendTransfer.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -336,9 +336,16 @@ void DocumentWindow::printWholeDocument()
         showErrorBox(this, QStringLiteral("Printing ") + namePart(fileName) + QStringLiteral(" failed."));
 }
 
+bool DocumentWindow::checkForSend() const
+{
+    if (kind == DocumentKind::Text)
+        return false;
+    return CheckDocumentForSend(BytesFromEditorText(namePart(fileName)), fileLines());
+}
+
 bool DocumentWindow::sendCheckedDocument(bool moreFiles)
 {
-    if (!CheckDocument(namePart(fileName).toStdString(), fileLines()))
+    if (!checkForSend())
         return false;
     if (!sendDialogRunner) {
         showNotAvailable(this, QStringLiteral("Sending to the HP48"));
