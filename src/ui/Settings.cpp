@@ -55,3 +55,19 @@ bool writeMainSettings(const MainSettings& settings)
     store.sync();
     return store.status() == QSettings::NoError;
 }
+
+QString readLastCrs()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
+                    QLatin1String(SettingsApplication));
+    QString code;
+    readText(store, "LastCrs", code);
+    return code;
+}
+
+void writeLastCrs(const QString& code)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
+                    QLatin1String(SettingsApplication));
+    store.setValue(QStringLiteral("LastCrs"), code);
+}

@@ -28,3 +28,9 @@ void readMainSettings(MainSettings& settings);
 // Writes "ComPort", "ComDevice", "LastPath", the four font values and
 // "RecentFiles" (never "InstallPath"). False when the store could not be written.
 bool writeMainSettings(const MainSettings& settings);
+
+// The CRS last used by File > Import or Export > "CAD or GIS file..."
+// ("EPSG:26915"; empty for none), kept as "LastCrs" and offered again in
+// both. Written as soon as an import or export with it has succeeded.
+QString readLastCrs();
+void writeLastCrs(const QString& code);
