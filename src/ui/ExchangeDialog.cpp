@@ -170,11 +170,13 @@ QString ExchangeDialog::currentExtension() const
 bool ExchangeDialog::checkCrs(std::string& code)
 {
     code = crsBox_->code().toStdString();
+    crsUsed_ = QString::fromStdString(code);
     if (code.empty())
         return true;
     CrsInfo info;
     if (LookUpCrs(code, info) && CheckSurveyCrs(info)) {
         code = info.code;
+        crsUsed_ = QString::fromStdString(code);
         return true;
     }
     crsBox_->setFocus();
@@ -262,7 +264,7 @@ void ExchangeDialog::workFinished()
         return;
     }
     if (succeeded_) {
-        writeLastCrs(crsBox_->code());
+        writeLastCrs(crsUsed_);
         accept();
     } else if (cancelAsked_) {
         // Nothing was written and there is nothing to say.

@@ -105,6 +105,8 @@ private:
     QPushButton* cancelButton_ = nullptr;
 
     QThread* worker_ = nullptr;
+    // The CRS of the work, as PROJ spells its code ("EPSG:26915" for "epsg:26915").
+    QString crsUsed_;
     std::atomic<bool> cancelAsked_{false};
     bool succeeded_ = false;
     bool cancelled_ = false;

@@ -224,7 +224,7 @@ private Q_SLOTS:
     void theLastCrsIsOfferedAgain()
     {
         f->coordinateWindow(SiteLines);
-        exportTo(f->filePath("A.gpkg"), QStringLiteral("EPSG:26915"));
+        exportTo(f->filePath("A.gpkg"), QStringLiteral(" epsg:26915"));
         QCOMPARE(shown(), QStringList());
         QCOMPARE(storedSettings().value("LastCrs").toString(), QStringLiteral("EPSG:26915"));
         // In the next export and in the import, in this run and the next.
