@@ -1,6 +1,6 @@
 // The coordinate engine on a 1,000,000-point file in memory: reading the
-// lines into the point list, writing it in three layouts, the sorts and the
-// duplicate search. End-to-end runs through `tessal` are in bench/README.md.
+// lines into the point list (also with the newer reading options), writing it
+// in three layouts, the sorts and the duplicate search. End-to-end runs through `tessal` are in bench/README.md.
 #include "CrdSample.h"
 #include "coords/CrdCommands.h"
 #include "records/UserMessages.h"
@@ -111,6 +111,66 @@ void BM_SortClosest(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SortClosest)->Unit(benchmark::kMillisecond);
+
+void BM_SortNatural(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        CCrdEngine engine = Points();
+        state.ResumeTiming();
+        engine.SortNatural();
+        benchmark::DoNotOptimize(engine.points.data());
+    }
+}
+BENCHMARK(BM_SortNatural)->Unit(benchmark::kMillisecond);
+
+// The same points with a header line and semicolons, every id and description
+// quoted, read past the header with the newer options.
+void BM_ReadPointListNewOptions(benchmark::State& state)
+{
+    Silent silent;
+    SetUserMessages(&silent);
+    static const std::string file = [] {
+        std::string out = "Point;Northing;Easting;Elevation;Code\r\n";
+        const std::string& plain = File();
+        out.reserve(plain.size() * 11 / 10);
+        std::size_t start = 0;
+        while (start < plain.size()) {
+            std::size_t end = plain.find("\r\n", start);
+            std::string_view line(plain.data() + start, end - start);
+            std::size_t first = line.find(',');
+            std::size_t last = line.rfind(',');
+            out += '"';
+            out.append(line.substr(0, first));
+            out += '"';
+            for (char c : line.substr(first, last - first))
+                out += c == ',' ? ';' : c;
+            out += ";\"";
+            out.append(line.substr(last + 1));
+            out += "\"\r\n";
+            start = end + 2;
+        }
+        return out;
+    }();
+    CrdFileFormat layout;
+    layout.DataDelim = ";";
+    layout.StringDelim = "\"";
+    layout.OptionalQuotes = true;
+    PointReadOptions options;
+    options.skipLines = 1;
+    options.keepGoing = true;
+    for (auto _ : state) {
+        CCrdEngine engine;
+        engine.format = layout;
+        PointReadReport report;
+        benchmark::DoNotOptimize(ReadPointListFromText(engine, file, options, report));
+        if (engine.size() != 1000000 || !report.skipped.empty())
+            state.SkipWithError("the file was not read whole");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+    SetUserMessages(nullptr);
+}
+BENCHMARK(BM_ReadPointListNewOptions)->Unit(benchmark::kMillisecond);
 
 void BM_FindDuplicateIds(benchmark::State& state)
 {

@@ -31,10 +31,14 @@ public:
     }
     QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
     bool chooseFont(QWidget*, const QFont&, QFont&) override { return false; }
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
     bool askText(QWidget*, const QString&, const QString&, QString&) override { return false; }
+    bool askNumber(QWidget*, const QString&, const QString&, int&, int, int) override { return false; }
     int showModal(QDialog&) override { return 0; }
 };
 
@@ -61,10 +65,8 @@ GuiEnvironment& gui()
     return environment;
 }
 
-PortScanner noPorts()
-{
-    return PortScanner{[](const std::string&) { return false; }, [] { return std::vector<std::string>(); }};
-}
+// Nothing is listed, and nothing opens.
+PortScanner noPorts() { return PortScanner(); }
 
 // About 60 MB: ids, nine decimals, a tenth without elevation.
 const QString& millionLineFile()

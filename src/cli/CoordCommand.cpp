@@ -7,11 +7,13 @@
 #include "cli/LayoutOptions.h"
 #include "coords/Cogo.h"
 #include "coords/CrdCommands.h"
+#include "coords/CrdDetect.h"
 #include "records/TextFile.h"
 #include "records/UserMessages.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,20 +25,26 @@ constexpr int Failed = 1;
 constexpr int Unreadable = 2;
 
 // Reads `file` (standard input for "-") into the point list under `layout`:
-// Done, Failed after a bad line, or Unreadable. The file is read piece by
-// piece, never held whole.
+// Done, Failed after a bad line (with `options.keepGoing`, after listing the
+// lines not read), or Unreadable. The file is read piece by piece, never held
+// whole.
 int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine& engine,
-               PointLines* pointLines = nullptr)
+               PointLines* pointLines = nullptr, const PointReadOptions& options = PointReadOptions())
 {
     std::string error;
     ScopedCrdFormat scoped(engine, layout);
     TextLineReader reader;
-    int result = OpenInput(file, reader, error) ? RebuildPointListFromReader(engine, reader, error, pointLines) : -1;
+    PointReadReport report;
+    int result = OpenInput(file, reader, error)
+                     ? ReadPointListFromReader(engine, reader, options, report, error, pointLines)
+                     : -1;
     if (result < 0) {
         ShowError("cannot read the file: " + error);
         return Unreadable;
     }
-    return result == 0 ? Done : Failed;
+    if (options.keepGoing)
+        ShowSkippedLines(report, options.hint);
+    return result == 0 && report.skipped.empty() ? Done : Failed;
 }
 
 int WriteText(const std::string& text)
@@ -73,24 +81,86 @@ const char* const ExitFooter = "Exit status: 0 done, 1 a bad line, a bad entry o
 
 struct ConvertArgs {
     LayoutOptions layout;
+    TextImportOptions import;
+    TextExportOptions export_;
     ExchangeArgs exchange;
     std::string file;
     std::string outFile;
 };
 
+// The first lines of `file` (standard input for "-"), as many as a guess
+// looks at.
+bool ReadFirstLines(const std::string& file, TextLines& lines, std::string& error)
+{
+    TextLineReader reader;
+    if (!OpenInput(file, reader, error))
+        return false;
+    std::string_view line;
+    while (lines.size() < DetectSampleLines && reader.Next(line))
+        lines.emplace_back(line);
+    error = reader.Error();
+    return !reader.Failed();
+}
+
+// tessal import --detect: the options first, then the first points as the
+// import would write them, then the lines of the sample they do not read.
+int Detect(const std::string& file)
+{
+    FilePrefix prefix(file);
+    TextLines lines;
+    std::string error;
+    if (!ReadFirstLines(file, lines, error)) {
+        ShowError("cannot read the file: " + error);
+        return Unreadable;
+    }
+    const TextLineViews views(lines.begin(), lines.end());
+    const CrdLayoutGuess guess = DetectCrdLayout(views);
+    if (!guess.found) {
+        ShowError("no layout found that reads this file's lines: a point line needs a northing and an easting");
+        return Failed;
+    }
+    if (!guess.warning.empty())
+        ShowWarning(guess.warning);
+    CCrdEngine engine;
+    PointReadReport report;
+    ReadGuessedLines(engine, views, guess, report);
+    std::string text = LayoutOptionsText(guess.layout, guess.skipLines) + "\n";
+    constexpr std::size_t Preview = 10;
+    for (std::size_t i = 0; i < engine.size() && i < Preview; ++i)
+        text += FormatPoint(engine.points[i], engine.format) + "\n";
+    for (const SkippedLine& skipped : report.skipped)
+        text += "line " + std::to_string(skipped.line) + ": " + skipped.reason + "\n";
+    return WriteText(text);
+}
+
 // Each command reads its file and works on the points with the file's name
 // on every message, then writes its output.
 int Import(const ConvertArgs& args)
 {
+    if (args.import.detect)
+        return Detect(args.file);
+    CrdFileFormat layout = MakeLayout(args.layout);
+    ApplyImportOptions(args.import, layout);
+    PointReadOptions options;
+    options.skipLines = args.import.skipLines;
+    options.keepGoing = args.import.keepGoing;
+    options.hint = HeaderHint::CommandLine;
     CCrdEngine engine;
+    int status;
     {
         FilePrefix prefix(args.file);
-        int status = UsesExchange(args.exchange) ? ImportExchange(args.exchange, args.file, engine)
-                                                 : LoadPoints(args.file, MakeLayout(args.layout), engine);
-        if (status != Done)
+        if (UsesExchange(args.exchange)) {
+            if (int exchanged = ImportExchange(args.exchange, args.file, engine); exchanged != Done)
+                return exchanged;
+            status = Done;
+        } else {
+            status = LoadPoints(args.file, layout, engine, nullptr, options);
+        }
+        // With --keep-going the lines that were read are written all the same.
+        if (status == Unreadable || (status == Failed && !args.import.keepGoing))
             return status;
     }
-    return WriteOutput(args.outFile, engine, engine.format);
+    return std::max(status, WriteOutput(args.outFile, engine, engine.format));
 }
 
 int Export(const ConvertArgs& args)
@@ -103,7 +173,9 @@ int Export(const ConvertArgs& args)
         if (UsesExchange(args.exchange))
             return ExportExchange(args.exchange, engine, args.outFile);
     }
-    return WriteOutput(args.outFile, engine, MakeLayout(args.layout));
+    CrdFileFormat layout = MakeLayout(args.layout);
+    ApplyExportOptions(args.export_, layout);
+    return WriteOutput(args.outFile, engine, layout);
 }
 
 struct SortArgs {
@@ -122,6 +194,8 @@ int Sort(const SortArgs& args)
             return status;
         if (args.mode == "alpha") {
             engine.SortAlphabetic();
+        } else if (args.mode == "natural") {
+            engine.SortNatural();
         } else if (args.mode == "reverse") {
             engine.Reverse();
         } else if (!SortClosestTo(engine, args.point)) {
@@ -212,12 +286,34 @@ void AddConvertCommand(CLI::App& app, int& exitCode, const char* name, const cha
 {
     CLI::App* command = app.add_subcommand(name, help);
     auto args = std::make_shared<ConvertArgs>();
+    const bool import = run == Import;
     AddLayoutOptions(*command, args->layout);
+    if (import)
+        AddImportOptions(*command, args->import);
+    else
+        AddExportOptions(*command, args->export_);
     command->add_option("FILE", args->file, fileHelp)->required();
     AddOutputOption(*command, args->outFile);
-    AddExchangeOptions(*command, args->exchange, run == Import);
-    command->footer(ExitFooter);
-    command->callback([args, run, &exitCode]() { exitCode = run(*args); });
+    AddExchangeOptions(*command, args->exchange, import);
+    command->footer(import ? "Exit status: 0 done, 1 a bad line (no output is written; with --keep-going the lines "
+                             "read are written and the others listed) or a write failure, 2 usage error or "
+                             "unreadable file."
+                           : ExitFooter);
+    command->callback([args, run, import, command, &exitCode]() {
+        if (import && args->import.detect) {
+            // The guess makes the layout: none may be given beside it.
+            for (const char* option : {"--order", "--type", "--delimiter", "--quote", "--quote-optional", "--null",
+                                       "--widths", "--prec", "--skip-lines", "--number-from", "--keep-going", "-o"})
+                if (command->count(option) > 0)
+                    throw CLI::ValidationError("--detect", std::string("finds the layout itself: drop ") + option);
+        } else {
+            CrdFileFormat layout = MakeLayout(args->layout);
+            if (import)
+                ApplyImportOptions(args->import, layout);
+            CheckLayoutOptions(args->layout, layout);
+        }
+        exitCode = run(*args);
+    });
 }
 
 } // namespace
@@ -230,11 +326,15 @@ void AddCoordCommands(CLI::App& app, int& exitCode)
                       "The coordinate file to export (- for standard input)", Export);
 
     {
-        CLI::App* command = app.add_subcommand("sort", "Sort the points of a .CRD file: alpha, reverse or closest");
+        CLI::App* command =
+            app.add_subcommand("sort", "Sort the points of a .CRD file: alpha, natural, reverse or closest");
         auto args = std::make_shared<SortArgs>();
-        command->add_option("MODE", args->mode, "alpha (by id), reverse, or closest (to --point)")
+        command
+            ->add_option("MODE", args->mode,
+                         "alpha (by id), natural (by id, numbers by value: 1, 2, 10, P2, P10), reverse, or closest "
+                         "(to --point)")
             ->required()
-            ->check(CLI::IsMember({"alpha", "reverse", "closest"}));
+            ->check(CLI::IsMember({"alpha", "natural", "reverse", "closest"}));
         command->add_option("FILE", args->file, StandardInputHelp)->required();
         command->add_option("--point", args->point, "The point to sort closest to (closest only)");
         AddOutputOption(*command, args->outFile);

@@ -2,6 +2,7 @@
 
 #include "coords/LargeBuffer.h"
 #include "coords/NumberText.h"
+#include "records/FileNames.h"
 #include "records/UserMessages.h"
 
 #include <algorithm>
@@ -115,21 +116,56 @@ private:
 
 constexpr int Unreadable = -1;
 
+// Lines that fail before the first line that reads look like a header only
+// when there are a few of them.
+constexpr int MostHeaderLines = 20;
+
+// "Duplicate points!", then each of the first ten repeated ids with its line
+// numbers (ten at most of those too).
+std::string DuplicatesMessage(const CCrdEngine& engine, const IdHashes& ids, const PointLines& lines)
+{
+    constexpr std::size_t Shown = 10;
+    std::vector<std::vector<std::uint32_t>> positions;
+    const std::size_t repeated = ids.FindDuplicatePositions(engine.points, Shown, positions);
+    if (repeated == 0)
+        return std::string();
+    auto more = [](std::size_t count) { return " and " + std::to_string(count) + " more"; };
+    std::string text = "Duplicate points!";
+    for (const auto& group : positions) {
+        text += "\n\r" + engine.points[group.front()].pointId + ": lines ";
+        for (std::size_t k = 0; k < group.size() && k < Shown; ++k)
+            text += (k > 0 ? ", " : "") + std::to_string(lines.LineOf(group[k]));
+        if (group.size() > Shown)
+            text += more(group.size() - Shown);
+    }
+    if (repeated > Shown)
+        text += "\n\r" + more(repeated - Shown).substr(1);
+    return text;
+}
+
 template <typename Source>
-int RebuildFrom(CCrdEngine& engine, Source& lines, PointLines* pointLines = nullptr)
+int ReadFrom(CCrdEngine& engine, Source& lines, const PointReadOptions& options, PointReadReport& report,
+             PointLines* linesOfPoints = nullptr)
 {
     engine.Clear();
-    if (pointLines)
-        pointLines->Clear();
+    report = PointReadReport();
     std::vector<SurveyPoint>& points = engine.points;
-    // The ids are taken for the duplicate check while each point is at hand.
+    // The ids are taken for the duplicate check while each point is at hand,
+    // and the line of each point for its message.
     IdHashes ids;
+    PointLines ownLines;
+    PointLines& pointLines = linesOfPoints ? *linesOfPoints : ownLines;
+    pointLines.Clear();
+    PointReason reason;
     std::string_view line;
+    const std::size_t skip = options.skipLines > 0 ? static_cast<std::size_t>(options.skipLines) : 0;
     int failed = 0;
-    for (std::size_t i = 0; lines.Next(line); ++i) {
-        if (line.empty()) {
-            if (pointLines)
-                pointLines->NoteEmptyLine(i + 1);
+    std::string failedReason;
+    int firstRead = 0; // the line of the first point
+    std::size_t i = 0;
+    for (; lines.Next(line); ++i) {
+        if (line.empty() || i < skip) {
+            pointLines.NotePassedLine();
             continue;
         }
         if (points.size() == points.capacity()) {
@@ -137,30 +173,60 @@ int RebuildFrom(CCrdEngine& engine, Source& lines, PointLines* pointLines = null
             AdviseLargeBuffer(points.data() + points.size(), (points.capacity() - points.size()) * sizeof(SurveyPoint));
             ids.Reserve(points.capacity());
         }
-        if (!engine.AddLine(line)) {
-            failed = static_cast<int>(i + 1);
-            break;
+        if (!engine.AddLine(line, reason)) {
+            if (!options.keepGoing) {
+                failed = static_cast<int>(i + 1);
+                failedReason = PointReasonText(reason, engine.format);
+                break;
+            }
+            report.skipped.push_back({static_cast<int>(i + 1), PointReasonText(reason, engine.format)});
+            pointLines.NotePassedLine();
+            continue;
         }
+        if (firstRead == 0)
+            firstRead = static_cast<int>(i + 1);
+        pointLines.NotePoint(points.size() - 1);
         ids.Add(points.back().pointId);
+    }
+    if (options.hint != HeaderHint::None) {
+        if (failed != 0 && points.empty()) {
+            // Read on a little for a line that reads.
+            SurveyPoint probe;
+            for (++i; static_cast<int>(i) < failed + MostHeaderLines && lines.Next(line); ++i) {
+                if (!line.empty() && ParsePoint(probe, line, engine.format)) {
+                    firstRead = static_cast<int>(i + 1);
+                    break;
+                }
+            }
+        }
+        const int firstBad = failed != 0 ? failed : report.skipped.empty() ? 0 : report.skipped.front().line;
+        if (firstBad != 0 && firstRead > firstBad && firstRead - 1 - static_cast<int>(skip) <= MostHeaderLines) {
+            report.headerFrom = firstBad;
+            report.headerTo = firstRead - 1;
+        }
     }
     if (failed != 0 || lines.Failed()) {
         engine.Clear();
         points.shrink_to_fit();
         if (lines.Failed() || !lines.Drain())
             return Unreadable;
-        ShowError("Error at line " + std::to_string(failed));
+        std::string message = BadLineMessage(failed, failedReason);
+        if (report.headerTo != 0)
+            message += "\n\r" + HeaderHintText(report.headerFrom, report.headerTo, options.hint);
+        ShowError(message);
         return failed;
     }
-    std::vector<std::string> duplicates;
-    if (ids.FindDuplicates(points, duplicates))
-        ShowWarning("Duplicate points!");
+    std::string duplicates = DuplicatesMessage(engine, ids, pointLines);
+    if (!duplicates.empty())
+        ShowWarning(duplicates);
     return 0;
 }
 
-std::string NamePart(const std::string& path)
+template <typename Source>
+int RebuildFrom(CCrdEngine& engine, Source& lines, PointLines* pointLines = nullptr)
 {
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    PointReadReport report;
+    return ReadFrom(engine, lines, PointReadOptions(), report, pointLines);
 }
 
 unsigned char FoldCase(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
@@ -196,13 +262,10 @@ bool IsExactEntry(const TextLines& ids, const std::string& text)
 
 std::size_t PointLines::LineOf(std::size_t pointIndex) const
 {
-    std::size_t line = pointIndex + 1;
-    for (std::size_t empty : emptyLines_) {
-        if (empty > line)
-            break;
-        ++line;
-    }
-    return line;
+    auto after = std::upper_bound(marks_.begin(), marks_.end(), pointIndex,
+                                  [](std::size_t p, const Mark& m) { return p < m.point; });
+    const std::size_t passed = after == marks_.begin() ? 0 : (after - 1)->passed;
+    return pointIndex + passed + 1;
 }
 
 int RebuildPointList(CCrdEngine& engine, const TextLines& lines, PointLines* pointLines)
@@ -225,18 +288,54 @@ int RebuildPointListFromText(CCrdEngine& engine, std::string_view text)
 
 int RebuildPointListFromFile(CCrdEngine& engine, const std::string& path, std::string& error)
 {
+    PointReadReport report;
+    return ReadPointListFromFile(engine, path, PointReadOptions(), report, error);
+}
+
+int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error, PointLines* pointLines)
+{
+    PointReadReport report;
+    return ReadPointListFromReader(engine, reader, PointReadOptions(), report, error, pointLines);
+}
+
+int ReadPointList(CCrdEngine& engine, const TextLines& lines, const PointReadOptions& options,
+                  PointReadReport& report)
+{
+    ListLines<TextLines> source(lines);
+    return ReadFrom(engine, source, options, report);
+}
+
+int ReadPointList(CCrdEngine& engine, const LineViews& lines, const PointReadOptions& options,
+                  PointReadReport& report)
+{
+    ListLines<LineViews> source(lines);
+    return ReadFrom(engine, source, options, report);
+}
+
+int ReadPointListFromText(CCrdEngine& engine, std::string_view text, const PointReadOptions& options,
+                          PointReadReport& report)
+{
+    TextLinesOf source(text);
+    return ReadFrom(engine, source, options, report);
+}
+
+int ReadPointListFromFile(CCrdEngine& engine, const std::string& path, const PointReadOptions& options,
+                          PointReadReport& report, std::string& error)
+{
+    report = PointReadReport();
     TextLineReader reader;
     if (!reader.Open(path, error)) {
         engine.Clear();
         return Unreadable;
     }
-    return RebuildPointListFromReader(engine, reader, error);
+    return ReadPointListFromReader(engine, reader, options, report, error);
 }
 
-int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::string& error, PointLines* pointLines)
+int ReadPointListFromReader(CCrdEngine& engine, TextLineReader& reader, const PointReadOptions& options,
+                            PointReadReport& report, std::string& error, PointLines* pointLines)
 {
     FileLines source(reader);
-    int result = RebuildFrom(engine, source, pointLines);
+    int result = ReadFrom(engine, source, options, report, pointLines);
     if (result == Unreadable)
         error = reader.Error();
     return result;
@@ -253,6 +352,36 @@ int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines)
         return static_cast<int>(line);
     }
     return 0;
+}
+
+std::string BadLineMessage(int line, const std::string& reason)
+{
+    std::string text = "Error at line " + std::to_string(line);
+    if (!reason.empty())
+        text += "\n\r" + reason;
+    return text;
+}
+
+std::string HeaderHintText(int from, int to, HeaderHint hint)
+{
+    const std::string lines = "lines " + std::to_string(from) + "-" + std::to_string(to) + " look like a header: ";
+    switch (hint) {
+    case HeaderHint::None:
+        break;
+    case HeaderHint::CommandLine:
+        return lines + "try --skip-lines " + std::to_string(to);
+    case HeaderHint::Dialog:
+        return lines + "skip " + std::to_string(to) + (to == 1 ? " header line" : " header lines");
+    }
+    return std::string();
+}
+
+void ShowSkippedLines(const PointReadReport& report, HeaderHint hint)
+{
+    for (const SkippedLine& skipped : report.skipped)
+        ShowError(BadLineMessage(skipped.line, skipped.reason));
+    if (!report.skipped.empty() && report.headerTo != 0 && hint != HeaderHint::None)
+        ShowWarning(HeaderHintText(report.headerFrom, report.headerTo, hint));
 }
 
 void PointsToLines(const CCrdEngine& engine, TextLines& lines) { PointsToLines(engine, engine.format, lines); }
@@ -275,13 +404,14 @@ std::string PointsToText(const CCrdEngine& engine, const CrdFileFormat& layout)
     const std::size_t sample = std::min<std::size_t>(engine.size(), 1000);
     for (std::size_t i = 0; i < sample; ++i)
         AppendPoint(text, engine.points[i * (engine.size() / sample)], layout);
-    std::size_t estimate = sample == 0 ? 0 : (text.size() + 2 * sample) * (engine.size() / sample + 1) / 16 * 17;
+    const std::size_t lineEnds = layout.LineEnd.size() * sample;
+    std::size_t estimate = sample == 0 ? 0 : (text.size() + lineEnds) * (engine.size() / sample + 1) / 16 * 17;
     text.clear();
     text.reserve(estimate + 4096);
     AdviseLargeBuffer(text.data(), text.capacity());
     for (const SurveyPoint& point : engine) {
         AppendPoint(text, point, layout);
-        text += "\r\n";
+        text += layout.LineEnd;
     }
     return text;
 }
@@ -293,8 +423,9 @@ void AppendPointsText(const CCrdEngine& engine, const CrdFileFormat& layout, Tex
     constexpr std::size_t Piece = std::size_t{1} << 18;
     std::vector<char> piece(Piece + 8192);
     std::size_t used = 0;
+    const bool crLf = layout.LineEnd == "\r\n";
     for (const SurveyPoint& point : engine) {
-        const std::size_t bound = PointLineBound(point, layout) + 2;
+        const std::size_t bound = PointLineBound(point, layout) + layout.LineEnd.size();
         if (piece.size() - used < bound) {
             out.Append(piece.data(), used);
             used = 0;
@@ -302,8 +433,12 @@ void AppendPointsText(const CCrdEngine& engine, const CrdFileFormat& layout, Tex
                 piece.resize(bound); // a line longer than a piece, in a piece of its own
         }
         char* end = WritePoint(piece.data() + used, point, layout);
-        *end++ = '\r';
-        *end++ = '\n';
+        if (crLf) {
+            *end++ = '\r';
+            *end++ = '\n';
+        } else {
+            end = std::copy(layout.LineEnd.begin(), layout.LineEnd.end(), end);
+        }
         used = static_cast<std::size_t>(end - piece.data());
         if (used >= Piece) {
             out.Append(piece.data(), used);
@@ -331,10 +466,11 @@ bool SortLines(CCrdEngine& engine, TextLines& lines, SortKind kind)
 {
     if (RebuildPointList(engine, lines) != 0)
         return false;
-    if (kind == SortKind::Alphabetic)
-        engine.SortAlphabetic();
-    else
-        engine.Reverse();
+    switch (kind) {
+    case SortKind::Alphabetic: engine.SortAlphabetic(); break;
+    case SortKind::Reverse: engine.Reverse(); break;
+    case SortKind::Natural: engine.SortNatural(); break;
+    }
     WritePointsBack(engine, lines);
     return true;
 }
@@ -352,10 +488,17 @@ bool SortClosestTo(CCrdEngine& engine, const std::string& id)
 
 int ImportLines(CCrdEngine& engine, const CrdFileFormat& layout, TextLines& lines)
 {
+    PointReadReport report;
+    return ImportLines(engine, layout, PointReadOptions(), lines, report);
+}
+
+int ImportLines(CCrdEngine& engine, const CrdFileFormat& layout, const PointReadOptions& options, TextLines& lines,
+                PointReadReport& report)
+{
     int failed;
     {
         ScopedCrdFormat scoped(engine, layout);
-        failed = RebuildPointList(engine, lines);
+        failed = ReadPointList(engine, lines, options, report);
     }
     if (failed == 0)
         PointsToLines(engine, lines);
@@ -369,14 +512,14 @@ void ExportLines(const CCrdEngine& engine, const CrdFileFormat& layout, TextLine
 
 std::string ExportFileName(const std::string& fileName)
 {
-    std::string name = NamePart(fileName);
+    std::string name = FileNamePart(fileName);
     std::size_t dot = name.find('.');
     return (dot == std::string::npos ? std::string() : name.substr(0, dot + 1)) + "TXT";
 }
 
 std::string ImportFileName(const std::string& chosenPath)
 {
-    std::string name = NamePart(chosenPath);
+    std::string name = FileNamePart(chosenPath);
     return name.substr(0, name.find('.')) + ".CRD";
 }
 

@@ -9,6 +9,7 @@
 #include "coords/CrdFileFormat.h"
 #include "records/TextFile.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,24 +18,44 @@
 // The lines of a text as views into it (SplitLineViews makes them).
 using LineViews = TextLineViews;
 
-// The line each point of a rebuilt list came from: a rebuild notes the empty
-// lines it passes over, so that a point's line can be named again.
+// The line each point of a list came from: a reading notes the lines it
+// passes over (empty, skipped as a header, or not read) and each point after
+// them, so that a point's line can be named again. Kept only where a point
+// stops following the line after the one before it.
 class PointLines {
 public:
-    void Clear() { emptyLines_.clear(); }
-    void NoteEmptyLine(std::size_t lineNumber) { emptyLines_.push_back(lineNumber); }
+    void Clear()
+    {
+        marks_.clear();
+        passed_ = 0;
+    }
+    // A line that gave no point, before the next point.
+    void NotePassedLine() { ++passed_; }
+    // The point at `pointIndex` (the next one in the list) follows the lines
+    // noted so far.
+    void NotePoint(std::size_t pointIndex)
+    {
+        if (marks_.empty() ? passed_ != 0 : marks_.back().passed != passed_)
+            marks_.push_back({pointIndex, passed_});
+    }
     // The 1-based number of the line of the point at `pointIndex`.
     std::size_t LineOf(std::size_t pointIndex) const;
 
 private:
-    std::vector<std::size_t> emptyLines_; // ascending
+    struct Mark {
+        std::size_t point;
+        std::size_t passed; // lines passed over before this point
+    };
+    std::vector<Mark> marks_;
+    std::size_t passed_ = 0;
 };
 
 // Clears the list and reads every non-empty line into it under the engine's
 // format (a line of blanks is not empty, and is read). Returns 0, or the
 // 1-based number of the first line that cannot be read, after showing
-// "Error at line N"; the list is then empty. Repeated ids only warn
-// "Duplicate points!"; the list keeps them all.
+// "Error at line N" and on the next line why; the list is then empty.
+// Repeated ids only warn "Duplicate points!", naming the first ten with the
+// line numbers of each; the list keeps them all.
 int RebuildPointList(CCrdEngine& engine, const TextLines& lines, PointLines* pointLines = nullptr);
 int RebuildPointList(CCrdEngine& engine, const LineViews& lines);
 // The same for the whole text of a file, split into lines as SplitLines does.
@@ -55,10 +76,62 @@ int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::
 // "inf" or "nan" is ever written.
 int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines);
 
+// How an import offers to skip lines that look like a header, when the first
+// lines fail and a later one reads: in the words of the command line or of
+// the import dialog.
+enum class HeaderHint : std::uint8_t { None, CommandLine, Dialog };
+
+// What a reading of lines does beyond its layout.
+struct PointReadOptions {
+    int skipLines = 0;      // the first lines, neither read nor counted as errors; numbers stay the file's own
+    bool keepGoing = false; // read every line that can be: bad ones are listed in the report, not shown
+    HeaderHint hint = HeaderHint::None;
+};
+
+struct SkippedLine {
+    int line = 0;        // 1-based, the file's own number
+    std::string reason;  // as PointReasonText gives it
+};
+
+struct PointReadReport {
+    std::vector<SkippedLine> skipped; // with keepGoing: every line not read, in file order
+    // Lines headerFrom..headerTo failed before the first line that reads:
+    // skipping headerTo lines would read the file. 0 when there are none.
+    int headerFrom = 0;
+    int headerTo = 0;
+};
+
+// As RebuildPointList and its kin, under `options`; `report` is filled in
+// anew. Without keepGoing a bad line stops the reading as there, its message
+// with the header hint on a third line where one applies. With keepGoing the
+// result is 0 (or -1 for a file that cannot be read), the points read are
+// kept, and nothing is shown about the bad lines (ShowSkippedLines does).
+int ReadPointList(CCrdEngine& engine, const TextLines& lines, const PointReadOptions& options,
+                  PointReadReport& report);
+int ReadPointList(CCrdEngine& engine, const LineViews& lines, const PointReadOptions& options,
+                  PointReadReport& report);
+int ReadPointListFromText(CCrdEngine& engine, std::string_view text, const PointReadOptions& options,
+                          PointReadReport& report);
+int ReadPointListFromFile(CCrdEngine& engine, const std::string& path, const PointReadOptions& options,
+                          PointReadReport& report, std::string& error);
+int ReadPointListFromReader(CCrdEngine& engine, TextLineReader& reader, const PointReadOptions& options,
+                            PointReadReport& report, std::string& error, PointLines* pointLines = nullptr);
+
+// "Error at line N" and, on the next line, why.
+std::string BadLineMessage(int line, const std::string& reason);
+// "lines 1-1 look like a header: try --skip-lines 1", or for the dialog
+// "lines 1-1 look like a header: skip 1 header line"; empty for None.
+std::string HeaderHintText(int from, int to, HeaderHint hint);
+// Shows each skipped line of `report` as an error (BadLineMessage), then the
+// header hint, if any, as a warning; nothing for a report without skipped
+// lines (a reading that stopped has shown its message).
+void ShowSkippedLines(const PointReadReport& report, HeaderHint hint);
+
 // One line per point, in list order, under the engine's format (or `layout`).
 void PointsToLines(const CCrdEngine& engine, TextLines& lines);
 void PointsToLines(const CCrdEngine& engine, const CrdFileFormat& layout, TextLines& lines);
-// The same lines as a file's text, carriage return and line feed after each.
+// The same lines as a file's text, the layout's LineEnd after each (carriage
+// return and line feed in the coordinate file's own form).
 std::string PointsToText(const CCrdEngine& engine);
 std::string PointsToText(const CCrdEngine& engine, const CrdFileFormat& layout);
 // The same text, handed to `out` piece by piece as it is made.
@@ -88,9 +161,9 @@ private:
     CrdFileFormat saved_;
 };
 
-enum class SortKind { Alphabetic, Reverse };
+enum class SortKind { Alphabetic, Reverse, Natural };
 
-// The Alphabetic and Reverse commands: rebuild, sort, write back. False
+// The Alphabetic, Reverse and Natural commands: rebuild, sort, write back. False
 // after a bad line was reported; `lines` are then unchanged.
 bool SortLines(CCrdEngine& engine, TextLines& lines, SortKind kind);
 
@@ -104,6 +177,10 @@ bool SortClosestTo(CCrdEngine& engine, const std::string& id);
 // own format. Returns 0 or the failing line number, as RebuildPointList; the
 // engine's format is the same afterwards in every case.
 int ImportLines(CCrdEngine& engine, const CrdFileFormat& layout, TextLines& lines);
+// The same under `options` (PointReadOptions); with keepGoing the lines are
+// replaced by the points that were read, and the report lists the others.
+int ImportLines(CCrdEngine& engine, const CrdFileFormat& layout, const PointReadOptions& options, TextLines& lines,
+                PointReadReport& report);
 
 // Export, after the window's lines were rebuilt: the points in `layout`.
 void ExportLines(const CCrdEngine& engine, const CrdFileFormat& layout, TextLines& out);

@@ -1,6 +1,7 @@
 #include "coords/CrdEngine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -98,16 +99,13 @@ void Prefetch(const void* address)
 #endif
 }
 
-// Puts the points into the order `keys` gives, in place: each cycle of the
-// permutation is followed once, so a large list is never held twice. The
-// walk jumps around memory; looking a few steps ahead along the cycle lets
-// the fetches of the points overlap instead of waiting for each in turn.
-void ApplyOrder(CCrdEngine::PointList& points, std::vector<IdKey>& keys)
+// Puts the points into the order `from` gives (point i becomes the one at
+// from[i]), in place: each cycle of the permutation is followed once, so a
+// large list is never held twice. The walk jumps around memory; looking a few
+// steps ahead along the cycle lets the fetches of the points overlap instead
+// of waiting for each in turn.
+void ApplyPermutation(CCrdEngine::PointList& points, std::vector<std::uint32_t>& from)
 {
-    std::vector<std::uint32_t> from(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        from[i] = keys[i].index;
-    std::vector<IdKey>().swap(keys);
     constexpr int Ahead = 8;
     for (std::size_t start = 0; start < from.size(); ++start) {
         if (from[start] == start)
@@ -136,17 +134,100 @@ void ApplyOrder(CCrdEngine::PointList& points, std::vector<IdKey>& keys)
     }
 }
 
+void ApplyOrder(CCrdEngine::PointList& points, std::vector<IdKey>& keys)
+{
+    std::vector<std::uint32_t> from(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        from[i] = keys[i].index;
+    std::vector<IdKey>().swap(keys);
+    ApplyPermutation(points, from);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The run of digits of `id` at `from`: its digits without leading zeros, and
+// where it ends.
+struct DigitRun {
+    std::string_view value;
+    std::size_t end;
+};
+
+DigitRun DigitRunAt(std::string_view id, std::size_t from)
+{
+    while (from < id.size() && id[from] == '0')
+        ++from;
+    std::size_t end = from;
+    while (end < id.size() && IsDigit(id[end]))
+        ++end;
+    return {id.substr(from, end - from), end};
+}
+
+} // namespace
+
+namespace {
+
+template <typename Read>
+bool AddRead(CCrdEngine& engine, Read&& read)
+{
+    // Read straight into the new last place, which a failure gives back.
+    CCrdEngine::PointList& points = engine.points;
+    points.emplace_back();
+    if (!read(points.back())) {
+        points.pop_back();
+        return false;
+    }
+    if (engine.format.NumberFrom) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, *engine.format.NumberFrom + (points.size() - 1)).ptr;
+        points.back().pointId.assign(digits, end);
+    }
+    return true;
+}
+
 } // namespace
 
 bool CCrdEngine::AddLine(std::string_view line)
 {
-    // Read straight into the new last place, which a failure gives back.
-    points.emplace_back();
-    if (!ParsePoint(points.back(), line, format)) {
-        points.pop_back();
-        return false;
+    return AddRead(*this, [&](SurveyPoint& point) { return ParsePoint(point, line, format); });
+}
+
+bool CCrdEngine::AddLine(std::string_view line, PointReason& reason)
+{
+    return AddRead(*this, [&](SurveyPoint& point) { return ReadPoint(point, line, format, reason); });
+}
+
+int CompareIdsNaturally(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = IsDigit(a[i]);
+        const bool digitB = IsDigit(b[j]);
+        if (digitA && digitB) {
+            const DigitRun runA = DigitRunAt(a, i);
+            const DigitRun runB = DigitRunAt(b, j);
+            // Without leading zeros, the longer run is the larger number.
+            if (runA.value.size() != runB.value.size())
+                return runA.value.size() < runB.value.size() ? -1 : 1;
+            const int c = runA.value.compare(runB.value);
+            if (c != 0)
+                return c < 0 ? -1 : 1;
+            i = runA.end;
+            j = runB.end;
+            continue;
+        }
+        const unsigned char byteA = digitA ? '0' : static_cast<unsigned char>(a[i]);
+        const unsigned char byteB = digitB ? '0' : static_cast<unsigned char>(b[j]);
+        if (byteA != byteB)
+            return byteA < byteB ? -1 : 1;
+        ++i;
+        ++j;
     }
-    return true;
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    // std::string_view compares its characters as unsigned bytes.
+    const int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 bool CCrdEngine::FindDuplicateIds(std::vector<std::string>& ids) const
@@ -160,12 +241,13 @@ bool CCrdEngine::FindDuplicateIds(std::vector<std::string>& ids) const
 
 void IdHashes::Add(std::string_view id) { hashes_.push_back(HashId(id)); }
 
-bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const
+std::vector<std::uint32_t> IdHashes::FirstRepeats(const CCrdEngine::PointList& points) const
 {
-    ids.clear();
+    // The first position of each id that occurs again.
+    std::vector<std::uint32_t> firsts;
     const std::size_t n = hashes_.size();
     if (n < 2)
-        return false;
+        return firsts;
     // Equal ids have equal hashes. The ids are first dealt into groups by
     // the top bits of their hash, a few hundred to a group and in list order
     // within each, each kept as the hash's low half and the position; each
@@ -191,8 +273,6 @@ bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<s
     }
     auto indexOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry); };
     auto tagOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); };
-    // The first position of each id that occurs again.
-    std::vector<std::uint32_t> firsts;
     constexpr std::uint32_t Empty = 0xFFFFFFFF;
     constexpr std::uint32_t Reported = 0x80000000; // on a table entry: its id is listed
     std::vector<std::uint32_t> table;
@@ -228,10 +308,47 @@ bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<s
         }
     }
     std::sort(firsts.begin(), firsts.end());
+    return firsts;
+}
+
+bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const
+{
+    ids.clear();
+    const std::vector<std::uint32_t> firsts = FirstRepeats(points);
     ids.reserve(firsts.size());
     for (std::uint32_t index : firsts)
         ids.push_back(points[index].pointId);
     return !ids.empty();
+}
+
+std::size_t IdHashes::FindDuplicatePositions(const CCrdEngine::PointList& points, std::size_t most,
+                                             std::vector<std::vector<std::uint32_t>>& positions) const
+{
+    positions.clear();
+    const std::vector<std::uint32_t> firsts = FirstRepeats(points);
+    const std::size_t shown = std::min(most, firsts.size());
+    positions.resize(shown);
+    if (shown == 0)
+        return firsts.size();
+    // One pass from the first of them: a table by the low bits of the hash
+    // lets most positions through with one look, the rest are tried against
+    // the few ids shown.
+    std::uint8_t maybe[256] = {};
+    for (std::size_t g = 0; g < shown; ++g)
+        maybe[hashes_[firsts[g]] & 255] = 1;
+    for (std::size_t i = firsts[0]; i < hashes_.size(); ++i) {
+        const std::uint64_t hash = hashes_[i];
+        if (!maybe[hash & 255])
+            continue;
+        for (std::size_t g = 0; g < shown; ++g) {
+            const std::uint32_t first = firsts[g];
+            if (i >= first && hash == hashes_[first] && points[i].pointId == points[first].pointId) {
+                positions[g].push_back(static_cast<std::uint32_t>(i));
+                break;
+            }
+        }
+    }
+    return firsts.size();
 }
 
 void CCrdEngine::SortAlphabetic()
@@ -240,6 +357,19 @@ void CCrdEngine::SortAlphabetic()
         return;
     std::vector<IdKey> keys = SortedIdKeys(points);
     ApplyOrder(points, keys);
+}
+
+void CCrdEngine::SortNatural()
+{
+    if (points.size() < 2)
+        return;
+    std::vector<std::uint32_t> from(points.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+        from[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(from.begin(), from.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return CompareIdsNaturally(points[a].pointId, points[b].pointId) < 0;
+    });
+    ApplyPermutation(points, from);
 }
 
 void CCrdEngine::Reverse() { std::reverse(points.begin(), points.end()); }

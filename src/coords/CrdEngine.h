@@ -24,8 +24,11 @@ public:
     void Clear() { points.clear(); }
 
     // Reads one line under `format` and appends its point. False leaves the
-    // list unchanged.
+    // list unchanged. A layout that numbers its points gives the new one the
+    // id format.NumberFrom + its position in the list.
     bool AddLine(std::string_view line);
+    // The same, saying why a line is not read (ReadPoint).
+    bool AddLine(std::string_view line, PointReason& reason);
 
     // Fills `ids` with every id that occurs more than once, each listed once,
     // in the order of its first occurrence; true when there is any.
@@ -35,6 +38,9 @@ public:
     // with equal ids keep their order.
     void SortAlphabetic();
     void Reverse();
+    // As a surveyor counts: runs of digits by their value (1, 2, 10, 100,
+    // P2, P10), the rest byte by byte; equal ids keep their order.
+    void SortNatural();
     // Ascending by horizontal distance from `from`'s position.
     void SortClosest(const SurveyPoint& from);
 
@@ -54,6 +60,13 @@ public:
     PointList points;
 };
 
+// Negative, zero or positive as `a` orders before, with or after `b` in the
+// natural order: the ids are compared piece by piece, a run of digits by its
+// value (leading zeros aside) and standing where '0' stands among other
+// bytes, any other byte as unsigned; ids equal so ("01" and "1") as bytes.
+// Zero only for equal ids.
+int CompareIdsNaturally(std::string_view a, std::string_view b);
+
 // The ids of a point list gathered as the list is read, so that the check
 // for repeated ids afterwards need not go through the points again. Each id
 // is kept as a hash, by position; ids with equal hashes are compared in full
@@ -66,7 +79,15 @@ public:
     void Add(std::string_view id);
     // As CCrdEngine::FindDuplicateIds, for the list whose ids were added.
     bool FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const;
+    // The positions of every point of each repeated id, for the first `most`
+    // such ids in the order of their first occurrence; returns how many ids
+    // are repeated in all.
+    std::size_t FindDuplicatePositions(const CCrdEngine::PointList& points, std::size_t most,
+                                       std::vector<std::vector<std::uint32_t>>& positions) const;
 
 private:
+    // The first position of each id that occurs again, in list order.
+    std::vector<std::uint32_t> FirstRepeats(const CCrdEngine::PointList& points) const;
+
     std::vector<std::uint64_t> hashes_;
 };

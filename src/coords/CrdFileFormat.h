@@ -8,12 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 // Letters of Order: P id, N northing, E easting, Z elevation, D description,
-// I an ignored field (delimited) or one ignored column (fixed width). Any
-// other letter reads nothing and writes an empty field.
+// I an ignored field (delimited) or one ignored column (fixed width), X one
+// whole field of a delimited line passed over, whatever it holds. Any other
+// letter reads nothing and writes an empty field (so does X).
 struct CrdFileFormat {
     std::string Order = "PNEZD";
     std::string StringDelim;    // any one of its characters opens and closes a quoted id or description
@@ -26,7 +28,57 @@ struct CrdFileFormat {
     std::int32_t Dwidth = 20;
     std::int32_t NEprec = 9;    // decimals written
     std::int32_t Zprec = 9;
+
+    // Not stored with the layout; their defaults are the program's own form.
+    // With a StringDelim: a field that does not begin with one is read as it
+    // stands, as in files that quote only some fields (ids, descriptions and
+    // numbers alike), and a doubled delimiter inside a quoted text is one, on
+    // reading and on writing. Without this, an id or description must be
+    // quoted, and nothing is doubled.
+    bool OptionalQuotes = false;
+    // Points take the ids NumberFrom, NumberFrom + 1, ... in the order they
+    // are read; only for an Order without P.
+    std::optional<std::uint64_t> NumberFrom;
+    // A delimited layout writes every decimal of the precision ("5000.000")
+    // instead of dropping the zeros that only pad.
+    bool KeepZeros = false;
+    // Written after each line of a file in this layout.
+    std::string LineEnd = "\r\n";
 };
+
+// Why `format` cannot serve for reading a file, or the empty text when it
+// can: an X in the fixed-width layout (it has no fields to pass over), or
+// numbered points with a P in the order.
+std::string LayoutProblem(const CrdFileFormat& format);
+
+// Why a line was not read: which field, what it held, what was expected.
+enum class PointFault : std::uint8_t {
+    None,
+    EmptyLine,      // the line is empty
+    BlankLine,      // the line holds only blanks
+    EmptyField,     // the field is there and holds nothing
+    MissingField,   // the line ends before the field
+    NotInOrder,     // the layout's order has no letter for the field
+    NotANumber,     // a northing, easting or elevation that is no number (nor the null text)
+    NoOpeningQuote, // an id or description without its opening text delimiter
+    NoClosingQuote, // ... or without its closing one
+};
+
+struct PointReason {
+    PointFault fault = PointFault::None;
+    char field = 0;            // the letter of the field: P, N, E, Z or D
+    std::string_view held;     // what the field held: a view into the line read
+    std::size_t fields = 0;    // MissingField, delimited: the fields the line has
+    std::size_t column = 0;    // fixed width: the 1-based column where the field starts
+    std::size_t width = 0;     // fixed width: the field's width
+    bool fixedWidth = false;
+};
+
+// The reason as the user reads it, on the line after "Error at line N":
+// "northing: "N_GNSS" is not a number", "no easting: the line has 2 fields",
+// "empty point id". A text quoted from the line is cut after 40 characters,
+// control characters shown as '?'. Valid while the line read is.
+std::string PointReasonText(const PointReason& reason, const CrdFileFormat& format);
 
 // Reads one line under `format`. False (the point reset) for an empty line, an
 // empty id, a northing or easting that is empty or not wholly a number, or an
@@ -34,9 +86,16 @@ struct CrdFileFormat {
 // ignored and missing ones stay empty. Widths outside 0..255 are taken as the
 // nearest end.
 bool ParsePoint(SurveyPoint& point, std::string_view line, const CrdFileFormat& format);
+// The same, saying why a line is not read; `reason` is left alone when it is.
+// With NumberFrom set and no P in the order the point is read without an id:
+// the list that takes it gives it its number (CCrdEngine::AddLine).
+bool ReadPoint(SurveyPoint& point, std::string_view line, const CrdFileFormat& format, PointReason& reason);
 
 // The line of `point` under `format`, without a line terminator. Nothing in
-// an id or description is escaped. Precisions are taken within 0..17 and
+// an id or description is escaped. A number is written as the shortest text
+// that reads back as the same number when that has no more decimals than the
+// precision (padded with zeros to it), and rounded to the precision otherwise:
+// 9102352.781 stays "9102352.781", not "9102352.780999999". Precisions are taken within 0..17 and
 // widths within 0..255, so an edited settings store cannot make absurd lines.
 std::string FormatPoint(const SurveyPoint& point, const CrdFileFormat& format);
 // The same, appended to `out`.

@@ -279,10 +279,6 @@ bool ReadNumberText(std::string_view text, double& value)
     return true;
 }
 
-int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 17 ? 17 : precision; }
-
-int ClampWidth(int width) { return width < 0 ? 0 : width > 255 ? 255 : width; }
-
 char* WriteFixed(char* out, double number, int precision)
 {
     precision = ClampPrecision(precision);
@@ -293,6 +289,59 @@ char* WriteFixed(char* out, double number, int precision)
     // 309 integer digits, a sign, a point and 17 decimals at most.
     auto result = std::to_chars(out, out + FixedTextMax, number, std::chars_format::fixed, precision);
     return result.ec == std::errc() ? result.ptr : out;
+}
+
+namespace {
+
+// Below 2^e the spacing of doubles is under 10^-precision, so a shortest text
+// with no more decimals than that is the rounded one already (both lie within
+// half a last decimal of the number). The smallest e with 2^(e-52) >=
+// 10^-precision, for precisions 0 to 17; all below 2^53.
+constexpr double ShortestFrom[] = {4503599627370496.0, 562949953421312.0, 70368744177664.0, 8796093022208.0,
+                                   549755813888.0,     68719476736.0,     8589934592.0,     536870912.0,
+                                   67108864.0,         8388608.0,         524288.0,         65536.0,
+                                   8192.0,             512.0,             64.0,             8.0,
+                                   0.5,                0.0625};
+
+char* WriteShortestFixed(char* out, double number, int precision)
+{
+    // NaN and the infinities print as WriteFixed prints them.
+    if (!std::isfinite(number))
+        return WriteFixed(out, number, precision);
+    char shortest[FixedTextMax];
+    auto result = std::to_chars(shortest, shortest + FixedTextMax, number, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return WriteFixed(out, number, precision);
+    const std::size_t length = static_cast<std::size_t>(result.ptr - shortest);
+    const char* point = static_cast<const char*>(std::memchr(shortest, '.', length));
+    const std::size_t decimals = point ? static_cast<std::size_t>(result.ptr - point - 1) : 0;
+    if (decimals > static_cast<std::size_t>(precision))
+        return WriteFixed(out, number, precision);
+    std::memcpy(out, shortest, length);
+    out += length;
+    if (precision > 0) {
+        if (!point)
+            *out++ = '.';
+        for (std::size_t i = decimals; i < static_cast<std::size_t>(precision); ++i)
+            *out++ = '0';
+    }
+    return out;
+}
+
+} // namespace
+
+char* WriteFixedShortest(char* out, double number, int precision)
+{
+    precision = ClampPrecision(precision);
+    // The usual case costs one comparison more than WriteFixed.
+    if (std::fabs(number) < ShortestFrom[precision]) { // false for NaN
+#if defined(__SIZEOF_INT128__)
+        return FixedDigits(out, number, precision);
+#else
+        return WriteFixed(out, number, precision);
+#endif
+    }
+    return WriteShortestFixed(out, number, precision);
 }
 
 void AppendFixed(std::string& out, double number, int precision, int width)

@@ -26,6 +26,14 @@ void AppendFixed(std::string& out, double number, int precision, int width = 0);
 constexpr std::size_t FixedTextMax = 340;
 char* WriteFixed(char* out, double number, int precision);
 
-// The same clamps, for the callers that need them before printing.
-int ClampPrecision(int precision);
-int ClampWidth(int width);
+// As WriteFixed, except where the shortest text that reads back as `number`
+// has at most `precision` decimals: then that text, padded with zeros to
+// `precision` decimals. The two differ only where the spacing of doubles
+// reaches the last decimal (at 9 decimals from 2^23 = 8388608 on), where
+// rounding the binary value shows its noise: 9102352.781 is stored as
+// 9102352.78099999949..., which WriteFixed gives as "9102352.780999999".
+char* WriteFixedShortest(char* out, double number, int precision);
+
+// The same clamps,// The same clamps, for the callers that need them before printing.
+inline int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 17 ? 17 : precision; }
+inline int ClampWidth(int width) { return width < 0 ? 0 : width > 255 ? 255 : width; }

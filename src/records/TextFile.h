@@ -133,6 +133,10 @@ struct TemporaryFileEntry {
 // a signal that ends the program (Ctrl+C, a kill): otherwise each would stay
 // behind. Safe in a signal handler; the writers are not to be used after.
 void RemoveTemporaryFiles();
+// The same for a handler that runs on a thread of its own while the program
+// goes on (Windows' console control handler): it holds the list's lock, so
+// that no writer changes the list meanwhile. Not for a signal handler.
+void RemoveTemporaryFilesFromThread();
 
 // Replaces a file with text written to it piece by piece: the pieces go to a
 // temporary file in the target's folder, and only Commit puts it in the
@@ -144,8 +148,9 @@ void RemoveTemporaryFiles();
 // The temporary is named ".tessal-" followed by the writing process's number,
 // a '-' and six random characters. Opening a writer also removes, from the
 // target's folder, temporaries of that form (or of the older ".tessal-XXXXXX")
-// that belong to this user, have not been written for a minute and whose
-// process has ended: what a killed write left behind.
+// that belong to this user (on Windows: that no program holds open), have not
+// been written for a minute and whose process has ended: what a killed write
+// left behind.
 class AtomicFileWriter final : public TextSink {
 public:
     using TextSink::Append;
@@ -162,11 +167,6 @@ public:
     // one. A symbolic link is written through: the file it points to is
     // replaced, and the link stays.
     bool Open(const std::string& path, std::string& error);
-    // Reads standard input instead (a pipe, a terminal or a file), up to
-    // `limit` bytes; more fail with InputTooLargeText. Standard input itself
-    // stays open.
-    bool OpenStandardInput(std::string& error, std::uint64_t limit = MaxInputBytes);
-
     // Ignored before a successful Open and after a failure.
     void Append(const char* data, std::size_t size) override;
 

@@ -4,13 +4,19 @@
 #include "PlotView.h"
 #include "LatinText.h"
 #include "LineEditor.h"
+#include "UiDialogs.h"
 #include "coords/CrdCommands.h"
 
 #include <QApplication>
 #include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPrinter>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -25,6 +31,30 @@ public:
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// A one-line hint that gives up its end, not the window's width, when the
+// window is narrow; its tooltip says it all in full.
+class HintLabel final : public QLabel {
+public:
+    HintLabel(const QString& text, const QString& help, QWidget* parent) : QLabel(parent), full_(text)
+    {
+        setToolTip(help);
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setContentsMargins(6, 2, 6, 2);
+        setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString full_;
 };
 
 } // namespace
@@ -50,12 +80,18 @@ CoordinateWindow::CoordinateWindow(QWidget* parent)
     item(toolsMenu_, plotAction_, "plotAction", QStringLiteral("&Plot"));
     plotAction_->setCheckable(true);
     plotAction_->setStatusTip(QStringLiteral("Show the points as a picture"));
+    item(toolsMenu_, savePlotAction_, "savePlotAction", QStringLiteral("Save Plot &As..."));
+    savePlotAction_->setStatusTip(QStringLiteral("Save the plot as a PNG image or an SVG drawing"));
+    item(toolsMenu_, printPlotAction_, "printPlotAction", QStringLiteral("Print Pl&ot..."));
+    printPlotAction_->setStatusTip(QStringLiteral("Print the plot as it is shown"));
     connect(inverseAction_, &QAction::triggered, this, &CoordinateWindow::showInverse);
     connect(transformAction_, &QAction::triggered, this, &CoordinateWindow::transformPoints);
     connect(sortAlphabeticallyAction_, &QAction::triggered, this, &CoordinateWindow::sortAlphabetically);
     connect(sortClosestToPointAction_, &QAction::triggered, this, &CoordinateWindow::sortClosestToPoint);
     connect(reverseOrderAction_, &QAction::triggered, this, &CoordinateWindow::reverseOrder);
     connect(plotAction_, &QAction::triggered, this, &CoordinateWindow::showPlot);
+    connect(savePlotAction_, &QAction::triggered, this, &CoordinateWindow::savePlot);
+    connect(printPlotAction_, &QAction::triggered, this, &CoordinateWindow::printPlot);
 
     // The editor moves into the first of two tabs; the plot is the second.
     QLayout* body = widget()->layout();
@@ -65,9 +101,25 @@ CoordinateWindow::CoordinateWindow(QWidget* parent)
     tabs_->setDocumentMode(true);
     delete body->replaceWidget(editor(), tabs_); // the editor's old layout item is ours to free
     tabs_->addTab(editor(), QStringLiteral("Text"));
-    plotView_ = new PlotView(tabs_);
-    tabs_->addTab(plotView_, QStringLiteral("Plot"));
+    plotPage_ = new QWidget(tabs_);
+    plotPage_->setObjectName(QStringLiteral("plotPage"));
+    auto* page = new QVBoxLayout(plotPage_);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    plotView_ = new PlotView(plotPage_);
+    plotHintLabel_ = new HintLabel(PlotView::controlsHint(), PlotView::controlsHelp(), plotPage_);
+    plotHintLabel_->setObjectName(QStringLiteral("plotHintLabel"));
+    page->addWidget(plotView_, 1);
+    page->addWidget(plotHintLabel_);
+    tabs_->addTab(plotPage_, QStringLiteral("Plot"));
     plotView_->follow(editor());
+    auto* showAll = new QAction(QStringLiteral("Show &All"), plotView_);
+    showAll->setObjectName(QStringLiteral("showAllAction"));
+    connect(showAll, &QAction::triggered, plotView_, &PlotView::showAll);
+    auto* separator = new QAction(plotView_);
+    separator->setSeparator(true);
+    plotView_->addActions({showAll, separator, savePlotAction_, printPlotAction_});
+    plotView_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { plotAction_->setChecked(index == 1); });
 }
 
@@ -75,7 +127,13 @@ bool CoordinateWindow::saveAs() { return saveDocumentAs(); }
 bool CoordinateWindow::querySave() { return querySaveDocument(); }
 void CoordinateWindow::undoEdit() { undoDocument(); }
 bool CoordinateWindow::save() { return saveDocument(); }
-void CoordinateWindow::printDocument() { printWholeDocument(); }
+void CoordinateWindow::printDocument()
+{
+    if (tabs_->currentWidget() == plotPage_)
+        printPlot();
+    else
+        printWholeDocument();
+}
 
 bool CoordinateWindow::sendToCalculator(bool moreFiles) { return sendCheckedDocument(moreFiles); }
 
@@ -134,3 +192,37 @@ void CoordinateWindow::sortClosestToPoint()
 void CoordinateWindow::showPlot(bool show) { tabs_->setCurrentIndex(show ? 1 : 0); }
 
 void CoordinateWindow::showText() { showPlot(false); }
+
+void CoordinateWindow::savePlot()
+{
+    showPlot(true);
+    const QString folder = hasFolder(fileName) ? QFileInfo(fileName).absolutePath() : initialDir;
+    const QString base = QFileInfo(namePart(fileName)).completeBaseName();
+    const QString preset = folder.isEmpty() ? base + QStringLiteral(".png")
+                                            : QDir(folder).filePath(base + QStringLiteral(".png"));
+    // A name typed without an extension is a PNG image; the dialog adds it
+    // before it asks about overwriting.
+    QString path = dialogs().saveFileName(this, QStringLiteral("Save Plot As"), preset,
+                                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), QStringLiteral("png"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".png");
+    QString error;
+    if (!plotView_->saveTo(path, error))
+        showErrorBox(this, QStringLiteral("The plot could not be saved to ") + QDir::toNativeSeparators(path) +
+                               QStringLiteral(": ") + error + QLatin1Char('.'));
+}
+
+void CoordinateWindow::printPlot()
+{
+    showPlot(true);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(namePart(fileName));
+    printer.setPageOrientation(plotView_->width() > plotView_->height() ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait);
+    if (!dialogs().choosePrinter(this, printer))
+        return;
+    if (!plotView_->print(printer) || printer.printerState() == QPrinter::Error)
+        showErrorBox(this, QStringLiteral("Printing the plot of ") + namePart(fileName) + QStringLiteral(" failed."));
+}

@@ -6,6 +6,7 @@
 #include "coords/CrdEngine.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTabWidget;
 class PlotView;
@@ -21,6 +22,7 @@ public:
     bool sendToCalculator(bool moreFiles) override;
     void undoEdit() override;
     bool save() override;
+    // The plot while it is shown, otherwise the text.
     void printDocument() override;
     // The text tab, in front of the plot.
     void showText() override;
@@ -45,10 +47,15 @@ public:
     QAction* sortClosestToPointAction() const { return sortClosestToPointAction_; }
     QAction* reverseOrderAction() const { return reverseOrderAction_; }
     QAction* plotAction() const { return plotAction_; }
+    QAction* savePlotAction() const { return savePlotAction_; }
+    QAction* printPlotAction() const { return printPlotAction_; }
 
-    // The text and the plot of its points, as two tabs.
+    // The text and the plot of its points, as two tabs; the plot's tab
+    // holds the plot above a line naming its keys and clicks.
     QTabWidget* tabs() const { return tabs_; }
+    QWidget* plotPage() const { return plotPage_; }
     PlotView* plotView() const { return plotView_; }
+    QLabel* plotHintLabel() const { return plotHintLabel_; }
 
 public Q_SLOTS:
     void showInverse();
@@ -58,6 +65,10 @@ public Q_SLOTS:
     void reverseOrder();
     // Shows the plot, or the text again.
     void showPlot(bool show);
+    // The plot as a PNG image or an SVG drawing, to a file chosen in the
+    // save dialog.
+    void savePlot();
+    void printPlot();
 
 private:
     QMenu* toolsMenu_ = nullptr;
@@ -68,6 +79,10 @@ private:
     QAction* sortClosestToPointAction_ = nullptr;
     QAction* reverseOrderAction_ = nullptr;
     QAction* plotAction_ = nullptr;
+    QAction* savePlotAction_ = nullptr;
+    QAction* printPlotAction_ = nullptr;
     QTabWidget* tabs_ = nullptr;
+    QWidget* plotPage_ = nullptr;
     PlotView* plotView_ = nullptr;
+    QLabel* plotHintLabel_ = nullptr;
 };

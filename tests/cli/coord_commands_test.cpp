@@ -1,17 +1,14 @@
 // End-to-end runs of `tessal import`, `export`, `sort`, `inverse` and
 // `transform` on small coordinate files.
+#include "records/PlatformFiles.h"
 #include "support/RunTessal.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -66,7 +63,7 @@ TEST(CoordCommands, ImportAndExport)
     RunRows({
         {{"import", "--type", "space", "crd_space.TXT"}, 0, "A,1,2,3,desc\r\nB,4,5,,\r\n", "", "space delimited"},
         {{"import", "crd_site.CRD"}, 0, SiteCrd, "", "the default layout rewrites, dropping empty lines"},
-        {{"import", "--type", "space", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 3\n", "bad third line"},
+        {{"import", "--type", "space", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 3\nno easting: the line has 2 fields\n", "bad third line"},
         {{"import", "--order", "PINEZD", "crd_site.CRD"}, 0,
          "STA1,2345.987654321,15432.123456789,0,PK NAIL\r\nIRS,234.873445675,6436.345634567,,PLS1234\r\n"
          "B,0.5,200,5,x\r\n",
@@ -83,9 +80,10 @@ TEST(CoordCommands, ImportAndExport)
          "'STA1' 12345.988 15432.123 0 'PK NAIL'\r\n'IRS' 5234.873 6436.346 NULL 'PLS1234'\r\n'B' 100.5 200 5 'x'\r\n",
          "", "space, quotes, null text"},
         {{"export", "--type", "fixed", "--order", "PN", "--widths", "3,8,0,0,0", "--prec", "1,0", "crd_dups.CRD"}, 0,
-         "P2      0.0\r\nP1      1.0\r\nP2      2.0\r\n", "crd_dups.CRD: Duplicate points!\n",
+         "P2      0.0\r\nP1      1.0\r\nP2      2.0\r\n", "crd_dups.CRD: Duplicate points!\nP2: lines 1, 3\n",
          "duplicates warn and go on; custom widths"},
-        {{"export", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\n", "not a coordinate file"},
+        {{"export", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\nno northing: the line has 1 field\n",
+         "not a coordinate file"},
         {{"export", "missing.CRD"}, 2, "", "missing.CRD: cannot read the file: No such file or directory\n",
          "missing file"},
     });
@@ -94,8 +92,8 @@ TEST(CoordCommands, ImportAndExport)
 TEST(CoordCommands, LayoutOptionsAreChecked)
 {
     const std::vector<std::vector<std::string>> usages = {
-        {"import", "--order", "PNX", "crd_site.CRD"},
-        {"import", "--type", "tab", "crd_site.CRD"},
+        {"import", "--order", "PNQ", "crd_site.CRD"},
+        {"import", "--type", "pipe", "crd_site.CRD"},
         {"import", "--quote", "back", "crd_site.CRD"},
         {"export", "--widths", "1,2,3", "crd_site.CRD"},
         {"export", "--widths", "1,2,3,4,100", "crd_site.CRD"},
@@ -108,6 +106,19 @@ TEST(CoordCommands, LayoutOptionsAreChecked)
         {"transform", "crd_cogo.CRD"},
         {"transform", "crd_cogo.CRD", "--base", "1", "--rotate", "10", "--azimuth", "5"},
         {"transform", "crd_cogo.CRD", "--base", "1", "--from", "2", "--to", "3"},
+        {"import", "--type", "fixed", "--order", "PXNE", "crd_site.CRD"},
+        {"import", "--number-from", "1", "crd_site.CRD"},
+        {"import", "--order", "NE", "--number-from", "-1", "crd_site.CRD"},
+        {"import", "--quote-optional", "crd_site.CRD"},
+        {"import", "--delimiter", "ab", "crd_site.CRD"},
+        {"import", "--delimiter", "'", "--quote", "single", "crd_site.CRD"},
+        {"import", "--skip-lines", "-2", "crd_site.CRD"},
+        {"import", "--detect", "--order", "PNE", "crd_site.CRD"},
+        {"import", "--detect", "crd_site.CRD", "-o", "x.CRD"},
+        {"import", "--keep-zeros", "crd_site.CRD"},
+        {"export", "--skip-lines", "1", "crd_site.CRD"},
+        {"export", "--keep-going", "crd_site.CRD"},
+        {"export", "--eol", "cr", "crd_site.CRD"},
     };
     for (const auto& args : usages) {
         std::string trace;
@@ -139,8 +150,9 @@ TEST(CoordCommands, Sorts)
         {{"sort", "closest", "--point", "irs", "crd_site.CRD"}, 1, "", "crd_site.CRD: Invalid Point ID\n",
          "the id must match exactly"},
         {{"sort", "alpha", "crd_dups.CRD"}, 0, "P1,1,1,,\r\nP2,0,0,,\r\nP2,2,2,,\r\n",
-         "crd_dups.CRD: Duplicate points!\n", "duplicates kept (equal ids keep their order here)"},
-        {{"sort", "reverse", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\n", "bad line"},
+         "crd_dups.CRD: Duplicate points!\nP2: lines 1, 3\n", "duplicates kept (equal ids keep their order here)"},
+        {{"sort", "reverse", "crd_bad3.TXT"}, 1, "", "crd_bad3.TXT: Error at line 1\nno northing: the line has 1 field\n",
+         "bad line"},
     });
 }
 
@@ -162,17 +174,16 @@ TEST(CoordCommands, Inverse)
 // part of the first id.
 TEST(CoordCommands, AByteOrderMarkIsNotPartOfTheFirstId)
 {
-    char folder[] = "/tmp/tessal-bom-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    WriteFile(std::string(folder) + "/BOM.CRD", "\xEF\xBB\xBF" "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n");
+    TempFolder temp("tessal-bom");
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = temp.Path();
+    WriteFile(folder + "/BOM.CRD", "\xEF\xBB\xBF" "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n");
     RunRows({
-        {{"inverse", std::string(folder) + "/BOM.CRD", "1", "2"}, 0,
+        {{"inverse", folder + "/BOM.CRD", "1", "2"}, 0,
          "Azimuth (d.mmss): 45.0000\nHoriz. Distance: 141.4214\nVert. Distance: -5.000\n", "", "inverse"},
-        {{"sort", "alpha", std::string(folder) + "/BOM.CRD"}, 0, "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n", "",
+        {{"sort", "alpha", folder + "/BOM.CRD"}, 0, "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n", "",
          "rewritten without it"},
     });
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(CoordCommands, Transform)
@@ -209,11 +220,12 @@ TEST(CoordCommands, Transform)
 // the program's own check then refuses.
 TEST(CoordCommands, AResultThatIsNotFiniteFailsWithItsLineAndWritesNothing)
 {
-    char folder[] = "/tmp/tessal-inf-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string far = std::string(folder) + "/FAR.CRD";
+    TempFolder temp("tessal-inf");
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = temp.Path();
+    const std::string far = folder + "/FAR.CRD";
     WriteFile(far, "1,0,0,0,BASE\r\n\r\n2,1e308,1e308,-1e308\r\n3,-1e308,-1e308,1e308\r\n");
-    const std::string out = std::string(folder) + "/OUT.CRD";
+    const std::string out = folder + "/OUT.CRD";
     RunRows({
         {{"transform", "crd_cogo.CRD", "--base", "1", "--scale", "1e308"}, 1, "",
          "crd_cogo.CRD: Error at line 2\nValue out of range!\n", "scaled beyond the range"},
@@ -226,22 +238,19 @@ TEST(CoordCommands, AResultThatIsNotFiniteFailsWithItsLineAndWritesNothing)
         {{"inverse", far, "1", "2"}, 1, "", far + ": Error at line 3\nValue out of range!\n",
          "a distance whose square is beyond the range"},
     });
-    struct stat st {};
-    EXPECT_NE(::stat(out.c_str(), &st), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    EXPECT_FALSE(FileExists(out));
 }
 
 TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
 {
-    char folder[] = "/tmp/tessal-crd-out-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string out = std::string(folder) + "/OUT.CRD";
+    TempFolder temp("tessal-crd-out");
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = temp.Path();
+    const std::string out = folder + "/OUT.CRD";
 
     RunResult bad = RunTessal({"import", "--type", "space", "crd_bad3.TXT", "-o", out});
     EXPECT_EQ(bad.exitCode, 1);
-    struct stat st {};
-    EXPECT_NE(::stat(out.c_str(), &st), 0) << "no file is created after a bad line";
+    EXPECT_FALSE(FileExists(out)) << "no file is created after a bad line";
 
     WriteFile(out, "OLD,1,2\r\n");
     bad = RunTessal({"sort", "alpha", "crd_bad3.TXT", "-o", out});
@@ -262,13 +271,146 @@ TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
     ASSERT_TRUE(ReadFile(out, contents));
     EXPECT_EQ(contents, "STA1,12346,15432.1,0,PK NAIL\r\nIRS,5234.9,6436.3,,PLS1234\r\nB,100.5,200,5,x\r\n");
 
-    const std::string nowhere = std::string(folder) + "/no/such/folder/X.CRD";
+    const std::string nowhere = folder + "/no/such/folder/X.CRD";
     RunResult unwritable = RunTessal({"sort", "alpha", "crd_site.CRD", "-o", nowhere});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_EQ(unwritable.err, nowhere + ": cannot write the file: No such file or directory\n");
+}
 
-    ::unlink(out.c_str());
-    ::rmdir(folder);
+// A folder of its own for files made by a test.
+class ScratchFolder {
+public:
+    std::string Put(const std::string& name, const std::string& text)
+    {
+        WriteFile(temp_.File(name), text);
+        return name;
+    }
+
+private:
+    TempFolder temp_{"tessal-crd-new"};
+
+public:
+    const std::string& path = temp_.Path();
+};
+
+TEST(CoordCommands, ImportTakesTheFilesSurveyorsAreSent)
+{
+    const std::string semicolonPoints = "1,5000,2000,100,IP\r\n2,5010,2005,101.5,EP\r\n3,5020,2010,,TREE\r\n";
+    RunRows({
+        {{"import", "--type", "semicolon", "--skip-lines", "1", "detect_semicolon.txt"}, 0, semicolonPoints, "",
+         "semicolons under a header line"},
+        {{"import", "--delimiter", ";", "--skip-lines", "1", "--type", "space", "detect_semicolon.txt"}, 0,
+         semicolonPoints, "", "--delimiter wins over --type"},
+        {{"import", "--type", "tab", "detect_tab.txt"}, 0,
+         "A1,5000.5,2000.5,10.25,FENCE\r\nA2,5001.5,2001.5,,GATE\r\nA3,5002.5,2002.5,10.75,POST LINE\r\n", "",
+         "tabs with an empty field"},
+        {{"import", "--type", "space", "--order", "NEZ", "--number-from", "101", "detect_noid.txt"}, 0,
+         "101,5000.125,2000.25,100.5,\r\n102,5010,2010.125,101.25,\r\n103,5020.5,2020.75,99.875,\r\n", "",
+         "points numbered from 101"},
+        {{"import", "--skip-lines", "1", "--order", "PXNEZDX", "detect_extra.csv"}, 0,
+         "GCP1,6543210.123,432109.876,55.5,GCP\r\nGCP2,6543250.5,432150.25,56.125,GCP\r\nGCP3,6543300,432200,57,CHK\r\n",
+         "", "extra columns passed over"},
+        {{"import", "--quote", "double", "--quote-optional", "detect_quoted.csv"}, 0,
+         "P1,5000.1,2000.2,100.3,IRON PIN, SET\r\nP2,5001.1,2001.2,101.3,TREE\r\nP3,5002.1,2002.2,,12\" OAK\r\n", "",
+         "fields quoted or not"},
+        {{"import", "--type", "semicolon", "detect_semicolon.txt"}, 1, "",
+         "detect_semicolon.txt: Error at line 1\nnorthing: \"N\" is not a number\n"
+         "lines 1-1 look like a header: try --skip-lines 1\n",
+         "a header line: the hint"},
+        {{"import", "--type", "space", "--keep-going", "crd_bad3.TXT"}, 1, "A,1,2,3,\r\nB,4,5,,\r\nD,7,8,,\r\n",
+         "crd_bad3.TXT: Error at line 3\nno easting: the line has 2 fields\n", "keep going: the rest written"},
+        {{"import", "--type", "semicolon", "--keep-going", "detect_semicolon.txt"}, 1, semicolonPoints,
+         "detect_semicolon.txt: Error at line 1\nnorthing: \"N\" is not a number\n"
+         "detect_semicolon.txt: lines 1-1 look like a header: try --skip-lines 1\n",
+         "keep going past a header, with the hint"},
+        {{"export", "--keep-zeros", "--prec", "3,2", "crd_site.CRD"}, 0,
+         "STA1,12345.988,15432.123,0.00,PK NAIL\r\nIRS,5234.873,6436.346,,PLS1234\r\nB,100.500,200.000,5.00,x\r\n", "",
+         "every decimal kept"},
+        {{"export", "--eol", "lf", "--type", "tab", "crd_site.CRD"}, 0,
+         "STA1\t12345.987654321\t15432.123456789\t0\tPK NAIL\nIRS\t5234.873445675\t6436.345634567\t\tPLS1234\n"
+         "B\t100.5\t200\t5\tx\n",
+         "", "tabs and line feeds"},
+    });
+}
+
+TEST(CoordCommands, SortNatural)
+{
+    ScratchFolder folder;
+    folder.Put("IDS.CRD", "P10,0,0\r\nP9,1,1\r\n10,2,2\r\n9,3,3\r\nP9,4,4\r\n");
+    RunResult r = RunTessal({"sort", "natural", "IDS.CRD"}, folder.path);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "9,3,3,,\r\n10,2,2,,\r\nP9,1,1,,\r\nP9,4,4,,\r\nP10,0,0,,\r\n");
+    EXPECT_EQ(r.err, "IDS.CRD: Duplicate points!\nP9: lines 2, 5\n");
+}
+
+TEST(CoordCommands, KeepGoingWritesTheOutputFile)
+{
+    ScratchFolder folder;
+    folder.Put("IN.TXT", "A,1,2\r\nB,x,2\r\nC,3,4\r\n");
+    RunResult r = RunTessal({"import", "--keep-going", "IN.TXT", "-o", "OUT.CRD"}, folder.path);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "IN.TXT: Error at line 2\nnorthing: \"x\" is not a number\n");
+    std::string contents;
+    ASSERT_TRUE(ReadFile(folder.path + "/OUT.CRD", contents));
+    EXPECT_EQ(contents, "A,1,2,,\r\nC,3,4,,\r\n");
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        std::size_t end = line.find(' ', i);
+        if (end == std::string::npos)
+            end = line.size();
+        words.push_back(line.substr(i, end - i));
+        i = end + 1;
+    }
+    return words;
+}
+
+TEST(CoordCommands, DetectPrintsOptionsThatImportTheFile)
+{
+    for (const char* file : {"detect_header.csv", "detect_semicolon.txt", "detect_tab.txt", "detect_extra.csv",
+                             "detect_noid.txt", "detect_quoted.csv", "detect_fixed.txt", "detect_title.csv",
+                             "detect_utm.txt", "detect_latlong.csv", "detect_null.txt", "crd_site.CRD"}) {
+        SCOPED_TRACE(file);
+        RunResult detect = RunTessal({"import", "--detect", file});
+        ASSERT_EQ(detect.exitCode, 0) << detect.err;
+        const std::size_t firstBreak = detect.out.find('\n');
+        ASSERT_NE(firstBreak, std::string::npos);
+        const std::string options = detect.out.substr(0, firstBreak);
+        ASSERT_EQ(options.find('\''), std::string::npos) << "plain words here: " << options;
+        std::vector<std::string> args = {"import"};
+        for (const auto& w : Words(options))
+            args.push_back(w);
+        args.push_back(file);
+        RunResult import = RunTessal(args);
+        ASSERT_EQ(import.exitCode, 0) << options << "\n" << import.err;
+        std::string preview;
+        for (char c : import.out)
+            if (c != '\r')
+                preview += c;
+        EXPECT_EQ(detect.out.substr(firstBreak + 1), preview) << options;
+    }
+
+    ScratchFolder folder;
+    folder.Put("GNSS.TXT", "Pt;N;E;Z;Code\n1;5000;2000;100;IP\n2;x;2005;101;EP\n3;5020;2010;;TREE\n");
+    RunResult r = RunTessal({"import", "--detect", "GNSS.TXT"}, folder.path);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "--skip-lines 1 --type semicolon --order PNEZD\n1,5000,2000,100,IP\n3,5020,2010,,TREE\n"
+                     "line 3: northing: \"x\" is not a number\n");
+    EXPECT_EQ(r.err, "");
+
+    RunResult latLong = RunTessal({"import", "--detect", "detect_latlong.csv"});
+    EXPECT_EQ(latLong.err, "detect_latlong.csv: columns 2 and 3 look like latitude and longitude: they are read as "
+                           "northing and easting as they stand\n");
+
+    RunResult nothing = RunTessal({"import", "--detect", "check_notes.TXT"});
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_EQ(nothing.out, "");
+    EXPECT_NE(nothing.err.find("no layout found"), std::string::npos) << nothing.err;
 }
 
 } // namespace

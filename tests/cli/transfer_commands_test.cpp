@@ -99,7 +99,8 @@ TEST(TransferCommands, UsageErrorsTouchNoPort)
         {"send without a file", {"send", "--port", "/dev/null"}, "FILE is required"},
         {"a file that cannot be read", {"send", "--port", "/dev/null", "MISSING.FLD"}, "MISSING.FLD: cannot read the file"},
         {"no port given or configured", {"send", "A.CRD"}, "No serial port chosen"},
-        {"a port number beyond COM4", {"receive", "--port", "COM9"}, "Unknown port COM9"},
+        {"a port number beyond COM256", {"receive", "--port", "COM257"}, "Unknown port COM257"},
+        {"a port number with a leading zero", {"receive", "--port", "COM05"}, "Unknown port COM05"},
         {"a folder that does not exist", {"receive", "--port", "/dev/null", "--dir", "nowhere"}, "nowhere: no such folder."},
         {"a folder that cannot be written, found before the port is opened",
          {"receive", "--port", "/dev/null", "--dir", "/proc"},
@@ -138,7 +139,7 @@ TEST(TransferCommands, SendAllChecksEveryFileBeforeSendingAny)
     Tessal tessal(dir);
     Outcome run = tessal({"send", "--port", calculator.Device(), "A.CRD", "B.FLD", "C.CRD"});
     EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_EQ(run.errors, "B.FLD: Error at line 2\nC.CRD: Error at line 2\n");
+    EXPECT_EQ(run.errors, "B.FLD: Error at line 2\nC.CRD: Error at line 2\nno easting: the line has 2 fields\n");
     EXPECT_EQ(calculator.Wait(), 1) << calculator.Log();
     EXPECT_FALSE(std::filesystem::exists(kept / "A.CRD")) << "not even the first file, which passed, is sent";
 }
@@ -362,9 +363,9 @@ TEST(TransferCommands, SilentCandidatesAreEachReported)
     ASSERT_TRUE(quiet.Ok());
     Simulator garbled(dir, {"--receive", dir.Path(), "--wrong-speed", "4800", "--timeout", "30"});
     Tessal tessal(dir);
-    Outcome run = tessal({"send", "--port", quiet.SlavePath() + "," + garbled.Device() + ",COM9", "A.CRD"});
+    Outcome run = tessal({"send", "--port", quiet.SlavePath() + "," + garbled.Device() + ",COM257", "A.CRD"});
     EXPECT_EQ(run.status, 2) << run.errors;
-    EXPECT_TRUE(Mentions(run.errors, "Unknown port COM9")) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "Unknown port COM257")) << run.errors;
 
     run = tessal({"send", "--port", quiet.SlavePath() + "," + garbled.Device() + "," + (dir / "gone"), "A.CRD"});
     EXPECT_EQ(run.status, 1) << run.errors;
@@ -400,9 +401,13 @@ TEST(TransferCommands, InstallWithoutTheLibrarySaysSo)
     TempDir dir;
     PtyPair line;
     Tessal tessal(dir);
+    std::filesystem::create_directories(dir / "program");
+    std::filesystem::create_directories(tessal.Config() + "/Ambergate");
+    Keep(tessal.Config() + "/Ambergate/TessalTC.conf", {"[General]", "InstallPath=" + std::string(dir / "program")});
     Outcome run = tessal({"install", "--port", line.SlavePath()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "Tessal48.hp not found\n");
+    EXPECT_EQ(run.errors, "Tessal48.hp not found in the install folder " + std::string(dir / "program") +
+                              ": name the file, as in tessal install DIR/Tessal48.hp\n");
 }
 
 } // namespace

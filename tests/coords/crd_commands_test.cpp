@@ -1,6 +1,7 @@
 #include "coords/CrdCommands.h"
 
 #include "support/MessageRecorder.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,10 +35,10 @@ TEST_F(CrdCommandsTest, RebuildReadsEveryNonEmptyLine)
     const Row rows[] = {
         {{"A,1,2", "", "B,3,4"}, 0, 2, {}, "empty lines are skipped"},
         {{}, 0, 0, {}, "no lines"},
-        {{"A,1,2", "C,1", "D,5,6"}, 2, 0, {"Error at line 2"}, "the first bad line, counted from 1"},
-        {{"A,1,2", "", " "}, 3, 0, {"Error at line 3"}, "a line of blanks is read, and fails"},
-        {{"A,1,2", "A,3,4"}, 0, 2, {"Duplicate points!"}, "duplicates warn and are kept"},
-        {{"A,1,2", "A,3,4", "x"}, 3, 0, {"Error at line 3"}, "a bad line is reported before duplicates"},
+        {{"A,1,2", "C,1", "D,5,6"}, 2, 0, {"Error at line 2\n\rno easting: the line has 2 fields"}, "the first bad line, counted from 1"},
+        {{"A,1,2", "", " "}, 3, 0, {"Error at line 3\n\rthe line holds only blanks"}, "a line of blanks is read, and fails"},
+        {{"A,1,2", "A,3,4"}, 0, 2, {"Duplicate points!\n\rA: lines 1, 2"}, "duplicates warn and are kept"},
+        {{"A,1,2", "A,3,4", "x"}, 3, 0, {"Error at line 3\n\rno northing: the line has 1 field"}, "a bad line is reported before duplicates"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -58,7 +58,7 @@ TEST_F(CrdCommandsTest, APointThatIsNotFiniteIsNamedByItsLine)
     // Empty lines are not points but count as lines.
     const TextLines lines = {"", "A,1,2,3", "", "", "B,3,4", "C,5,6,7", "", "D,7,8"};
     PointLines pointLines;
-    pointLines.NoteEmptyLine(99); // left from an earlier rebuild
+    pointLines.NotePassedLine(); // left from an earlier rebuild
     ASSERT_EQ(RebuildPointList(engine, lines, &pointLines), 0);
     const std::size_t expected[] = {2, 5, 6, 8};
     for (std::size_t i = 0; i < engine.size(); ++i)
@@ -117,19 +117,17 @@ protected:
     void SetUp() override
     {
         CrdCommandsTest::SetUp();
-        char pattern[] = "/tmp/tessal-crdfile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(folder_.Ok());
     }
-    void TearDown() override { std::error_code ignored; std::filesystem::remove_all(dir_, ignored); }
     std::string Put(const std::string& name, const std::string& text)
     {
-        std::string path = dir_ + "/" + name;
+        std::string path = folder_.File(name);
         std::string error;
         EXPECT_TRUE(WriteFileAtomically(path, text, error)) << error;
         return path;
     }
-    std::string dir_;
+    TempFolder folder_{"tessal-crdfile"};
+    const std::string& dir_ = folder_.Path();
 };
 
 TEST_F(CrdFileTest, RebuildFromAFileReadsItLineByLine)
@@ -153,8 +151,8 @@ TEST_F(CrdFileTest, RebuildFromAFileReadsItLineByLine)
     };
     const Row rows[] = {
         {text, 0, longLines + shortLines, {}, "every line, however many the first lines suggested"},
-        {text + "\r\nS0,5,5", 0, longLines + shortLines + 1, {"Duplicate points!"}, "duplicates warn once read"},
-        {text + "S,x,1\r\n", longLines + shortLines + 1, 0, {"Error at line 43001"}, "a bad line in a late piece"},
+        {text + "\r\nS0,5,5", 0, longLines + shortLines + 1, {"Duplicate points!\n\rS0: lines 3001, 43002"}, "duplicates warn once read"},
+        {text + "S,x,1\r\n", longLines + shortLines + 1, 0, {"Error at line 43001\n\rnorthing: \"x\" is not a number"}, "a bad line in a late piece"},
         {"A,1,2\n\n  B , 3 , 4", 0, 2, {}, "bare line feeds, an empty line, no final break"},
         {"", 0, 0, {}, "an empty file"},
     };
@@ -257,9 +255,9 @@ TEST_F(CrdCommandsTest, SortCommands)
     const Row rows[] = {
         {{"B,1,1,0,x", "", "A,2,2,,y"}, SortKind::Alphabetic, true, {"A,2,2,,y", "B,1,1,0,x"}, {}, "empty line gone"},
         {{"1,0,0", "2,0,0", "3,0,0"}, SortKind::Reverse, true, {"3,0,0,,", "2,0,0,,", "1,0,0,,"}, {}, "rewritten in full"},
-        {{"A,1,2", "C,1"}, SortKind::Alphabetic, false, {"A,1,2", "C,1"}, {"Error at line 2"}, "bad line: text unchanged"},
-        {{"A,1,2", "C,1"}, SortKind::Reverse, false, {"A,1,2", "C,1"}, {"Error at line 2"}, "the same for reverse"},
-        {{"A,2,2", "A,1,1"}, SortKind::Alphabetic, true, {"A,2,2,,", "A,1,1,,"}, {"Duplicate points!"},
+        {{"A,1,2", "C,1"}, SortKind::Alphabetic, false, {"A,1,2", "C,1"}, {"Error at line 2\n\rno easting: the line has 2 fields"}, "bad line: text unchanged"},
+        {{"A,1,2", "C,1"}, SortKind::Reverse, false, {"A,1,2", "C,1"}, {"Error at line 2\n\rno easting: the line has 2 fields"}, "the same for reverse"},
+        {{"A,2,2", "A,1,1"}, SortKind::Alphabetic, true, {"A,2,2,,", "A,1,1,,"}, {"Duplicate points!\n\rA: lines 1, 2"},
          "duplicates warn, then all are sorted"},
         {{}, SortKind::Alphabetic, true, {}, {}, "empty window"},
     };
@@ -268,7 +266,7 @@ TEST_F(CrdCommandsTest, SortCommands)
         recorder.Clear();
         TextLines lines = row.lines;
         EXPECT_EQ(SortLines(engine, lines, row.kind), row.ok);
-        if (row.messages == Texts{"Duplicate points!"}) {
+        if (row.messages == Texts{"Duplicate points!\n\rA: lines 1, 2"}) {
             // Equal ids may end in either order.
             std::sort(lines.begin(), lines.end());
             TextLines sorted = row.result;
@@ -304,7 +302,7 @@ TEST_F(CrdCommandsTest, ImportReadsUnderTheLayoutAndRestoresTheFormat)
     EXPECT_EQ(ImportLines(engine, space, bad), 3);
     EXPECT_EQ(bad, (TextLines{"A 1 2", "B 1 2", "C 1"}));
     EXPECT_EQ(engine.format.DataDelim, ",") << "restored on failure too";
-    EXPECT_EQ(recorder.Texts(), (Texts{"Error at line 3"}));
+    EXPECT_EQ(recorder.Texts(), (Texts{"Error at line 3\n\rno easting: the line has 2 fields"}));
 }
 
 TEST_F(CrdCommandsTest, ExportWritesTheChosenLayout)
@@ -446,6 +444,135 @@ TEST_F(CrdCommandsTest, TranslationEntriesStoreTheirNumbers)
     EXPECT_EQ(t.rotationAngle, 90.0);
     EXPECT_EQ(t.newNorthing, 7.0);
     EXPECT_EQ(t.newElevation, NullValue);
+}
+
+TEST_F(CrdCommandsTest, ReadingSkipsHeaderLinesKeepsGoingAndHints)
+{
+    struct Row {
+        TextLines lines;
+        PointReadOptions options;
+        int result;
+        Texts points;
+        std::vector<std::pair<int, std::string>> skipped;
+        std::pair<int, int> header;
+        Texts messages;
+        const char* why;
+    };
+    PointReadOptions skipTwo;
+    skipTwo.skipLines = 2;
+    PointReadOptions keepGoing;
+    keepGoing.keepGoing = true;
+    PointReadOptions hint;
+    hint.hint = HeaderHint::CommandLine;
+    PointReadOptions dialogHint;
+    dialogHint.hint = HeaderHint::Dialog;
+    PointReadOptions keepGoingHint = keepGoing;
+    keepGoingHint.hint = HeaderHint::CommandLine;
+    PointReadOptions skipOneHint = hint;
+    skipOneHint.skipLines = 1;
+    const TextLines header = {"Point,N,E", "A,1,2", "B,3,4"};
+    const Row rows[] = {
+        {{"TITLE", "id,n,e", "A,1,2", "B,x,4"}, skipTwo, 4, {}, {}, {}, {"Error at line 4\n\rnorthing: \"x\" is not a number"},
+         "skipped lines are not read, and numbers stay the file's own"},
+        {{"TITLE", "", "A,1,2"}, skipTwo, 0, {"A"}, {}, {}, {}, "an empty line among the skipped ones"},
+        {{"A,1,2", "B", "C,3,4", ",5,6"}, keepGoing, 0, {"A", "C"},
+         {{2, "no northing: the line has 1 field"}, {4, "empty point id"}}, {}, {}, "keep going: the rest is read"},
+        {header, hint, 1, {}, {}, {1, 1},
+         {"Error at line 1\n\rnorthing: \"N\" is not a number\n\rlines 1-1 look like a header: try --skip-lines 1"},
+         "a header: hinted"},
+        {header, dialogHint, 1, {}, {}, {1, 1},
+         {"Error at line 1\n\rnorthing: \"N\" is not a number\n\rlines 1-1 look like a header: skip 1 header line"},
+         "the dialog's words"},
+        {{"JOB 7", "", "Point,N,E", "A,1,2"}, hint, 1, {}, {}, {1, 3},
+         {"Error at line 1\n\rno northing: the line has 1 field\n\rlines 1-3 look like a header: try --skip-lines 3"},
+         "several header lines"},
+        {{"TITLE", "Point,N,E", "A,1,2"}, skipOneHint, 2, {}, {}, {2, 2},
+         {"Error at line 2\n\rnorthing: \"N\" is not a number\n\rlines 2-2 look like a header: try --skip-lines 2"},
+         "after the lines already skipped"},
+        {{"A,1,2", "Point,N,E", "B,1,2"}, hint, 2, {}, {}, {}, {"Error at line 2\n\rnorthing: \"N\" is not a number"},
+         "no hint once a point was read"},
+        {{"x", "y"}, hint, 1, {}, {}, {}, {"Error at line 1\n\rno northing: the line has 1 field"},
+         "no hint when no line reads"},
+        {header, keepGoingHint, 0, {"A", "B"}, {{1, "northing: \"N\" is not a number"}}, {1, 1}, {},
+         "keep going finds the header too"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        recorder.Clear();
+        PointReadReport report;
+        report.skipped.push_back({99, "stale"});
+        EXPECT_EQ(ReadPointList(engine, row.lines, row.options, report), row.result);
+        Texts ids;
+        for (const auto& p : engine)
+            ids.push_back(p.pointId);
+        EXPECT_EQ(ids, row.points);
+        std::vector<std::pair<int, std::string>> skipped;
+        for (const auto& s : report.skipped)
+            skipped.emplace_back(s.line, s.reason);
+        EXPECT_EQ(skipped, row.skipped);
+        EXPECT_EQ(std::make_pair(report.headerFrom, report.headerTo), row.header);
+        EXPECT_EQ(recorder.Texts(), row.messages);
+    }
+
+    // What keep going leaves to show, as the command line shows it.
+    recorder.Clear();
+    PointReadReport report;
+    ASSERT_EQ(ReadPointList(engine, header, keepGoingHint, report), 0);
+    ShowSkippedLines(report, HeaderHint::CommandLine);
+    EXPECT_EQ(recorder.Texts(), (Texts{"Error at line 1\n\rnorthing: \"N\" is not a number",
+                                       "lines 1-1 look like a header: try --skip-lines 1"}));
+    EXPECT_EQ(recorder.messages[1].kind, MessageKind::Warning);
+}
+
+TEST_F(CrdCommandsTest, DuplicatesAreNamedWithTheirLines)
+{
+    // Eleven ids repeated, the first of them twelve times, among blank,
+    // skipped and bad lines that shift the points against their lines.
+    TextLines lines = {"HEADER", ""};
+    for (int i = 0; i < 12; ++i)
+        lines.push_back("A," + std::to_string(i) + ",0");
+    lines.push_back("bad");
+    for (int k = 1; k <= 10; ++k) {
+        lines.push_back("R" + std::to_string(k) + ",1,1");
+        lines.push_back("");
+        lines.push_back("R" + std::to_string(k) + ",2,2");
+    }
+    lines.push_back("SINGLE,0,0");
+    PointReadOptions options;
+    options.skipLines = 1;
+    options.keepGoing = true;
+    PointReadReport report;
+    ASSERT_EQ(ReadPointList(engine, lines, options, report), 0);
+    std::string expected = "Duplicate points!\n\rA: lines 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 and 2 more";
+    for (int k = 1; k <= 9; ++k)
+        expected += "\n\rR" + std::to_string(k) + ": lines " + std::to_string(13 + 3 * k) + ", " +
+                    std::to_string(15 + 3 * k);
+    expected += "\n\rand 1 more";
+    EXPECT_EQ(recorder.Texts(), (Texts{expected}));
+    EXPECT_EQ(recorder.messages[0].kind, MessageKind::Warning);
+}
+
+TEST_F(CrdCommandsTest, NumberedImportAndLineEnds)
+{
+    CrdFileFormat noIds;
+    noIds.DataDelim = " ";
+    noIds.Order = "NEZ";
+    noIds.NumberFrom = 1;
+    TextLines lines = {"5000.5 2000 10", "", "5001 2001"};
+    ASSERT_EQ(ImportLines(engine, noIds, lines), 0);
+    EXPECT_EQ(lines, (TextLines{"1,5000.5,2000,10,", "2,5001,2001,,"}));
+
+    ASSERT_EQ(RebuildPointList(engine, lines), 0);
+    CrdFileFormat lf;
+    lf.LineEnd = "\n";
+    EXPECT_EQ(PointsToText(engine, lf), "1,5000.5,2000,10,\n2,5001,2001,,\n");
+    CollectingSink sink;
+    AppendPointsText(engine, lf, sink);
+    EXPECT_EQ(sink.text, "1,5000.5,2000,10,\n2,5001,2001,,\n");
+
+    TextLines window = {"P10,0,0", "P9,0,0", "p1,0,0"};
+    ASSERT_TRUE(SortLines(engine, window, SortKind::Natural));
+    EXPECT_EQ(window, (TextLines{"P9,0,0,,", "P10,0,0,,", "p1,0,0,,"}));
 }
 
 } // namespace

@@ -225,4 +225,77 @@ TEST(CCrdEngine, SortAlphabeticOfALargeListMatchesAPlainSort)
     }
 }
 
+TEST(CCrdEngine, SortNaturalCountsAsASurveyorDoes)
+{
+    struct Row {
+        Ids_t ids;
+        Ids_t sorted;
+        const char* why;
+    };
+    const Row rows[] = {
+        {{"P10", "100", "2", "P2", "10", "1"}, {"1", "2", "10", "100", "P2", "P10"}, "numbers by value, then text"},
+        {{"A-10", "A-9", "A-10a", "A-9b"}, {"A-9", "A-9b", "A-10", "A-10a"}, "digits inside and after text"},
+        {{"007", "7", "07", "6"}, {"6", "007", "07", "7"}, "equal values as text: leading zeros first"},
+        {{"99999999999999999999999", "100000000000000000000000", "5"},
+         {"5", "99999999999999999999999", "100000000000000000000000"}, "longer than any integer type"},
+        {{"CP1", "cp1", "1CP", "#1"}, {"#1", "1CP", "CP1", "cp1"}, "other bytes as bytes; digits where 0 stands"},
+        {{}, {}, "an empty list"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        CCrdEngine engine;
+        for (const auto& id : row.ids)
+            engine.points.push_back(SurveyPoint(id, 0, 0, 0, ""));
+        engine.SortNatural();
+        EXPECT_EQ(Ids(engine), row.sorted);
+    }
+
+    // Equal ids keep their order, and every point moves whole.
+    CCrdEngine engine;
+    const Ids_t ids = {"B2", "A10", "B2", "A9", "B2", "A10"};
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        engine.points.push_back(SurveyPoint(ids[i], static_cast<double>(i), 0, 0, "d" + std::to_string(i)));
+    engine.SortNatural();
+    EXPECT_EQ(Ids(engine), (Ids_t{"A9", "A10", "A10", "B2", "B2", "B2"}));
+    std::vector<double> order;
+    for (const auto& p : engine) {
+        order.push_back(p.northing);
+        EXPECT_EQ(p.description, "d" + std::to_string(static_cast<int>(p.northing)));
+    }
+    EXPECT_EQ(order, (std::vector<double>{3, 1, 5, 0, 2, 4}));
+}
+
+TEST(CompareIdsNaturally, IsAStrictOrder)
+{
+    const Ids_t ids = {"", "0", "00", "1", "01", "9", "10", "A", "A0", "A00", "A1", "a", "-1", "1.5", "1.10", "\xC4" "1",
+                       "P2", "P10", "P10A", "P2A"};
+    for (const auto& a : ids) {
+        EXPECT_EQ(CompareIdsNaturally(a, a), 0) << a;
+        for (const auto& b : ids) {
+            const int ab = CompareIdsNaturally(a, b);
+            EXPECT_EQ(ab, -CompareIdsNaturally(b, a)) << a << " " << b;
+            if (a != b) {
+                EXPECT_NE(ab, 0) << a << " " << b;
+            }
+            for (const auto& c : ids) {
+                if (ab < 0 && CompareIdsNaturally(b, c) < 0) {
+                    EXPECT_LT(CompareIdsNaturally(a, c), 0) << a << " " << b << " " << c;
+                }
+            }
+        }
+    }
+}
+
+TEST(CCrdEngine, NumberedPointsTakeTheirPlaceInTheList)
+{
+    CCrdEngine engine;
+    engine.format.Order = "NEZ";
+    engine.format.NumberFrom = 100;
+    EXPECT_TRUE(engine.AddLine("5,6,7"));
+    EXPECT_FALSE(engine.AddLine("5")) << "a bad line takes no number";
+    PointReason reason;
+    EXPECT_TRUE(engine.AddLine("8,9", reason));
+    EXPECT_EQ(Ids(engine), (Ids_t{"100", "101"}));
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 #include "coords/CrdFileFormat.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -317,6 +319,224 @@ TEST(TextRoutines, TrimAndStrip)
         std::string s = row.in;
         StripTrailingZeros(s);
         EXPECT_EQ(s, row.stripped);
+    }
+}
+
+TEST(ParsePoint, ReadsTheNewerLayouts)
+{
+    const CrdFileFormat tab = Layout("PNEZD", "\t");
+    const CrdFileFormat semicolon = Layout("PNEZD", ";");
+    const CrdFileFormat bar = Layout("PNEZD", "|");
+    const CrdFileFormat skipField = Layout("PXNE");
+    const CrdFileFormat skipQuoted = Layout("PXNE", ",", "\"");
+    const CrdFileFormat skipFirst = Layout("XPNE");
+    CrdFileFormat optional = Layout("PNEZD", ",", "\"");
+    optional.OptionalQuotes = true;
+    CrdFileFormat optionalSpace = Layout("PNEZD", " ", "'");
+    optionalSpace.OptionalQuotes = true;
+    CrdFileFormat numbered = Layout("NEZ");
+    numbered.NumberFrom = 7;
+    const SurveyPoint none;
+    const ParseRow rows[] = {
+        {tab, "A\t1\t2\t\tdesc", true, PointWithoutElevation("A", 1, 2, "desc"), "two tabs hold an empty field"},
+        {tab, " A\t 1 \t2", true, PointWithoutElevation("A", 1, 2, ""), "spaces stay blanks around tab fields"},
+        {tab, "A 1 2", false, none, "a space is no delimiter of a tab layout"},
+        {tab, "A\t1\t2\t3\tPOST\tLINE", true, Point("A", 1, 2, 3, "POST\tLINE"), "a final description keeps its tabs"},
+        {semicolon, "A;1;2;;d", true, PointWithoutElevation("A", 1, 2, "d"), "semicolons"},
+        {semicolon, "A;1,5;2", false, none, "a comma is no decimal point"},
+        {bar, "A|1|2|3|d", true, Point("A", 1, 2, 3, "d"), "any one character"},
+        {skipField, "A,junk text,1,2", true, PointWithoutElevation("A", 1, 2, ""), "X passes over a whole field"},
+        {skipField, "A,,1,2", true, PointWithoutElevation("A", 1, 2, ""), "X passes over an empty field"},
+        {skipField, "A,junk", false, none, "X at the end of the line: no northing"},
+        {skipQuoted, "\"A\",\"x,y\",1,2", true, PointWithoutElevation("A", 1, 2, ""), "X passes over a quoted delimiter"},
+        {skipFirst, "PNT,A,1,2", true, PointWithoutElevation("A", 1, 2, ""), "X before the id"},
+        {Layout("PNEX"), "A,1,2,zzz", true, PointWithoutElevation("A", 1, 2, ""), "a final X"},
+        {optional, "A,1,2,3,d", true, Point("A", 1, 2, 3, "d"), "unquoted fields read as they stand"},
+        {optional, "\"A 1\",1,2,3,\"d,e\"", true, Point("A 1", 1, 2, 3, "d,e"), "quoted fields keep their delimiters"},
+        {optional, " \"A\" , 1 ,2", true, PointWithoutElevation("A", 1, 2, ""), "blanks around a quoted field"},
+        {optional, "\"A\",\"5000.5\",\"2000\",,x", true, PointWithoutElevation("A", 5000.5, 2000, "x"), "quoted numbers"},
+        {optional, "\"P\"\"1\",1,2,,\"12\"\" OAK\"", true, PointWithoutElevation("P\"1", 1, 2, "12\" OAK"),
+         "a doubled quote inside quotes is one"},
+        {optional, "\"\",1,2", false, none, "a quoted empty id"},
+        {optional, "\"A,1,2", false, none, "no closing quote"},
+        {optional, "x\"A\",1,2", true, PointWithoutElevation("x\"A\"", 1, 2, ""), "a quote inside a field is text"},
+        {optionalSpace, "'A 1' 1 2 3 'it''s'", true, Point("A 1", 1, 2, 3, "it's"), "space, apostrophes"},
+        {numbered, "1,2,3", true, Point("", 1, 2, 3, ""), "numbered: read without an id, which the list gives"},
+    };
+    for (const ParseRow& row : rows) {
+        SCOPED_TRACE(std::string(row.why) + ": " + row.line);
+        SurveyPoint p = Sta1;
+        bool ok = ParsePoint(p, row.line, row.format);
+        ASSERT_EQ(ok, row.ok);
+        if (!ok) {
+            ExpectReset(p);
+            continue;
+        }
+        EXPECT_EQ(p.pointId, row.expected.pointId);
+        EXPECT_EQ(p.northing, row.expected.northing);
+        EXPECT_EQ(p.easting, row.expected.easting);
+        EXPECT_EQ(p.description, row.expected.description);
+        EXPECT_EQ(p.hasElevation, row.expected.hasElevation);
+        EXPECT_EQ(p.elevation, row.expected.elevation);
+    }
+}
+
+TEST(ReadPoint, SaysWhichFieldWhatItHeldAndWhatWasExpected)
+{
+    struct Row {
+        CrdFileFormat format;
+        std::string line;
+        std::string reason;
+    };
+    CrdFileFormat dash = Layout("PNEZD", ",", "", "-");
+    CrdFileFormat fixed = Layout("PNEZD", "");
+    CrdFileFormat optional = Layout("PNEZD", ",", "\"");
+    optional.OptionalQuotes = true;
+    const std::string longText(50, 'x');
+    const Row rows[] = {
+        {Layout(), "", "empty line"},
+        {Layout(), "  \t ", "the line holds only blanks"},
+        {Layout(), ",1,2", "empty point id"},
+        {Layout(), "A", "no northing: the line has 1 field"},
+        {Layout(), "A,1", "no easting: the line has 2 fields"},
+        {Layout(), "A,1,", "empty easting"},
+        {Layout(), "A,1,  ", "empty easting"},
+        {Layout(), "A,,2", "empty northing"},
+        {Layout(), "A,N_GNSS,2", "northing: \"N_GNSS\" is not a number"},
+        {Layout(), "A,1,2x,3", "easting: \"2x\" is not a number"},
+        {Layout(), "A,1,2,NULL", "elevation: \"NULL\" is not a number"},
+        {dash, "A,1,2,x", "elevation: \"x\" is neither a number nor \"-\""},
+        {Layout(), "A," + longText, "northing: \"" + std::string(40, 'x') + "...\" is not a number"},
+        {Layout(), "A,1\x1b[2J,2", "northing: \"1?[2J\" is not a number"},
+        {Layout("PNEZD", " "), "A  1  ", "no easting: the line has 2 fields"},
+        {Layout("PNEZD", "\t"), "A\t1\t\t3", "empty easting"},
+        {Layout("PNEZD", ",", "'"), "A,1,2,3,d", "point id: \"A,1,2,3,d\" has no opening '"},
+        {Layout("PNEZD", ",", "'"), "'A,1,2,3", "point id: \"'A,1,2,3\" has no closing '"},
+        {Layout("PDNE", ",", "'"), "'A','d,1,2", "description: \"'d,1,2\" has no closing '"},
+        {optional, "\"A\",1,\"2", "easting: \"\"2\" has no closing \""},
+        {Layout("NEZ"), "1,2,3", "no point id: the order has no P"},
+        {Layout("PEZ"), "A,1,2", "no northing: the order has no N"},
+        {fixed, "PT1            100.5", "no easting: the line has 20 characters, the easting begins at column 29"},
+        {fixed, "PT1         abc", "northing: \"abc\" is not a number (columns 13-28)"},
+        {fixed, "            100 200", "empty point id"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        SurveyPoint p;
+        PointReason reason;
+        ASSERT_FALSE(ReadPoint(p, row.line, row.format, reason));
+        EXPECT_EQ(PointReasonText(reason, row.format), row.reason);
+        // The plain reading refuses the same lines.
+        EXPECT_FALSE(ParsePoint(p, row.line, row.format));
+    }
+
+    // A line that reads leaves the reason alone.
+    SurveyPoint p;
+    PointReason reason;
+    reason.fault = PointFault::EmptyLine;
+    EXPECT_TRUE(ReadPoint(p, "A,1,2", Layout(), reason));
+    EXPECT_EQ(reason.fault, PointFault::EmptyLine);
+    // The fields of the reason, for a form that marks the field.
+    EXPECT_FALSE(ReadPoint(p, "A,1,east", Layout(), reason));
+    EXPECT_EQ(reason.fault, PointFault::NotANumber);
+    EXPECT_EQ(reason.field, 'E');
+    EXPECT_EQ(reason.held, "east");
+}
+
+TEST(LayoutProblem, RefusesWhatCannotReadAFile)
+{
+    CrdFileFormat fixedSkip = Layout("PXNE", "");
+    CrdFileFormat numberedWithId = Layout("PNE");
+    numberedWithId.NumberFrom = 1;
+    CrdFileFormat numbered = Layout("NEZ");
+    numbered.NumberFrom = 0;
+    EXPECT_EQ(LayoutProblem(Layout()), "");
+    EXPECT_EQ(LayoutProblem(Layout("PXNE")), "");
+    EXPECT_EQ(LayoutProblem(numbered), "");
+    EXPECT_NE(LayoutProblem(fixedSkip).find("fixed-width"), std::string::npos);
+    EXPECT_NE(LayoutProblem(numberedWithId).find("P"), std::string::npos);
+}
+
+TEST(FormatPoint, KeepsZerosAndLineEndsWhenAsked)
+{
+    CrdFileFormat keep = Layout();
+    keep.KeepZeros = true;
+    keep.NEprec = 3;
+    keep.Zprec = 2;
+    CrdFileFormat keepNone = keep;
+    keepNone.NEprec = 0;
+    CrdFileFormat fixedKeep = Layout("PN", "");
+    fixedKeep.KeepZeros = true;
+    fixedKeep.Pwidth = 2;
+    fixedKeep.Nwidth = 8;
+    fixedKeep.NEprec = 2;
+    const FormatRow rows[] = {
+        {Point("A", 5000, 2000.5, 100, "x"), keep, "A,5000.000,2000.500,100.00,x", "every decimal kept"},
+        {PointWithoutElevation("A", -0.0001, 0, ""), keep, "A,-0.000,0.000,,", "zero keeps its decimals"},
+        {Point("A", 5000, 2000.25, 100, ""), keepNone, "A,5000,2000,100.00,", "no decimals: no point"},
+        {Point("A", 1.5, 0, 0, ""), fixedKeep, "A     1.50", "fixed width is unchanged"},
+    };
+    for (const FormatRow& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(FormatPoint(row.point, row.format), row.line);
+    }
+}
+
+TEST(FormatPoint, OptionalQuotesAreDoubledInsideAndReadBack)
+{
+    CrdFileFormat optional = Layout("PNEZD", ",", "\"");
+    optional.OptionalQuotes = true;
+    const SurveyPoint inches = PointWithoutElevation("P\"1", 1, 2, "12\" OAK, LEANING");
+    const std::string line = FormatPoint(inches, optional);
+    EXPECT_EQ(line, "\"P\"\"1\",1,2,,\"12\"\" OAK, LEANING\"");
+    SurveyPoint back;
+    ASSERT_TRUE(ParsePoint(back, line, optional));
+    ExpectSamePoint(back, inches);
+    // Without optional quotes nothing is doubled, as before.
+    EXPECT_EQ(FormatPoint(inches, Layout("PNEZD", ",", "\"")), "\"P\"1\",1,2,,\"12\" OAK, LEANING\"");
+}
+
+// Large coordinates at nine decimals printed the binary value's own digits
+// (9102352.781 as 9102352.780999999); the shortest exact text is written now.
+TEST(FormatPoint, NumbersCarryNoBinaryNoise)
+{
+    CrdFileFormat three = Layout();
+    three.NEprec = 3;
+    const CrdFileFormat fixed = Layout("PNEZ", "");
+    const FormatRow rows[] = {
+        {Point("M", 9102352.781, 500000.125, 1234567.89, ""), Layout(), "M,9102352.781,500000.125,1234567.89,",
+         "a southern UTM northing"},
+        {PointWithoutElevation("M", 16777216.1, 123456789.123, ""), Layout(), "M,16777216.1,123456789.123,,",
+         "past 2^24 and 2^26"},
+        {PointWithoutElevation("M", 9102352.7812345, 1.0005, ""), three, "M,9102352.781,1,,",
+         "more decimals than the precision: rounded as before (1.0005 is just below one half)"},
+        {Point("M", 9102352.781, 16777216.1, 8388608.5, ""), fixed,
+         "M           9102352.781000000" "16777216.100000000" "8388608.500000000",
+         "fixed width: padded with zeros to the precision"},
+    };
+    for (const FormatRow& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(FormatPoint(row.point, row.format), row.line);
+    }
+
+    // Any coordinate given with three decimals comes back as it was given,
+    // and reads back as the same number.
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::uint64_t thousandths = (state >> 20) % 100000000000ULL; // up to 10^8 m
+        char given[40];
+        std::snprintf(given, sizeof given, "%llu.%03llu", static_cast<unsigned long long>(thousandths / 1000),
+                      static_cast<unsigned long long>(thousandths % 1000));
+        SurveyPoint p;
+        ASSERT_TRUE(ParsePoint(p, std::string("A,") + given + ",0", Layout()));
+        std::string expected = given;
+        StripTrailingZeros(expected);
+        std::string line = FormatPoint(p, Layout());
+        ASSERT_EQ(line, "A," + expected + ",0,,") << given;
+        SurveyPoint back;
+        ASSERT_TRUE(ParsePoint(back, line, Layout()));
+        ASSERT_EQ(back.northing, p.northing);
     }
 }
 

@@ -1,10 +1,12 @@
 // Arbitrary bytes as coordinate file lines, under a layout taken from the
-// first bytes (absurd widths and precisions included), through the reader,
-// the writer and the point list commands.
+// first bytes (absurd widths and precisions included), through the reader
+// and its reasons, the writer, the point list commands and the layout guess.
 #include "coords/CrdCommands.h"
+#include "coords/CrdDetect.h"
 #include "coords/CrdFileFormat.h"
 #include "records/UserMessages.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +46,17 @@ CrdFileFormat LayoutFrom(const std::uint8_t*& data, std::size_t& size)
     f.Order.clear();
     for (; orderLength > 0 && size > 0; --orderLength, ++data, --size)
         f.Order += "PNEZDIXP"[*data & 7];
+    f.OptionalQuotes = (kind & 0x80) != 0;
+    if (size > 0) {
+        const std::uint8_t more = *data++;
+        --size;
+        static const char* const moreDelims[] = {"\t", ";", "\t,", " \t"};
+        if (more & 4)
+            f.DataDelim = moreDelims[more & 3];
+        if (more & 8)
+            f.NumberFrom = more >> 4;
+        f.KeepZeros = (more & 16) != 0;
+    }
     if (kind & 0x40) {
         f.Pwidth = Take32(data, size);
         f.Nwidth = Take32(data, size);
@@ -69,10 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (std::string_view line : lines) {
         SurveyPoint p;
-        if (ParsePoint(p, line, layout)) {
-            if (p.pointId.empty())
-                std::abort(); // a point always has an id
+        PointReason reason;
+        const bool read = ReadPoint(p, line, layout, reason);
+        SurveyPoint plain;
+        if (read != ParsePoint(plain, line, layout))
+            std::abort(); // the two readings agree
+        if (read) {
+            if (p.pointId.empty() && !layout.NumberFrom)
+                std::abort(); // a point always has an id, or gets a number
             FormatPoint(p, layout);
+        } else if (PointReasonText(reason, layout).empty()) {
+            std::abort(); // every refused line has its reason
         }
         // A point read in the default layout is always written in a form that
         // reads again.
@@ -98,5 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     PointsToText(engine);
+
+    // Whatever the guess, reading the lines under it reads as many as it
+    // counted.
+    const TextLineViews sample(lines.begin(), lines.begin() + std::min(lines.size(), DetectSampleLines));
+    const CrdLayoutGuess guess = DetectCrdLayout(sample);
+    if (guess.found) {
+        PointReadReport report;
+        ReadGuessedLines(engine, sample, guess, report);
+        if (engine.size() != guess.linesRead || report.skipped.size() + engine.size() != guess.dataLines)
+            std::abort();
+    }
     return 0;
 }

@@ -395,8 +395,9 @@ TEST(CheckDocumentForSend, CoordinateFilesAreReadAsPointsFirst)
     };
     const std::vector<Row> rows = {
         {"a good coordinate file", "dir/A.CRD", {"1,100,200,5,x", "", "2,1,2"}, true, {}},
-        {"a line the point list rejects", "A.CRD", {"1,100,200", "C,1"}, false, {"Error at line 2"}},
-        {"duplicate ids only warn", "A.crd", {"A,1,1", "A,2,2"}, true, {"Duplicate points!"}},
+        {"a line the point list rejects", "A.CRD", {"1,100,200", "C,1"}, false,
+         {"Error at line 2\n\rno easting: the line has 2 fields"}},
+        {"duplicate ids only warn", "A.crd", {"A,1,1", "A,2,2"}, true, {"Duplicate points!\n\rA: lines 1, 2"}},
         {"field files go straight to the document check", "A.FLD", {"Tessal 1.05", "OCC,P1,,P2,,,5.0"}, false,
          {"Error at line 2"}},
         {"an empty document", "A.CRD", {}, false, {"No data to send!"}},

@@ -76,7 +76,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pickFile");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("a bad third line") << true << true << "BAD.TXT" << QStringList{"Error at line 3"};
+        QTest::newRow("a bad third line") << true << true << "BAD.TXT"
+                                          << QStringList{"Error at line 3\nnorthing: \"x\" is not a number"};
         QTest::newRow("format dialog cancelled") << false << false << "" << QStringList{};
         QTest::newRow("open dialog cancelled") << true << false << "" << QStringList{};
     }
@@ -186,7 +187,7 @@ private Q_SLOTS:
     {
         f->coordinateWindow({"A,1,1", "B"});
         f->mainWindow().exportCoordinateFileAction()->trigger();
-        QCOMPARE(shownMessages(), QStringList{"Error at line 2"});
+        QCOMPARE(shownMessages(), QStringList{"Error at line 2\nno northing: the line has 1 field"});
         QVERIFY(f->dialogs().saveRequests.isEmpty());
     }
 

@@ -38,7 +38,8 @@ private Q_SLOTS:
         for (QAction* action : window->toolsMenu()->actions())
             if (!action->isSeparator())
                 captions.append(action->text());
-        QCOMPARE(captions, (QStringList{"&Inverse", "&Translation/Rotation...", "&Sort", "&Plot"}));
+        QCOMPARE(captions, (QStringList{"&Inverse", "&Translation/Rotation...", "&Sort", "&Plot", "Save Plot &As...",
+                                        "Print Pl&ot..."}));
         QStringList sorts;
         for (QAction* action : window->sortMenu()->actions())
             sorts.append(action->text());
@@ -68,10 +69,11 @@ private Q_SLOTS:
                                                << "" << QStringList{"P1,100.5,200,5,x"} << QStringList{};
         QTest::newRow("duplicates warn, then all are sorted")
             << "sortAlphabeticallyAction" << QStringList{"B,1,1", "A,2,2,,first", "A,3,3,,second"} << ""
-            << QStringList{"A,2,2,,first", "A,3,3,,second", "B,1,1,,"} << QStringList{"Duplicate points!"};
+            << QStringList{"A,2,2,,first", "A,3,3,,second", "B,1,1,,"}
+            << QStringList{"Duplicate points!\nA: lines 2, 3"};
         QTest::newRow("duplicates warn before the closest sort")
             << "sortClosestToPointAction" << QStringList{"A,0,0", "A,5,5", "B,4,4"} << "B"
-            << QStringList{"B,4,4,,", "A,5,5,,", "A,0,0,,"} << QStringList{"Duplicate points!"};
+            << QStringList{"B,4,4,,", "A,5,5,,", "A,0,0,,"} << QStringList{"Duplicate points!\nA: lines 1, 2"};
     }
     void sorts()
     {
@@ -106,7 +108,7 @@ private Q_SLOTS:
         const QStringList lines{"B,1,1,0,x", "C,1", "A,2,2"};
         CoordinateWindow* window = f->coordinateWindow(lines);
         window->findChild<QAction*>(command)->trigger();
-        QCOMPARE(shownMessages(), QStringList{"Error at line 2"});
+        QCOMPARE(shownMessages(), QStringList{"Error at line 2\nno easting: the line has 2 fields"});
         QCOMPARE(CoordinateWindowFixture::linesOf(window), lines);
         QVERIFY(!window->isModified());
         QVERIFY(window->pointList.empty());
@@ -173,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(entries, (QStringList{"a0", "A1", "A1", "B1", "b2"}));
         QCOMPARE(shownTexts, (QStringList{"", "<Select Point>", "B2"}));
         QCOMPARE(accepted, (QList<bool>{false, true}));
-        QCOMPARE(shownMessages(), (QStringList{"Duplicate points!", "Invalid Point ID"}));
+        QCOMPARE(shownMessages(), (QStringList{"Duplicate points!\nA1: lines 2, 5", "Invalid Point ID"}));
         // "B2" names no point exactly: nothing changed.
         QVERIFY(!window->isModified());
         QCOMPARE(CoordinateWindowFixture::linesOf(window).first(), QStringLiteral("b2,0,0"));
@@ -482,9 +484,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("sent");
         QTest::newRow("duplicates only warn")
-            << QStringList{"A,1,1", "A,2,2"} << QStringList{"Duplicate points!"} << true;
-        QTest::newRow("a bad line stops the send") << QStringList{"A,1,1", "B"} << QStringList{"Error at line 2"}
-                                                   << false;
+            << QStringList{"A,1,1", "A,2,2"} << QStringList{"Duplicate points!\nA: lines 1, 2"} << true;
+        QTest::newRow("a bad line stops the send")
+            << QStringList{"A,1,1", "B"} << QStringList{"Error at line 2\nno northing: the line has 1 field"} << false;
     }
     void sendChecksThePointsFirst()
     {
