@@ -331,10 +331,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         // The batch is C (active), B, A.
         QTest::newRow("the second window") << QStringList{QStringLiteral("B.CRD")}
-                                           << QStringList{QStringLiteral("B.CRD: Error at line 2")};
+                                           << QStringList{QStringLiteral("B.CRD: Error at line 2\nno easting: the line has 2 fields")};
         QTest::newRow("the second and the third")
             << QStringList{QStringLiteral("B.CRD"), QStringLiteral("A.CRD")}
-            << QStringList{QStringLiteral("B.CRD: Error at line 2"), QStringLiteral("A.CRD: Error at line 2")};
+            << QStringList{QStringLiteral("B.CRD: Error at line 2\nno easting: the line has 2 fields"),
+                           QStringLiteral("A.CRD: Error at line 2\nno easting: the line has 2 fields")};
     }
     void sendAllChecksEveryWindowBeforeTheFirstHandshake()
     {
