@@ -5,13 +5,19 @@ set -euo pipefail
 TESSAL_PACKAGES=(
   cmake g++ clang make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  qt6-base-dev
+  qt6-base-dev qt6-svg-dev
   libgdal-dev gdal-bin libproj-dev proj-bin
   lrzsz locales
   # The package checks: cpack's Debian package (dpkg-shlibdeps, file), its
   # icons rendered from the SVG, and the validators.
   dpkg-dev file librsvg2-bin
   lintian desktop-file-utils appstream shared-mime-info man-db
+  # The Windows build: the cross compiler, Wine to run its tests, and the
+  # GoogleTest sources it builds for Windows.
+  g++-mingw-w64-x86-64-posix wine64 googletest
+  # What the editor tells a screen reader, tested on a virtual display with
+  # the accessibility bus.
+  xvfb xauth dbus at-spi2-core
 )
 
 tessal_as_root() {

@@ -4,15 +4,22 @@
 #include "PlotView.h"
 #include "LatinText.h"
 #include "LineEditor.h"
+#include "LineMessages.h"
+#include "UiDialogs.h"
 #include "coords/BlockWork.h"
 #include "coords/CrdCommands.h"
 #include "coords/PointStream.h"
 
 #include <QApplication>
 #include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPrinter>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +36,30 @@ public:
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// A one-line hint that gives up its end, not the window's width, when the
+// window is narrow; its tooltip says it all in full.
+class HintLabel final : public QLabel {
+public:
+    HintLabel(const QString& text, const QString& help, QWidget* parent) : QLabel(parent), full_(text)
+    {
+        setToolTip(help);
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setContentsMargins(6, 2, 6, 2);
+        setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString full_;
 };
 
 } // namespace
@@ -50,16 +81,26 @@ CoordinateWindow::CoordinateWindow(QWidget* parent)
     item(sortMenu_, sortAlphabeticallyAction_, "sortAlphabeticallyAction", QStringLiteral("&Alphabetic"));
     item(sortMenu_, sortClosestToPointAction_, "sortClosestToPointAction", QStringLiteral("&Closest to point..."));
     item(sortMenu_, reverseOrderAction_, "reverseOrderAction", QStringLiteral("&Reverse"));
+    item(sortMenu_, sortNaturallyAction_, "sortNaturallyAction", QStringLiteral("&Natural"));
+    sortNaturallyAction_->setStatusTip(QStringLiteral("Sort the point ids as numbers where they hold digits: "
+                                                      "1, 2, 10, P2, P10"));
     toolsMenu_->addSeparator();
     item(toolsMenu_, plotAction_, "plotAction", QStringLiteral("&Plot"));
     plotAction_->setCheckable(true);
     plotAction_->setStatusTip(QStringLiteral("Show the points as a picture"));
+    item(toolsMenu_, savePlotAction_, "savePlotAction", QStringLiteral("Save Plot &As..."));
+    savePlotAction_->setStatusTip(QStringLiteral("Save the plot as a PNG image or an SVG drawing"));
+    item(toolsMenu_, printPlotAction_, "printPlotAction", QStringLiteral("Print Pl&ot..."));
+    printPlotAction_->setStatusTip(QStringLiteral("Print the plot as it is shown"));
     connect(inverseAction_, &QAction::triggered, this, &CoordinateWindow::showInverse);
     connect(transformAction_, &QAction::triggered, this, &CoordinateWindow::transformPoints);
     connect(sortAlphabeticallyAction_, &QAction::triggered, this, &CoordinateWindow::sortAlphabetically);
     connect(sortClosestToPointAction_, &QAction::triggered, this, &CoordinateWindow::sortClosestToPoint);
     connect(reverseOrderAction_, &QAction::triggered, this, &CoordinateWindow::reverseOrder);
+    connect(sortNaturallyAction_, &QAction::triggered, this, &CoordinateWindow::sortNaturally);
     connect(plotAction_, &QAction::triggered, this, &CoordinateWindow::showPlot);
+    connect(savePlotAction_, &QAction::triggered, this, &CoordinateWindow::savePlot);
+    connect(printPlotAction_, &QAction::triggered, this, &CoordinateWindow::printPlot);
 
     // The editor moves into the first of two tabs; the plot is the second.
     QLayout* body = widget()->layout();
@@ -69,9 +110,25 @@ CoordinateWindow::CoordinateWindow(QWidget* parent)
     tabs_->setDocumentMode(true);
     delete body->replaceWidget(editor(), tabs_); // the editor's old layout item is ours to free
     tabs_->addTab(editor(), QStringLiteral("Text"));
-    plotView_ = new PlotView(tabs_);
-    tabs_->addTab(plotView_, QStringLiteral("Plot"));
+    plotPage_ = new QWidget(tabs_);
+    plotPage_->setObjectName(QStringLiteral("plotPage"));
+    auto* page = new QVBoxLayout(plotPage_);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    plotView_ = new PlotView(plotPage_);
+    plotHintLabel_ = new HintLabel(PlotView::controlsHint(), PlotView::controlsHelp(), plotPage_);
+    plotHintLabel_->setObjectName(QStringLiteral("plotHintLabel"));
+    page->addWidget(plotView_, 1);
+    page->addWidget(plotHintLabel_);
+    tabs_->addTab(plotPage_, QStringLiteral("Plot"));
     plotView_->follow(editor());
+    auto* showAll = new QAction(QStringLiteral("Show &All"), plotView_);
+    showAll->setObjectName(QStringLiteral("showAllAction"));
+    connect(showAll, &QAction::triggered, plotView_, &PlotView::showAll);
+    auto* separator = new QAction(plotView_);
+    separator->setSeparator(true);
+    plotView_->addActions({showAll, separator, savePlotAction_, printPlotAction_});
+    plotView_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { plotAction_->setChecked(index == 1); });
 }
 
@@ -79,19 +136,19 @@ bool CoordinateWindow::saveAs() { return saveDocumentAs(); }
 bool CoordinateWindow::querySave() { return querySaveDocument(); }
 void CoordinateWindow::undoEdit() { undoDocument(); }
 bool CoordinateWindow::save() { return saveDocument(); }
-void CoordinateWindow::printDocument() { printWholeDocument(); }
-
-bool CoordinateWindow::sendToCalculator(bool moreFiles)
+void CoordinateWindow::printDocument()
 {
-    if (RebuildPointList(pointList, fileLines()) != 0)
-        return false;
-    pointList.Clear();
-    return sendCheckedDocument(moreFiles);
+    if (tabs_->currentWidget() == plotPage_)
+        printPlot();
+    else
+        printWholeDocument();
 }
 
-void CoordinateWindow::sortAlphabetically() { sortLines(SortKind::Alphabetic); }
+bool CoordinateWindow::sendToCalculator(bool moreFiles) { return sendCheckedDocument(moreFiles); }
 
+void CoordinateWindow::sortAlphabetically() { sortLines(SortKind::Alphabetic); }
 void CoordinateWindow::reverseOrder() { sortLines(SortKind::Reverse); }
+void CoordinateWindow::sortNaturally() { sortLines(SortKind::Natural); }
 
 void CoordinateWindow::sortLines(SortKind kind)
 {
@@ -102,13 +159,21 @@ void CoordinateWindow::sortLines(SortKind kind)
     std::string joined;
     if (!JoinedBytesFromEditorLines(current, joined)) {
         TextLines lines = fileLines();
-        if (SortLines(pointList, lines, kind))
+        bool sorted;
+        {
+            const LineMessages messages(*this);
+            sorted = SortLines(pointList, lines, kind);
+        }
+        if (sorted)
             replaceLines(lines);
         return;
     }
     SortedLineTable sorted;
-    if (!SortJoinedLines(joined, kind, sorted))
-        return;
+    {
+        const LineMessages messages(*this);
+        if (!SortJoinedLines(joined, kind, sorted))
+            return;
+    }
     // Where each line is in the joined text: each character of a line is
     // one byte there.
     std::vector<std::size_t> starts(current.size() + 1, 0);
@@ -136,9 +201,15 @@ void CoordinateWindow::sortLines(SortKind kind)
     editor()->replaceAll(std::move(lines));
 }
 
+bool CoordinateWindow::rebuildPoints(PointLines* pointLines)
+{
+    const LineMessages messages(*this);
+    return RebuildPointList(pointList, fileLines(), pointLines) == 0;
+}
+
 void CoordinateWindow::sortClosestToPoint()
 {
-    if (RebuildPointList(pointList, fileLines()) != 0 || pointList.empty())
+    if (!rebuildPoints() || pointList.empty())
         return;
     TextLines idLines;
     GetPointIds(pointList, idLines);
@@ -177,3 +248,37 @@ void CoordinateWindow::sortClosestToPoint()
 void CoordinateWindow::showPlot(bool show) { tabs_->setCurrentIndex(show ? 1 : 0); }
 
 void CoordinateWindow::showText() { showPlot(false); }
+
+void CoordinateWindow::savePlot()
+{
+    showPlot(true);
+    const QString folder = hasFolder(fileName) ? QFileInfo(fileName).absolutePath() : initialDir;
+    const QString base = QFileInfo(namePart(fileName)).completeBaseName();
+    const QString preset = folder.isEmpty() ? base + QStringLiteral(".png")
+                                            : QDir(folder).filePath(base + QStringLiteral(".png"));
+    // A name typed without an extension is a PNG image; the dialog adds it
+    // before it asks about overwriting.
+    QString path = dialogs().saveFileName(this, QStringLiteral("Save Plot As"), preset,
+                                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), QStringLiteral("png"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".png");
+    QString error;
+    if (!plotView_->saveTo(path, error))
+        showErrorBox(this, QStringLiteral("The plot could not be saved to ") + QDir::toNativeSeparators(path) +
+                               QStringLiteral(": ") + error + QLatin1Char('.'));
+}
+
+void CoordinateWindow::printPlot()
+{
+    showPlot(true);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(namePart(fileName));
+    printer.setPageOrientation(plotView_->width() > plotView_->height() ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait);
+    if (!dialogs().choosePrinter(this, printer))
+        return;
+    if (!plotView_->print(printer) || printer.printerState() == QPrinter::Error)
+        showErrorBox(this, QStringLiteral("Printing the plot of ") + namePart(fileName) + QStringLiteral(" failed."));
+}

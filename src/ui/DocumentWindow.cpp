@@ -4,8 +4,9 @@
 #include "FindBar.h"
 #include "LatinText.h"
 #include "LineEditor.h"
+#include "LineMessages.h"
 #include "UiDialogs.h"
-#include "records/SurveyRecords.h"
+#include "link/SendTransfer.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPrinter>
 #include <QSaveFile>
@@ -75,12 +77,18 @@ DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& kindNam
     caretPositionLabel_->setObjectName(QStringLiteral("caretPositionLabel"));
     caretPositionLabel_->setMinimumWidth(50);
     statusBar_->addWidget(caretPositionLabel_);
+    lineProblemLabel_ = new QLabel(statusBar_);
+    lineProblemLabel_->setObjectName(QStringLiteral("lineProblemLabel"));
+    lineProblemLabel_->setStyleSheet(QStringLiteral("color: #a00000"));
+    lineProblemLabel_->hide();
+    statusBar_->addWidget(lineProblemLabel_, 1);
     layout->addWidget(statusBar_);
 
     setWidget(body);
 
     // Covers every way the caret moves: keys, clicks, edits, undo.
     connect(editor_, &LineEditor::caretMoved, this, &DocumentWindow::updateCaretPosition);
+    connect(editor_, &LineEditor::textChanged, lineProblemLabel_, &QLabel::hide);
     updateCaretPosition();
 }
 
@@ -117,17 +125,16 @@ void DocumentWindow::replaceLines(const TextLines& lines) { editor_->replaceAll(
 
 bool DocumentWindow::loadFromFile(const QString& path, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    // Read as the command line reads: a device, a pipe or a file beyond the
+    // size limit is refused before a byte is taken (reading /dev/zero would
+    // never end), with the core's reason.
+    std::string bytes;
+    std::string reason;
+    if (!ReadFileBytes(QFile::encodeName(path).toStdString(), bytes, reason)) {
+        error = QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    editor_->setLines(EditorLinesFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    editor_->setLines(EditorLinesFromBytes(bytes));
     return true;
 }
 
@@ -337,10 +344,35 @@ void DocumentWindow::printWholeDocument()
         showErrorBox(this, QStringLiteral("Printing ") + namePart(fileName) + QStringLiteral(" failed."));
 }
 
+void DocumentWindow::showLineProblem(int lineNumber, const QString& reason)
+{
+    if (QMdiArea* area = mdiArea())
+        area->setActiveSubWindow(this);
+    showText();
+    const qsizetype line = std::clamp<qsizetype>(lineNumber - 1, 0, editor_->lineCount() - 1);
+    editor_->setCaret({line, 0});
+    editor_->setCaret({line, editor_->lineText(line).size()}, true);
+    editor_->ensureCaretVisible();
+    editor_->setFocus();
+    lineProblemLabel_->setText(reason.isEmpty() ? QStringLiteral("Line %1").arg(lineNumber)
+                                                : QStringLiteral("Line %1: %2").arg(lineNumber).arg(reason));
+    lineProblemLabel_->show();
+}
+
+bool DocumentWindow::checkForSend() const
+{
+    if (kind == DocumentKind::Text)
+        return false;
+    return CheckDocumentForSend(BytesFromEditorText(namePart(fileName)), fileLines());
+}
+
 bool DocumentWindow::sendCheckedDocument(bool moreFiles)
 {
-    if (!CheckDocument(namePart(fileName).toStdString(), fileLines()))
-        return false;
+    {
+        const LineMessages messages(*this);
+        if (!checkForSend())
+            return false;
+    }
     if (!sendDialogRunner) {
         showNotAvailable(this, QStringLiteral("Sending to the HP48"));
         return false;

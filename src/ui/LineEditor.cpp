@@ -1,13 +1,20 @@
 #include "LineEditor.h"
 
+#include "LineEditorAccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -115,6 +122,7 @@ bool isEditorKey(const QKeyEvent* event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Tab:
+        case Qt::Key_Insert:
             return true;
         default:
             break;
@@ -127,8 +135,12 @@ bool isEditorKey(const QKeyEvent* event)
 
 LineEditor::LineEditor(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    installLineEditorAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    // Drops arrive at the viewport, in its coordinates, like the mouse.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -186,6 +198,8 @@ void LineEditor::replaceAll(std::vector<QString> lines)
     record(std::move(edit), false);
     caret_ = anchor_ = Position{};
     textEdited();
+    const Edit& done = undo_[undoIndex_ - 1];
+    announceEdit(done.start, done.removed, done.inserted);
     caretChanged(false);
 }
 
@@ -300,19 +314,81 @@ void LineEditor::replace(Position from, Position to, const QString& text, bool t
     edit.caretBefore = caret_;
     edit.anchorBefore = anchor_;
     edit.inserted = splitText(text);
-    edit.typing = typing && edit.inserted.size() == 1 && from == to;
+    // Typing within one line (inserting, or overwriting in overwrite mode)
+    // can join the typing before it.
+    edit.typing = typing && edit.inserted.size() == 1 && from.line == to.line;
     Position end;
     edit.removed = replaceRange(from, to, edit.inserted, end);
     edit.caretAfter = end;
+    const bool listening = QAccessible::isActive();
+    std::vector<QString> removed, inserted;
+    if (listening) {
+        removed = edit.removed;
+        inserted = edit.inserted;
+    }
     record(std::move(edit), typing);
     caret_ = anchor_ = end;
     textEdited();
+    if (listening)
+        announceEdit(from, removed, inserted);
     caretChanged(false);
 }
 
 void LineEditor::insertText(const QString& text) { replace(selectionEdge(true), selectionEdge(false), text, false); }
 
-void LineEditor::typeText(const QString& text) { replace(selectionEdge(true), selectionEdge(false), text, true); }
+void LineEditor::typeText(const QString& text)
+{
+    // Typing over a selection replaces it, as one step of its own.
+    if (hasSelection()) {
+        replace(selectionEdge(true), selectionEdge(false), text, false);
+        return;
+    }
+    Position to = caret_;
+    if (overwriteMode_) {
+        // One character of the line for each one typed; a line break is
+        // never overwritten, so at the line's end the rest is added.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i).isLowSurrogate())
+                continue;
+            if (to.column >= lineText(to.line).size())
+                break;
+            to = moved(to, Move::Right);
+        }
+    }
+    replace(caret_, to, text, true);
+}
+
+void LineEditor::setOverwriteMode(bool overwrite)
+{
+    if (overwrite == overwriteMode_)
+        return;
+    overwriteMode_ = overwrite;
+    viewport()->update();
+    Q_EMIT overwriteModeChanged(overwrite);
+}
+
+void LineEditor::moveSelection(Position to)
+{
+    to = clamp(to);
+    const Position start = selectionEdge(true);
+    const Position end = selectionEdge(false);
+    if (!hasSelection() || (!(to < start) && !(end < to)))
+        return;
+    // One replacement over the selection and the text it moves across, so
+    // that one Undo puts everything back.
+    const QString moving = selectedText();
+    if (to < start) {
+        replace(to, end, moving + textBetweenPositions(to, start), false);
+        anchor_ = to;
+        caret_ = endOf(to, splitText(moving));
+    } else {
+        const QString between = textBetweenPositions(end, to);
+        replace(start, to, between + moving, false);
+        anchor_ = endOf(start, splitText(between));
+        caret_ = endOf(anchor_, splitText(moving));
+    }
+    caretChanged(false);
+}
 
 void LineEditor::deleteSelection()
 {
@@ -345,7 +421,9 @@ void LineEditor::record(Edit edit, bool typing)
     if (typing && edit.typing && undoIndex_ > 0 && cleanIndex_ != static_cast<std::ptrdiff_t>(undoIndex_)) {
         Edit& previous = undo_.back();
         if (previous.typing && endOf(previous.start, previous.inserted) == edit.start) {
+            // What an overwrite took follows what was taken before it.
             previous.inserted.back() += edit.inserted.front();
+            previous.removed.back() += edit.removed.front();
             previous.caretAfter = edit.caretAfter;
             return;
         }
@@ -364,6 +442,7 @@ void LineEditor::undo()
     caret_ = clamp(edit.caretBefore);
     anchor_ = clamp(edit.anchorBefore);
     textEdited();
+    announceEdit(edit.start, edit.inserted, edit.removed);
     caretChanged(false);
 }
 
@@ -376,6 +455,7 @@ void LineEditor::redo()
     replaceRange(edit.start, endOf(edit.start, edit.removed), edit.inserted, end);
     caret_ = anchor_ = clamp(edit.caretAfter);
     textEdited();
+    announceEdit(edit.start, edit.removed, edit.inserted);
     caretChanged(false);
 }
 
@@ -398,6 +478,7 @@ void LineEditor::noteModification()
 
 void LineEditor::textEdited()
 {
+    lineOffsetsValid_ = false;
     updateScrollBars();
     viewport()->update();
     Q_EMIT textChanged();
@@ -444,6 +525,38 @@ QString LineEditor::selectedText() const
     if (!hasSelection())
         return QString();
     return joinPieces(textBetween(selectionEdge(true), selectionEdge(false)));
+}
+
+QString LineEditor::textBetweenPositions(Position from, Position to) const
+{
+    from = clamp(from);
+    to = clamp(to);
+    if (to < from)
+        std::swap(from, to);
+    return joinPieces(textBetween(from, to));
+}
+
+qsizetype LineEditor::offsetOf(Position position) const
+{
+    position = clamp(position);
+    if (!lineOffsetsValid_) {
+        lineOffsets_.resize(lines_.size());
+        qsizetype offset = 0;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            lineOffsets_[i] = offset;
+            offset += lines_[i].size() + 1;
+        }
+        lineOffsetsValid_ = true;
+    }
+    return lineOffsets_[static_cast<std::size_t>(position.line)] + position.column;
+}
+
+LineEditor::Position LineEditor::positionAtOffset(qsizetype offset) const
+{
+    offsetOf(Position{}); // builds the table
+    const auto after = std::upper_bound(lineOffsets_.begin(), lineOffsets_.end(), std::max<qsizetype>(offset, 0));
+    const auto line = static_cast<qsizetype>(after - lineOffsets_.begin()) - 1;
+    return clamp(Position{line, offset - lineOffsets_[static_cast<std::size_t>(line)]});
 }
 
 void LineEditor::setCaret(Position position, bool keepAnchor)
@@ -563,6 +676,7 @@ void LineEditor::caretChanged(bool keepDesiredX)
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
+    announceCaret();
     Q_EMIT caretMoved();
 }
 
@@ -616,9 +730,11 @@ int LineEditor::visibleLineCount() const { return std::max(1, (viewport()->heigh
 
 qsizetype LineEditor::firstVisibleLine() const { return verticalScrollBar()->value(); }
 
-void LineEditor::layoutLine(QTextLayout& layout, qsizetype line) const
+void LineEditor::layoutLine(QTextLayout& layout, qsizetype line, bool withPreedit) const
 {
     layout.setText(lineText(line));
+    if (withPreedit && line == caret_.line && !preedit_.isEmpty())
+        layout.setPreeditArea(static_cast<int>(caret_.column), preedit_);
     layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -656,6 +772,26 @@ QRect LineEditor::positionRect(Position position) const
     const int x = Margin - horizontalScrollBar()->value() + columnX(position.line, position.column);
     const int y = Margin + static_cast<int>(position.line - firstVisibleLine()) * lineHeight();
     return QRect(x, y, CaretWidth, lineHeight());
+}
+
+QRect LineEditor::caretRect() const
+{
+    QRect rect = positionRect(caret_);
+    if (!preedit_.isEmpty()) {
+        // Within the text being composed, where its own cursor is.
+        QTextLayout layout;
+        layoutLine(layout, caret_.line, true);
+        const qreal x = layout.lineAt(0).cursorToX(static_cast<int>(caret_.column) + preeditCursor_);
+        rect.moveLeft(Margin - horizontalScrollBar()->value() + static_cast<int>(std::lround(x)));
+    } else if (overwriteMode_) {
+        // A block over the character that the next one typed replaces.
+        const QString& line = lineText(caret_.line);
+        const int width = caret_.column < line.size()
+                              ? columnX(caret_.line, moved(caret_, Move::Right).column) - columnX(caret_.line, caret_.column)
+                              : fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        rect.setWidth(std::max(CaretWidth, width));
+    }
+    return rect;
 }
 
 LineEditor::Position LineEditor::positionAt(QPoint point) const
@@ -711,10 +847,13 @@ void LineEditor::paintEvent(QPaintEvent* event)
     int widest = widestSeen_;
     for (qsizetype line = from; line <= to; ++line) {
         QTextLayout layout;
-        layoutLine(layout, line);
+        const bool composing = line == caret_.line && !preedit_.isEmpty();
+        layoutLine(layout, line, composing);
         const int y = Margin + static_cast<int>(line - first) * rowHeight;
         const QTextLine textLine = layout.lineAt(0);
         QList<QTextLayout::FormatRange> ranges;
+        if (composing)
+            ranges = preeditFormats_;
         if (selection && line >= selStart.line && line <= selEnd.line) {
             const qsizetype a = line == selStart.line ? selStart.column : 0;
             const qsizetype b = line == selEnd.line ? selEnd.column : lineText(line).size();
@@ -729,8 +868,15 @@ void LineEditor::paintEvent(QPaintEvent* event)
             widest = std::max(widest, static_cast<int>(std::ceil(textLine.naturalTextWidth())));
     }
 
-    if (hasFocus() && caretShown_ && caret_.line >= from && caret_.line <= to)
-        painter.fillRect(caretRect(), colours.color(QPalette::Text));
+    if (hasFocus() && caretShown_ && caret_.line >= from && caret_.line <= to) {
+        QColor caretColour = colours.color(QPalette::Text);
+        // The overwrite block lets the character under it show through.
+        if (overwriteMode_ && preedit_.isEmpty())
+            caretColour.setAlpha(110);
+        painter.fillRect(caretRect(), caretColour);
+    }
+    if (dropCaretShown_ && dropCaret_.line >= from && dropCaret_.line <= to)
+        painter.fillRect(positionRect(dropCaret_).adjusted(0, 0, 1, 0), colours.color(QPalette::Text));
 
     if (widest > widestSeen_) {
         widestSeen_ = widest;
@@ -828,6 +974,8 @@ void LineEditor::keyPressEvent(QKeyEvent* event)
         cut();
     else if (event->matches(QKeySequence::Paste))
         paste();
+    else if (event->key() == Qt::Key_Insert && !(event->modifiers() & ~Qt::KeypadModifier))
+        setOverwriteMode(!overwriteMode_);
     else if (event->matches(QKeySequence::Undo))
         undo();
     else if (event->matches(QKeySequence::Redo))
@@ -855,8 +1003,50 @@ void LineEditor::keyPressEvent(QKeyEvent* event)
 
 void LineEditor::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!event->commitString().isEmpty())
-        typeText(event->commitString());
+    const QString& commit = event->commitString();
+    const bool composing = !event->preeditString().isEmpty();
+    // Composing over a selection replaces it, as typing would.
+    if (hasSelection() && (composing || event->replacementLength() > 0))
+        deleteSelection();
+    if (event->replacementLength() > 0 || (event->replacementStart() != 0 && !commit.isEmpty())) {
+        // The input method takes back text around the caret (a correction).
+        const qsizetype length = lineText(caret_.line).size();
+        const qsizetype start = std::clamp<qsizetype>(caret_.column + event->replacementStart(), 0, length);
+        const qsizetype end = std::clamp<qsizetype>(start + event->replacementLength(), start, length);
+        anchor_ = Position{caret_.line, start};
+        caret_ = Position{caret_.line, end};
+        if (commit.isEmpty())
+            deleteSelection();
+    }
+    if (!commit.isEmpty())
+        typeText(commit);
+
+    preedit_ = event->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    preeditFormats_.clear();
+    const int at = static_cast<int>(caret_.column);
+    bool formatted = false;
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid() && attribute.length > 0) {
+                preeditFormats_.append(QTextLayout::FormatRange{at + attribute.start, attribute.length, format});
+                formatted = true;
+            }
+        }
+    }
+    // Text still being composed is underlined where the input method says
+    // nothing of its look.
+    if (composing && !formatted) {
+        QTextCharFormat underline;
+        underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        preeditFormats_.append(QTextLayout::FormatRange{at, static_cast<int>(preedit_.size()), underline});
+    }
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
     event->accept();
 }
 
@@ -864,7 +1054,7 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     switch (query) {
     case Qt::ImEnabled: return true;
-    case Qt::ImCursorRectangle: return caretRect();
+    case Qt::ImCursorRectangle: return caretRect().translated(viewport()->pos());
     case Qt::ImFont: return font();
     case Qt::ImCursorPosition: return static_cast<int>(caret_.column);
     case Qt::ImAnchorPosition: return static_cast<int>(anchor_.line == caret_.line ? anchor_.column : caret_.column);
@@ -877,8 +1067,21 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void LineEditor::mousePressEvent(QMouseEvent* event)
 {
+    if (!preedit_.isEmpty()) {
+        // A click ends the composition where it is.
+        QGuiApplication::inputMethod()->commit();
+        preedit_.clear();
+        preeditFormats_.clear();
+    }
     const Position at = positionAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
+        // A press on the selected text may be the start of a drag.
+        if (hasSelection() && !(event->modifiers() & Qt::ShiftModifier) && !(at < selectionEdge(true)) &&
+            at < selectionEdge(false)) {
+            dragPending_ = true;
+            dragPressAt_ = event->position().toPoint();
+            return;
+        }
         selecting_ = true;
         setCaret(at, event->modifiers() & Qt::ShiftModifier);
     } else if (event->button() == Qt::MiddleButton) {
@@ -896,6 +1099,13 @@ void LineEditor::mousePressEvent(QMouseEvent* event)
 
 void LineEditor::mouseMoveEvent(QMouseEvent* event)
 {
+    if (dragPending_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - dragPressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+            dragPending_ = false;
+            dragSelection();
+        }
+        return;
+    }
     if (selecting_ && (event->buttons() & Qt::LeftButton))
         setCaret(positionAt(event->position().toPoint()), true);
 }
@@ -904,6 +1114,12 @@ void LineEditor::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (dragPending_) {
+        // A click on the selection, not a drag: the caret goes there.
+        dragPending_ = false;
+        setCaret(positionAt(event->position().toPoint()));
+        return;
+    }
     selecting_ = false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (hasSelection() && clipboard->supportsSelection())
@@ -942,6 +1158,152 @@ void LineEditor::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = createContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+namespace {
+
+LineEditor::DragRunner& dragRunner()
+{
+    static LineEditor::DragRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void LineEditor::setDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
+
+void LineEditor::dragSelection()
+{
+    const Position start = selectionEdge(true);
+    const Position end = selectionEdge(false);
+    const QString text = selectedText();
+    auto* data = new QMimeData;
+    data->setText(text);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    draggingOut_ = true;
+    droppedHere_ = false;
+    const Qt::DropAction action =
+        dragRunner() ? dragRunner()(*drag) : drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    draggingOut_ = false;
+    // Moved into another window or program: the text leaves this one, if
+    // it is still where it was dragged from.
+    if (action == Qt::MoveAction && !droppedHere_ && textBetweenPositions(start, end) == text) {
+        anchor_ = start;
+        caret_ = end;
+        deleteSelection();
+    }
+}
+
+void LineEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void LineEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    const Position at = positionAt(event->position().toPoint());
+    // Text dragged within the editor moves unless Ctrl asks for a copy.
+    if (draggingOut_ && !(event->modifiers() & Qt::ControlModifier) &&
+        (event->possibleActions() & Qt::MoveAction)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+    if (!dropCaretShown_ || at != dropCaret_) {
+        dropCaretShown_ = true;
+        dropCaret_ = at;
+        viewport()->update();
+    }
+}
+
+void LineEditor::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropCaretShown_ = false;
+    viewport()->update();
+}
+
+void LineEditor::dropEvent(QDropEvent* event)
+{
+    dropCaretShown_ = false;
+    viewport()->update();
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    const Position at = positionAt(event->position().toPoint());
+    if (draggingOut_) {
+        // This editor's own text: moved, or copied with Ctrl.
+        droppedHere_ = true;
+        if (!(event->modifiers() & Qt::ControlModifier) && (event->possibleActions() & Qt::MoveAction)) {
+            moveSelection(at);
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+            return;
+        }
+        // A copy dropped onto itself changes nothing.
+        if (hasSelection() && !(at < selectionEdge(true)) && !(selectionEdge(false) < at)) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+            return;
+        }
+    }
+    setCaret(at);
+    insertText(event->mimeData()->text());
+    // The dropped text stays selected, as a moved selection does.
+    anchor_ = at;
+    caretChanged(false);
+    if (draggingOut_) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- accessibility
+
+void LineEditor::announceEdit(Position start, const std::vector<QString>& removed, const std::vector<QString>& inserted)
+{
+    if (!QAccessible::isActive())
+        return;
+    const int offset = static_cast<int>(offsetOf(start));
+    const QString gone = joinPieces(removed);
+    const QString added = joinPieces(inserted);
+    if (!gone.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, offset, gone);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (!added.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, offset, added);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void LineEditor::announceCaret()
+{
+    if (!QAccessible::isActive())
+        return;
+    if (hasSelection()) {
+        QAccessibleTextSelectionEvent event(this, static_cast<int>(offsetOf(selectionEdge(true))),
+                                            static_cast<int>(offsetOf(selectionEdge(false))));
+        event.setCursorPosition(static_cast<int>(offsetOf(caret_)));
+        QAccessible::updateAccessibility(&event);
+    }
+    QAccessibleTextCursorEvent event(this, static_cast<int>(offsetOf(caret_)));
+    QAccessible::updateAccessibility(&event);
 }
 
 // ---------------------------------------------------------------- printing

@@ -6,18 +6,27 @@
 // The text is always at least one line. A file's lines are shown followed by
 // one empty line (the caret can go past the last line break, as in any
 // editor); `documentLines` gives the lines back without it.
+//
+// What users expect of an editor is here too: Insert switches to overwrite
+// mode, selected text can be dragged to another place (or into another
+// program), an input method's text is shown at the caret while it is being
+// composed, and screen readers read the text and follow the caret through
+// an accessibility interface (LineEditorAccessible.cpp).
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QList>
 #include <QString>
+#include <QTextLayout>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
+class QDrag;
 class QMenu;
 class QPrinter;
-class QTextLayout;
 
 class LineEditor : public QAbstractScrollArea {
     Q_OBJECT
@@ -80,6 +89,8 @@ public:
     void setCaret(Position position, bool keepAnchor = false);
     void moveCaret(Move move, bool keepAnchor = false);
     void selectAll();
+    // The text between two places, lines joined with '\n'.
+    QString textBetweenPositions(Position from, Position to) const;
     // Scrolls so that the caret is in view.
     void ensureCaretVisible();
 
@@ -102,10 +113,32 @@ public:
     bool isModified() const;
     void setModified(bool modified);
 
+    // In overwrite mode a typed character replaces the one after the caret
+    // (never a line break; at a line's end it is added). Insert switches.
+    bool overwriteMode() const { return overwriteMode_; }
+    void setOverwriteMode(bool overwrite);
+
+    // Moves the selected text to `to`, as one edit; the text stays selected
+    // in its new place. Nothing happens when `to` lies within the selection.
+    // What dropping a dragged selection within the editor does.
+    void moveSelection(Position to);
+
+    // The text an input method is composing at the caret: shown in the
+    // line, not yet part of the text.
+    const QString& preeditText() const { return preedit_; }
+
+    // A place as an offset into plainText() and back, as accessibility
+    // tools count: every line break is one character. Out-of-range offsets
+    // are brought into the text.
+    qsizetype offsetOf(Position position) const;
+    Position positionAtOffset(qsizetype offset) const;
+
     // ---- geometry, in viewport coordinates
     // The caret's rectangle if it stood at `position`.
     QRect positionRect(Position position) const;
-    QRect caretRect() const { return positionRect(caret_); }
+    // The caret as it is drawn: a bar, a block over the next character in
+    // overwrite mode, within an input method's text while it is composed.
+    QRect caretRect() const;
     // The place nearest to a point of the viewport.
     Position positionAt(QPoint point) const;
     // The first line in view.
@@ -118,12 +151,18 @@ public:
 
     QMenu* createContextMenu();
 
+    // Runs the drag of selected text until it is dropped and gives the
+    // action taken: QDrag::exec unless replaced (a test plays the drop).
+    using DragRunner = std::function<Qt::DropAction(QDrag& drag)>;
+    static void setDragRunner(DragRunner runner);
+
 Q_SIGNALS:
     // The caret or the selection moved (also after every edit).
     void caretMoved();
     // The text changed.
     void textChanged();
     void modificationChanged(bool modified);
+    void overwriteModeChanged(bool overwrite);
 
 protected:
     bool event(QEvent* event) override;
@@ -137,6 +176,10 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void timerEvent(QTimerEvent* event) override;
@@ -176,7 +219,8 @@ private:
     Position moved(Position from, Move move) const;
     int columnX(qsizetype line, qsizetype column) const;
     qsizetype columnAt(qsizetype line, int x) const;
-    void layoutLine(QTextLayout& layout, qsizetype line) const;
+    // `withPreedit`: the caret's line with the input method's text in it.
+    void layoutLine(QTextLayout& layout, qsizetype line, bool withPreedit = false) const;
     int lineHeight() const;
     int visibleLineCount() const;
     void updateScrollBars();
@@ -185,6 +229,14 @@ private:
     void selectWordAt(Position position);
     static std::vector<QString> splitText(const QString& text);
     static QString joinPieces(const std::vector<QString>& pieces);
+    // Dragging the selection out of the editor: a move deletes it here
+    // unless the drop took place in this editor.
+    void dragSelection();
+    // Tells screen readers of an edit (start, the pieces replaced and the
+    // pieces put in) and of the caret and selection; nothing unless one
+    // listens.
+    void announceEdit(Position start, const std::vector<QString>& removed, const std::vector<QString>& inserted);
+    void announceCaret();
 
     std::vector<QString> lines_{QString()};
     Position caret_;
@@ -206,4 +258,27 @@ private:
     QBasicTimer blinkTimer_;
     bool caretShown_ = true;
     bool selecting_ = false;
+    bool overwriteMode_ = false;
+
+    // A press inside the selection may start a drag; until the mouse has
+    // moved far enough it is a click.
+    bool dragPending_ = false;
+    QPoint dragPressAt_;
+    // This editor's own drag is under way; its drop here is a move.
+    bool draggingOut_ = false;
+    bool droppedHere_ = false;
+    // Where a drag over the editor would drop its text.
+    bool dropCaretShown_ = false;
+    Position dropCaret_;
+
+    // The input method's text being composed, its cursor and its formats
+    // (positions in the caret's line with the text in it).
+    QString preedit_;
+    int preeditCursor_ = 0;
+    QList<QTextLayout::FormatRange> preeditFormats_;
+
+    // The offset of every line's start, built when an accessibility tool
+    // first asks after a change.
+    mutable std::vector<qsizetype> lineOffsets_;
+    mutable bool lineOffsetsValid_ = false;
 };

@@ -149,6 +149,8 @@ void MainWindow::readSettings()
     lastPath = s.lastPath;
     portNumber = s.portNumber;
     portDevice = s.portDevice;
+    automaticPort = s.automaticPort;
+    lastFoundPort = s.lastFoundPort;
     fontCharset = s.fontCharset;
     fontColor = s.fontColor;
     recentFiles = s.recentFiles;
@@ -167,7 +169,9 @@ void MainWindow::writeSettings()
     s.lastPath = lastPath;
     s.portNumber = portNumber;
     s.portDevice = portDevice;
-    storedPortChoice(s.portNumber, s.portDevice);
+    s.automaticPort = automaticPort;
+    storedPortChoice(s.portNumber, s.portDevice, s.automaticPort);
+    s.lastFoundPort = lastFoundPort;
     s.fontCharset = fontCharset;
     s.fontColor = fontColor;
     s.recentFiles = recentFiles;
@@ -213,7 +217,14 @@ void MainWindow::chooseWindowFont()
 
 void MainWindow::openHelp(const QString& baseName)
 {
-    const QString path = installPath + QLatin1Char('/') + baseName + QStringLiteral(".html");
+    // The help lies beside the calculator program in the install folder;
+    // when the user found the program somewhere else, the help is still in
+    // the program's own folder.
+    QString folder = installPath;
+    const QString file = QLatin1Char('/') + baseName + QStringLiteral(".html");
+    if (!QFileInfo::exists(folder + file) && QFileInfo::exists(defaultInstallPath() + file))
+        folder = defaultInstallPath();
+    const QString path = folder + file;
     if (!QFileInfo::exists(path)) {
         showErrorBox(this, QStringLiteral("The help file ") + QDir::toNativeSeparators(path) +
                                QStringLiteral(" was not found. Reinstalling the program puts it back."));
@@ -224,7 +235,7 @@ void MainWindow::openHelp(const QString& baseName)
     if (!helpWindow_) {
         QStringList documents;
         for (const char* name : {"Tessal", "Tutorial", "T48Keys"})
-            documents.append(installPath + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".html"));
+            documents.append(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".html"));
         helpWindow_ = new HelpWindow(documents, this);
     }
     helpWindow_->showDocument(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));

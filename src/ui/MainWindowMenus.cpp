@@ -84,6 +84,12 @@ void MainWindow::createActions()
          QStringLiteral("Import coodinate file"), &MainWindow::importCoordinateFile);
     make(exportCoordinateFileAction_, "exportCoordinateFileAction", QStringLiteral("&Coord File"),
          QStringLiteral("Export coordinate file"), &MainWindow::exportCoordinateFile);
+    make(importExchangeFileAction_, "importExchangeFileAction", QStringLiteral("CAD or &GIS file..."),
+         QStringLiteral("Import the points of a DXF, GeoPackage, Shapefile, GeoJSON, KML or CSV file"),
+         &MainWindow::importExchangeFile);
+    make(exportExchangeFileAction_, "exportExchangeFileAction", QStringLiteral("CAD or &GIS file..."),
+         QStringLiteral("Export the points to a DXF, GeoPackage, Shapefile, GeoJSON, KML or CSV file"),
+         &MainWindow::exportExchangeFile);
     make(exportLsa2dAction_, "exportLsa2dAction", QStringLiteral("CMM LSA (2D)"), QString(),
          &MainWindow::exportLeastSquares2d);
     make(exportLs3dAction_, "exportLs3dAction", QStringLiteral("CMM LS3 (3D)"), QString(),
@@ -170,6 +176,13 @@ void MainWindow::createActions()
          QStringLiteral("Use a serial device by its path"), &MainWindow::chooseOtherDevice);
     make(rescanPortsAction_, "rescanPortsAction", QStringLiteral("Rescan ports"),
          QStringLiteral("Look for serial ports again (after plugging in an adapter)"), &MainWindow::rescanPorts);
+    make(automaticPortAction_, "automaticPortAction", QStringLiteral("&Automatic (find the calculator)"),
+         QStringLiteral("Look for the calculator on every free serial port at each transfer"),
+         &MainWindow::selectAutomaticPort);
+    automaticPortAction_->setCheckable(true);
+    make(checkConnectionAction_, "checkConnectionAction", QStringLiteral("C&heck connection..."),
+         QStringLiteral("Find out whether the calculator answers, on which port, and if not, why"),
+         &MainWindow::checkConnection);
 
     make(fontAction_, "fontAction", QStringLiteral("&Font..."), QStringLiteral("Set font for all windows"),
          &MainWindow::chooseWindowFont);
@@ -231,8 +244,10 @@ void MainWindow::createMenus()
     fileMenu_->addSeparator();
     importMenu_ = menu(fileMenu_->addMenu(QStringLiteral("&Import")), "importMenu", QStringLiteral("Import file"));
     importMenu_->addAction(importCoordinateFileAction_);
+    importMenu_->addAction(importExchangeFileAction_);
     exportMenu_ = menu(fileMenu_->addMenu(QStringLiteral("&Export")), "exportMenu", QStringLiteral("Export file"));
     exportMenu_->addAction(exportCoordinateFileAction_);
+    exportMenu_->addAction(exportExchangeFileAction_);
     exportFieldFileMenu_ = menu(exportMenu_->addMenu(QStringLiteral("&Field File")), "exportFieldFileMenu", QString());
     exportFieldFileMenu_->addAction(exportLsa2dAction_);
     exportFieldFileMenu_->addAction(exportLs3dAction_);
@@ -262,11 +277,16 @@ void MainWindow::createMenus()
     transferMenu_->addAction(installAction_);
     portMenu_ = menu(transferMenu_->addMenu(QStringLiteral("&COM Port")), "portMenu",
                     QStringLiteral("Set serial COM port for communication with HP48"));
+    // A greyed port's tooltip says why it cannot be used.
+    portMenu_->setToolTipsVisible(true);
+    portMenu_->addAction(automaticPortAction_);
+    portMenu_->addSeparator();
     for (QAction* item : comActions_)
         portMenu_->addAction(item);
     portSeparator_ = portMenu_->addSeparator();
     portMenu_->addAction(otherDeviceAction_);
     portMenu_->addAction(rescanPortsAction_);
+    transferMenu_->addAction(checkConnectionAction_);
 
     viewMenu_ = menu(bar->addMenu(QStringLiteral("&View")), "viewMenu", QStringLiteral("Window related commands"));
     viewMenu_->addAction(fontAction_);

@@ -1,5 +1,6 @@
 // The Transfer menu's commands: Send, Send All, Receive and Install
-// Tessal48, and the port menu's simulated calculator. The transfers
+// Tessal48 (on the chosen port, or on the one the calculator answers on),
+// and the port menu's simulated calculator. The transfers
 // themselves are the link's engines, run by the dialogs.
 #include "MainWindow.h"
 
@@ -13,11 +14,14 @@
 #include "link/InstallTransfer.h"
 #include "link/Transfer.h"
 #include "records/TextFields.h"
+#include "records/UserMessages.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
+#include <QMdiArea>
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -36,11 +40,32 @@ bool runSendDialog(DocumentWindow& window, bool moreFiles)
     dialog.fileName = BytesFromEditorText(DocumentWindow::namePart(window.fileName));
     dialog.lines = window.fileLines();
     dialog.moreFiles = moreFiles;
-    dialog.portDevice = form->selectedPortDevice();
+    if (!form->choosePortForTransfer(dialog.portDevice, dialog.portCandidates, dialog.passedOverPorts))
+        return false;
     dialogs().showModal(dialog);
+    form->noteFoundPort(dialog.foundPort);
     dialog.lines.clear();
     return dialog.succeeded;
 }
+
+// While it lives, every message of the core begins with a window's file
+// name, as the command line names the file of a batch.
+class NamedMessages final : public UserMessages {
+public:
+    explicit NamedMessages(std::string name) : outer_(CurrentUserMessages()), name_(std::move(name))
+    {
+        SetUserMessages(this);
+    }
+    ~NamedMessages() override { SetUserMessages(&outer_); }
+    NamedMessages(const NamedMessages&) = delete;
+    NamedMessages& operator=(const NamedMessages&) = delete;
+
+    void Show(MessageKind kind, const std::string& text) override { outer_.Show(kind, name_ + ": " + text); }
+
+private:
+    UserMessages& outer_;
+    std::string name_;
+};
 
 DocumentKind kindOfReceivedName(const std::string& name)
 {
@@ -69,6 +94,8 @@ void MainWindow::createTransferDialogs()
         // Its pseudo-terminal is gone and its name may soon belong to some
         // other terminal: never leave it selected.
         setPort(simulatorPortNumber_, simulatorPortDevice_);
+        if (simulatorPortAutomatic_)
+            selectAutomaticPort();
         showWarningBox(this, QStringLiteral("The simulated calculator has stopped. Choose \"Simulated calculator\" "
                                             "in Transfer > COM Port to start it again."));
     });
@@ -86,31 +113,52 @@ void MainWindow::createTransferDialogs()
 
 void MainWindow::sendFile()
 {
+    commandFoundPort_.clear();
     if (DocumentWindow* child = activeDocumentWindow())
         child->sendToCalculator(false);
 }
 
 void MainWindow::sendAllFiles()
 {
+    commandFoundPort_.clear();
     const QList<DocumentWindow*> children = documentWindows();
+    // The batch ends before the first text window, which is never sent.
     QList<QPointer<DocumentWindow>> batch;
-    for (DocumentWindow* child : children)
-        batch.append(child);
-    for (qsizetype i = 0; i < batch.size(); ++i) {
-        // Stops at the first window that is not sent: a text window, a
-        // document that fails its check, a transfer that fails.
-        if (!batch[i] || !batch[i]->sendToCalculator(i + 1 < batch.size()))
+    for (DocumentWindow* child : children) {
+        if (child->kind == DocumentKind::Text)
             break;
+        batch.append(child);
     }
+    // Every window of the batch is checked before the first handshake: a
+    // batch that cannot be sent whole is not begun. Each message names its
+    // window, and the first that failed comes to the front.
+    DocumentWindow* firstFailed = nullptr;
+    for (DocumentWindow* child : batch) {
+        NamedMessages named(BytesFromEditorText(DocumentWindow::namePart(child->fileName)));
+        if (!child->checkForSend() && !firstFailed)
+            firstFailed = child;
+    }
+    if (firstFailed) {
+        mdiArea_->setActiveSubWindow(firstFailed);
+        return;
+    }
+    // "1" tells the calculator that another file follows; the batch stops at
+    // the first transfer that does not succeed.
+    for (qsizetype i = 0; i < batch.size(); ++i)
+        if (!batch[i] || !runSendDialog(*batch[i], i + 1 < children.size()))
+            break;
 }
 
 void MainWindow::receiveFiles()
 {
     ReceiveDialog& dialog = *receiveDialog_;
+    commandFoundPort_.clear();
     do {
         dialog.fileName.clear();
-        dialog.portDevice = selectedPortDevice();
+        if (!choosePortForTransfer(dialog.portDevice, dialog.portCandidates, dialog.passedOverPorts))
+            return;
         dialogs().showModal(dialog);
+        noteFoundPort(dialog.foundPort);
         if (!dialog.fileName.empty() && dialog.succeeded) {
             const DocumentKind kind = kindOfReceivedName(dialog.fileName);
             DocumentWindow* child = openDocumentWindow(latin1(dialog.fileName), kind);
@@ -129,15 +177,17 @@ void MainWindow::receiveFiles()
 
 void MainWindow::installCalculatorProgram()
 {
-    const QString library = installPath + QLatin1Char('/') + QLatin1String(LibraryFileName);
-    if (!QFileInfo::exists(library)) {
-        showErrorBox(this, QStringLiteral("Tessal48.hp not found"));
+    const QString library = findLibraryFile(this, installPath);
+    if (library.isEmpty())
         return;
-    }
+    commandFoundPort_.clear();
     InstallDialog dialog(this);
     dialog.installPath = installPath;
-    dialog.portDevice = selectedPortDevice();
+    dialog.libraryFile = library;
+    if (!choosePortForTransfer(dialog.portDevice, dialog.portCandidates, dialog.passedOverPorts))
+        return;
     dialogs().showModal(dialog);
+    noteFoundPort(dialog.foundPort);
 }
 
 // ---------------------------------------------------------------- simulated calculator
@@ -162,6 +212,7 @@ void MainWindow::selectSimulatedCalculator()
     // The port to go back to, and to keep in the settings meanwhile.
     simulatorPortNumber_ = portNumber;
     simulatorPortDevice_ = portDevice;
+    simulatorPortAutomatic_ = automaticPort;
     setPort(0, simulator_->device());
 }
 
@@ -176,12 +227,13 @@ void MainWindow::updateSimulatorAction()
         simulator_->stop();
 }
 
-void MainWindow::storedPortChoice(quint16& number, QString& device) const
+void MainWindow::storedPortChoice(quint16& number, QString& device, bool& automatic) const
 {
     // A pseudo-terminal's name means nothing in the next run (and may then
     // be another program's terminal): the settings keep the real port.
     if (simulatorSelected()) {
         number = simulatorPortNumber_;
         device = simulatorPortDevice_;
+        automatic = simulatorPortAutomatic_;
     }
 }

@@ -3,9 +3,15 @@
 #include "LatinText.h"
 #include "LineEditor.h"
 
+#include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSvgGenerator>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -23,6 +29,11 @@ constexpr int MaxCellsPerSide = 2048;
 // How near a click must be to a point to pick it, in pixels.
 constexpr double PickRadius = 6.0;
 constexpr int FitMargin = 24;
+// A label starts this far right of its point's cross; a picked point's
+// label clears the ring around it.
+constexpr int LabelGap = 5;
+constexpr int PickedLabelGap = 9;
+constexpr double PickRing = 6.0;
 constexpr int RebuildPauseMs = 250;
 
 const QColor PointColor(0, 70, 160);
@@ -55,9 +66,6 @@ PlotView::PlotView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     setMinimumSize(120, 90);
-    setToolTip(QStringLiteral("Click a point to pick it (first click: start or base point, second click: end point; "
-                              "Shift+click always picks the end point). Wheel: zoom. Drag: pan. "
-                              "Double-click or Home: show all."));
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(RebuildPauseMs);
     connect(&rebuildTimer_, &QTimer::timeout, this, &PlotView::rebuildNow);
@@ -171,6 +179,7 @@ void PlotView::buildGrid(std::vector<double>& north, std::vector<double>& east, 
         }
     }
     ++dataVersion_;
+    widestLabel_ = -1;
     refreshPicks();
     if (!fitted_ || wasEmpty || autoFit_)
         fitAll();
@@ -233,9 +242,13 @@ void PlotView::fitAll()
     }
     const double width = maxEast_ - minEast_;
     const double height = maxNorth_ - minNorth_;
-    const double w = std::max(1, view.width() - 2 * FitMargin);
-    const double h = std::max(1, view.height() - 2 * FitMargin);
-    centerEast_ = minEast_ + width / 2.0;
+    // Labels stand to the right of their points: the easternmost ones need
+    // room for the widest label, as long as that leaves room for the points.
+    const int labelRoom = widestLabel() > 0 ? PickedLabelGap + widestLabel() + 4 : 0;
+    const int right = std::clamp(labelRoom, FitMargin, std::max(FitMargin, view.width() / 3));
+    const int vertical = std::max(FitMargin, QFontMetrics(labelFont()).height());
+    const double w = std::max(1, view.width() - FitMargin - right);
+    const double h = std::max(1, view.height() - 2 * vertical);
     centerNorth_ = minNorth_ + height / 2.0;
     if (width > 0.0 && height > 0.0)
         scale_ = std::min(w / width, h / height);
@@ -245,7 +258,54 @@ void PlotView::fitAll()
         scale_ = h / height;
     else
         scale_ = 1.0;
+    // The points' middle sits in the middle of the room between the margins.
+    centerEast_ = minEast_ + width / 2.0 + (right - FitMargin) / 2.0 / scale_;
     update();
+}
+
+void PlotView::showAll()
+{
+    autoFit_ = true;
+    fitAll();
+}
+
+QFont PlotView::labelFont() const
+{
+    QFont labels = font();
+    labels.setPixelSize(std::max(1, QFontInfo(labels).pixelSize()));
+    return labels;
+}
+
+QRect PlotView::labelRect(QPointF at, const QString& text, const QFontMetrics& metrics, bool picked)
+{
+    const int gap = picked ? PickedLabelGap : LabelGap;
+    return QRect(static_cast<int>(std::floor(at.x())) + gap, static_cast<int>(std::floor(at.y())) - metrics.height() / 2,
+                 metrics.horizontalAdvance(text), metrics.height());
+}
+
+bool PlotView::isPicked(std::size_t index) const
+{
+    for (const Pick& pick : picks_)
+        if (pick.valid && pick.east == east_[index] && pick.north == north_[index] && pick.id == ids_[index])
+            return true;
+    return false;
+}
+
+int PlotView::widestLabel() const
+{
+    if (widestLabel_ >= 0)
+        return widestLabel_;
+    widestLabel_ = 0;
+    // A view of all points labels them only when they are few; a million
+    // ids are not measured for labels that are never drawn.
+    if (east_.size() <= LabelLimit) {
+        QFont bold = labelFont();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (const std::string& id : ids_)
+            widestLabel_ = std::max(widestLabel_, metrics.horizontalAdvance(latin(id)));
+    }
+    return widestLabel_;
 }
 
 void PlotView::zoomAt(QPointF pixel, double factor)
@@ -356,9 +416,10 @@ void PlotView::clearPicks()
 
 // ---------------------------------------------------------------- drawing
 
-void PlotView::drawView(QPainter& painter, QSize size)
+void PlotView::drawView(QPainter& painter, QSize size) const
 {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    painter.setFont(labelFont());
     if (!east_.empty()) {
         const double margin = 4.0 / scale_;
         const QPointF topLeft = toWorld(QPointF(0, 0));
@@ -379,7 +440,7 @@ void PlotView::drawView(QPainter& painter, QSize size)
     drawOverlay(painter, size);
 }
 
-void PlotView::drawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1)
+void PlotView::drawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1) const
 {
     const quint64 key = qHashMulti(0, size.width(), size.height(), centerEast_, centerNorth_, scale_, dataVersion_);
     if (denseImage_.size() != size || key != denseKey_) {
@@ -416,7 +477,7 @@ void PlotView::drawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx
     painter.drawImage(0, 0, denseImage_);
 }
 
-void PlotView::drawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1, bool labels)
+void PlotView::drawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1, bool labels) const
 {
     const QRectF area(-4.0, -4.0, size.width() + 8.0, size.height() + 8.0);
     std::vector<std::uint32_t> shown;
@@ -425,7 +486,9 @@ void PlotView::drawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int 
     for (int cy = cy0; cy <= cy1; ++cy) {
         const std::size_t row = static_cast<std::size_t>(cy) * cellsX_;
         for (std::uint32_t i = cellStart_[row + cx0]; i < cellStart_[row + cx1 + 1]; ++i) {
-            const QPointF p = toScreen(north_[i], east_[i]);
+            // On whole pixels: a cross between two pixels is drawn a pixel off
+            // its point, one way or the other.
+            const QPointF p = toScreen(north_[i], east_[i]).toPoint();
             if (!area.contains(p))
                 continue;
             shown.push_back(i);
@@ -442,37 +505,46 @@ void PlotView::drawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int 
         return;
 
     // A label goes where no other label is yet: the view is divided into
-    // small cells, and a label takes the cells it covers.
+    // small cells, and a label takes the cells it covers. The picked
+    // points' labels are drawn bold over the rest (drawOverlay): their
+    // places are taken first, and their plain labels left out.
     constexpr int Cell = 4;
     const int columns = size.width() / Cell + 1;
     const int rows = size.height() / Cell + 1;
     std::vector<unsigned char> taken(static_cast<std::size_t>(columns) * rows, 0);
+    auto take = [&](const QRect& box) {
+        const int c0 = std::max(0, box.left() / Cell), c1 = std::min(columns - 1, box.right() / Cell);
+        const int r0 = std::max(0, box.top() / Cell), r1 = std::min(rows - 1, box.bottom() / Cell);
+        if (c0 > c1 || r0 > r1)
+            return false;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                if (taken[static_cast<std::size_t>(r) * columns + c])
+                    return false;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                taken[static_cast<std::size_t>(r) * columns + c] = 1;
+        return true;
+    };
+    QFont bold = painter.font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    for (const Pick& pick : picks_)
+        if (pick.valid)
+            take(labelRect(toScreen(pick.north, pick.east), latin(pick.id), boldMetrics, true));
     const QFontMetrics metrics(painter.font());
     painter.setPen(Qt::black);
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const QString text = latin(ids_[shown[k]]);
-        if (text.isEmpty())
+        if (text.isEmpty() || isPicked(shown[k]))
             continue;
-        const QRect box(static_cast<int>(at[k].x()) + 5, static_cast<int>(at[k].y()) - metrics.height() / 2,
-                        metrics.horizontalAdvance(text), metrics.height());
-        const int c0 = std::max(0, box.left() / Cell), c1 = std::min(columns - 1, box.right() / Cell);
-        const int r0 = std::max(0, box.top() / Cell), r1 = std::min(rows - 1, box.bottom() / Cell);
-        if (c0 > c1 || r0 > r1)
-            continue;
-        bool free = true;
-        for (int r = r0; r <= r1 && free; ++r)
-            for (int c = c0; c <= c1 && free; ++c)
-                free = !taken[static_cast<std::size_t>(r) * columns + c];
-        if (!free)
-            continue;
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
-                taken[static_cast<std::size_t>(r) * columns + c] = 1;
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QRect box = labelRect(at[k], text, metrics, false);
+        if (take(box))
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 }
 
-void PlotView::drawOverlay(QPainter& painter, QSize size)
+void PlotView::drawOverlay(QPainter& painter, QSize size) const
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QFontMetrics metrics(painter.font());
@@ -493,12 +565,13 @@ void PlotView::drawOverlay(QPainter& painter, QSize size)
         const QPointF p = toScreen(picks[k]->north, picks[k]->east);
         painter.setPen(QPen(colors[k], 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(p, 6.0, 6.0);
+        painter.drawEllipse(p, PickRing, PickRing);
+        const QString id = latin(picks[k]->id);
         QFont bold = painter.font();
         bold.setBold(true);
         painter.save();
         painter.setFont(bold);
-        painter.drawText(p + QPointF(9, -6), latin(picks[k]->id));
+        painter.drawText(labelRect(p, id, QFontMetrics(bold), true), Qt::AlignLeft | Qt::AlignVCenter, id);
         painter.restore();
     }
 
@@ -552,12 +625,122 @@ void PlotView::drawOverlay(QPainter& painter, QSize size)
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
+// ---------------------------------------------------------------- output
+
+QString PlotView::controlsHint()
+{
+    return QStringLiteral("Click: pick start, then end \u00B7 Wheel: zoom \u00B7 Drag: pan \u00B7 "
+                          "Double-click: show all \u00B7 Right-click: save or print");
+}
+
+QString PlotView::controlsHelp()
+{
+    return QStringLiteral("Click a point to pick it: the first click picks the start (or base) point, the second the "
+                          "end point; Shift+click always picks the end point, a click on empty ground or Esc lets go "
+                          "of both.\nZoom with the wheel or + and \u2212, pan by dragging or with the arrow keys, "
+                          "show all with a double-click on empty ground or Home.\nRight-click to save the plot as "
+                          "an image or drawing, or to print it.");
+}
+
+QImage PlotView::renderImage(qreal pixelRatio) const
+{
+    const QSize view = viewSize();
+    QImage image(view * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    drawView(painter, view);
+    painter.end();
+    return image;
+}
+
+bool PlotView::writeSvg(QIODevice& device, const QString& title) const
+{
+    const QSize view = viewSize();
+    QSvgGenerator svg;
+    svg.setOutputDevice(&device);
+    svg.setSize(view);
+    // A screen's 96 pixels to the inch, so that a browser shows the drawing
+    // at the size the window showed it.
+    svg.setResolution(96);
+    svg.setViewBox(QRect(QPoint(0, 0), view));
+    svg.setTitle(title);
+    QPainter painter;
+    if (!painter.begin(&svg))
+        return false;
+    drawView(painter, view);
+    return painter.end();
+}
+
+bool PlotView::print(QPrinter& printer) const
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    // The view as the screen shows it, scaled to fill the page: marks,
+    // labels and scale bar keep their proportions.
+    const QSize view = viewSize();
+    const QRectF page(0, 0, printer.width(), printer.height());
+    const double factor = std::min(page.width() / view.width(), page.height() / view.height());
+    painter.translate((page.width() - view.width() * factor) / 2.0, (page.height() - view.height() * factor) / 2.0);
+    painter.scale(factor, factor);
+    painter.setClipRect(QRect(QPoint(0, 0), view));
+    drawView(painter, view);
+    return painter.end();
+}
+
+bool PlotView::saveTo(const QString& path, QString& error) const
+{
+    const QByteArray extension = QFileInfo(path).suffix().toLower().toLatin1();
+    const bool svg = extension == "svg";
+    if (!svg && (extension.isEmpty() || !QImageWriter::supportedImageFormats().contains(extension))) {
+        error = QStringLiteral("a plot is saved as a PNG image (.png) or an SVG drawing (.svg)");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    bool written = false;
+    if (svg) {
+        written = writeSvg(file, QFileInfo(path).completeBaseName());
+    } else {
+        // Twice the screen's pixels: sharp when printed in a report.
+        QImageWriter writer(&file, extension);
+        written = writer.write(renderImage(2.0));
+        if (!written)
+            error = writer.errorString();
+    }
+    if (!written) {
+        if (error.isEmpty())
+            error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- events
 
 void PlotView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     drawView(painter, size());
+}
+
+void PlotView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        widestLabel_ = -1;
+        if (fitted_ && autoFit_)
+            fitAll();
+    }
 }
 
 void PlotView::resizeEvent(QResizeEvent*)
@@ -636,8 +819,7 @@ void PlotView::mouseDoubleClickEvent(QMouseEvent* event)
     // click has picked it.
     if (pointAt(event->position()) >= 0)
         return;
-    autoFit_ = true;
-    fitAll();
+    showAll();
 }
 
 void PlotView::keyPressEvent(QKeyEvent* event)
@@ -647,7 +829,7 @@ void PlotView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Plus:
     case Qt::Key_Equal: autoFit_ = false; zoomAt(middle, 1.25); break;
     case Qt::Key_Minus: autoFit_ = false; zoomAt(middle, 0.8); break;
-    case Qt::Key_Home: autoFit_ = true; fitAll(); break;
+    case Qt::Key_Home: showAll(); break;
     case Qt::Key_Left: autoFit_ = false; panBy(QPointF(width() / 10.0, 0)); break;
     case Qt::Key_Right: autoFit_ = false; panBy(QPointF(-width() / 10.0, 0)); break;
     case Qt::Key_Up: autoFit_ = false; panBy(QPointF(0, height() / 10.0)); break;

@@ -2,7 +2,8 @@
 // scale for both, each point labelled with its id where there is room. The
 // wheel zooms about the pointer, dragging pans, a double-click shows all.
 // Clicking a point picks it: the first pick names the start (or base) point
-// of the coordinate tools, the second the end (or "to") point.
+// of the coordinate tools, the second the end (or "to") point. What is shown
+// can be printed and saved as a PNG image or an SVG drawing.
 //
 // Drawing is made for a million points: the points are kept in a grid of
 // cells, so only the cells in view are visited; when more points are in view
@@ -23,7 +24,10 @@
 #include <string>
 #include <vector>
 
+class QIODevice;
+class QFontMetrics;
 class QPainter;
+class QPrinter;
 class LineEditor;
 
 class PlotView : public QWidget {
@@ -65,8 +69,31 @@ public:
     QString pickedId(int which) const;
     void clearPicks();
 
-    // Draws the whole view into `painter`, as the widget shows it, at `size`.
-    void drawView(QPainter& painter, QSize size);
+    // Draws the view into `painter` as the widget shows it: the same centre
+    // and scale, over an area of `size`.
+    void drawView(QPainter& painter, QSize size) const;
+
+    // The view as the widget shows it, `pixelRatio` image pixels to a screen
+    // pixel.
+    QImage renderImage(qreal pixelRatio) const;
+    // The view as an SVG drawing of the widget's size.
+    bool writeSvg(QIODevice& device, const QString& title) const;
+    // The view scaled to fill the printer's page, in its proportions.
+    bool print(QPrinter& printer) const;
+    // Saves the view to `path`: an SVG drawing for a name ending in ".svg",
+    // otherwise an image in the format its extension names (PNG, JPEG,
+    // BMP). The file is replaced only once the new one is complete. False
+    // with the reason in `error`.
+    bool saveTo(const QString& path, QString& error) const;
+
+    // The keys and clicks of the view, in one short line, and in full.
+    static QString controlsHint();
+    static QString controlsHelp();
+
+public Q_SLOTS:
+    // All points in view, and kept there as they change (Home, a
+    // double-click on empty ground).
+    void showAll();
 
 Q_SIGNALS:
     void picksChanged();
@@ -81,6 +108,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Pick {
@@ -98,9 +126,19 @@ private:
     void cellRange(double east0, double north0, double east1, double north1, int& cx0, int& cy0, int& cx1,
                    int& cy1) const;
     void refreshPicks();
-    void drawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1);
-    void drawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1, bool labels);
-    void drawOverlay(QPainter& painter, QSize size);
+    void drawDense(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1) const;
+    void drawMarkers(QPainter& painter, QSize size, int cx0, int cy0, int cx1, int cy1, bool labels) const;
+    void drawOverlay(QPainter& painter, QSize size) const;
+    // The font of the labels, in pixels so that a printer's resolution
+    // scales it with the rest of the view.
+    QFont labelFont() const;
+    // Where the label of a point at `at` goes, in `metrics`' font; a
+    // picked point's label (bold) stands clear of its ring.
+    static QRect labelRect(QPointF at, const QString& text, const QFontMetrics& metrics, bool picked);
+    bool isPicked(std::size_t index) const;
+    // The widest label that a view of all points can show, in pixels; 0
+    // when there are too many points for labels.
+    int widestLabel() const;
     QSize viewSize() const;
 
     // The points in cell order: cell (cx, cy) holds the indices
@@ -138,8 +176,10 @@ private:
     bool pressed_ = false;
     bool dragging_ = false;
 
+    mutable int widestLabel_ = -1; // -1: not measured since the points or the font changed
+
     // The dense layer of the last frame, reused while nothing moved.
-    QImage denseImage_;
-    quint64 denseKey_ = 0;
+    mutable QImage denseImage_;
+    mutable quint64 denseKey_ = 0;
     quint64 dataVersion_ = 0;
 };

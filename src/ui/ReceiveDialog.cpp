@@ -2,7 +2,7 @@
 
 #include "link/ReceiveTransfer.h"
 
-ReceiveDialog::ReceiveDialog(QWidget* parent) : TransferDialog(QStringLiteral("Receive File"), parent)
+ReceiveDialog::ReceiveDialog(QWidget* parent) : TransferDialog(QStringLiteral("Receive File"), false, parent)
 {
     setObjectName(QStringLiteral("receiveDialog"));
 }

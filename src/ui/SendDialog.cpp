@@ -2,7 +2,7 @@
 
 #include "link/SendTransfer.h"
 
-SendDialog::SendDialog(QWidget* parent) : TransferDialog(QStringLiteral("Send File"), parent)
+SendDialog::SendDialog(QWidget* parent) : TransferDialog(QStringLiteral("Send File"), true, parent)
 {
     setObjectName(QStringLiteral("sendDialog"));
 }

@@ -31,6 +31,9 @@ void readMainSettings(MainSettings& settings)
     readText(store, "LastPath", settings.lastPath);
     readInteger(store, "ComPort", settings.portNumber);
     readText(store, "ComDevice", settings.portDevice);
+    if (store.contains(QLatin1String("ComAutomatic")))
+        settings.automaticPort = store.value(QLatin1String("ComAutomatic")).toBool();
+    readText(store, "LastFoundPort", settings.lastFoundPort);
     readInteger(store, "FontCharset", settings.fontCharset);
     settings.fontCharset &= 0xFF;
     readInteger(store, "FontColor", settings.fontColor);
@@ -46,6 +49,8 @@ bool writeMainSettings(const MainSettings& settings)
                     QLatin1String(SettingsApplication));
     store.setValue(QStringLiteral("ComPort"), static_cast<int>(settings.portNumber));
     store.setValue(QStringLiteral("ComDevice"), settings.portDevice);
+    store.setValue(QStringLiteral("ComAutomatic"), settings.automaticPort);
+    store.setValue(QStringLiteral("LastFoundPort"), settings.lastFoundPort);
     store.setValue(QStringLiteral("LastPath"), settings.lastPath);
     store.setValue(QStringLiteral("FontCharset"), settings.fontCharset);
     store.setValue(QStringLiteral("FontColor"), settings.fontColor);
@@ -54,4 +59,29 @@ bool writeMainSettings(const MainSettings& settings)
     store.setValue(QStringLiteral("RecentFiles"), settings.recentFiles);
     store.sync();
     return store.status() == QSettings::NoError;
+}
+
+bool writeInstallPath(const QString& installPath)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
+                    QLatin1String(SettingsApplication));
+    store.setValue(QStringLiteral("InstallPath"), installPath);
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+QString readLastCrs()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
+                    QLatin1String(SettingsApplication));
+    QString code;
+    readText(store, "LastCrs", code);
+    return code;
+}
+
+void writeLastCrs(const QString& code)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
+                    QLatin1String(SettingsApplication));
+    store.setValue(QStringLiteral("LastCrs"), code);
 }

@@ -4,15 +4,19 @@
 // printing.
 #include "LineEditor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QDrag>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -434,6 +438,118 @@ private Q_SLOTS:
         QApplication::sendEvent(editor.get(), &composed);
         QCOMPARE(editor->lineText(0), QStringLiteral("N\u00b0\u00e4\u00ea"));
         QCOMPARE(editor->caret(), (Pos{0, 4}));
+    }
+
+    void overwriteMode_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<Pos>("start");
+        QTest::addColumn<QTestEventList>("events");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<Pos>("caret");
+
+        QTest::newRow("Insert, then typing replaces what follows")
+            << QStringList{"abcd"} << Pos{0, 1} << Keys().press(Qt::Key_Insert).type("XY").list()
+            << QStringList{"aXYd"} << Pos{0, 3};
+        QTest::newRow("never the line break: the rest is added")
+            << QStringList{"ab", "cd"} << Pos{0, 1} << Keys().press(Qt::Key_Insert).type("XYZ").list()
+            << QStringList{"aXYZ", "cd"} << Pos{0, 4};
+        QTest::newRow("a selection is replaced as a whole")
+            << QStringList{"abcd"} << Pos{0, 1}
+            << Keys().press(Qt::Key_Insert).press(Qt::Key_Right, Qt::ShiftModifier, 2).type("X").list()
+            << QStringList{"aXd"} << Pos{0, 2};
+        QTest::newRow("Insert again inserts") << QStringList{"ab"} << Pos{0, 1}
+                                             << Keys().press(Qt::Key_Insert).press(Qt::Key_Insert).type("X").list()
+                                             << QStringList{"aXb"} << Pos{0, 2};
+    }
+    void overwriteMode()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(Pos, start);
+        QFETCH(QTestEventList, events);
+        QFETCH(QStringList, expected);
+        QFETCH(Pos, caret);
+        editor->setLines(V(lines));
+        editor->setCaret(start);
+        events.simulate(editor.get());
+        QCOMPARE(L(editor->editorLines()), expected);
+        QCOMPARE(editor->caret(), caret);
+        // What was typed over comes back with one Undo.
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), lines);
+    }
+
+    void overwriteCaretIsABlock()
+    {
+        editor->setLines(V({"WWW"}));
+        editor->setCaret({0, 1});
+        QSignalSpy switched(editor.get(), &LineEditor::overwriteModeChanged);
+        QCOMPARE(editor->caretRect().width(), 1);
+        QTest::keyClick(editor.get(), Qt::Key_Insert);
+        QVERIFY(editor->overwriteMode());
+        QCOMPARE(values(switched), QList<bool>{true});
+        QCOMPARE(editor->caretRect().width(), editor->positionRect({0, 2}).left() - editor->positionRect({0, 1}).left());
+        // Shift+Insert pastes; it does not switch back.
+        QGuiApplication::clipboard()->setText(QStringLiteral("p"));
+        QTest::keyClick(editor.get(), Qt::Key_Insert, Qt::ShiftModifier);
+        QVERIFY(editor->overwriteMode());
+        QCOMPARE(editor->lineText(0), QStringLiteral("WpWW"));
+    }
+
+    // ---- an input method's composition
+
+    void composedTextIsShownAtTheCaret()
+    {
+        editor->setLines(V({"ab"}));
+        editor->setCaret({0, 2});
+        editor->setFocus();
+        const QRect caretBefore = editor->caretRect();
+        const QImage empty = View()->grab().toImage();
+
+        QInputMethodEvent composing(QStringLiteral("ni"), {{QInputMethodEvent::Cursor, 2, 1, QVariant()}});
+        QApplication::sendEvent(editor.get(), &composing);
+        QCOMPARE(editor->preeditText(), QStringLiteral("ni"));
+        // Not part of the text yet.
+        QCOMPARE(L(editor->editorLines()), QStringList{"ab"});
+        QVERIFY(!editor->isModified());
+        // The caret stands after it, and the input method is told so.
+        const int width = editor->fontMetrics().horizontalAdvance(QStringLiteral("ni"));
+        QVERIFY2(qAbs(editor->caretRect().left() - (caretBefore.left() + width)) <= 1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(editor->caretRect().left()).arg(caretBefore.left()).arg(width)));
+        QCOMPARE(static_cast<QWidget*>(editor.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
+                 editor->caretRect().translated(View()->pos()).left());
+        // It is drawn where the caret was.
+        const QImage shown = View()->grab().toImage();
+        const QRect area(caretBefore.left() + 2, caretBefore.top(), width - 2, caretBefore.height());
+        bool drawn = false;
+        for (int y = area.top(); y <= area.bottom() && !drawn; ++y)
+            for (int x = area.left(); x <= area.right() && !drawn; ++x)
+                drawn = shown.pixel(x, y) != empty.pixel(x, y);
+        QVERIFY(drawn);
+
+        // Committed, it becomes text; nothing is left composing.
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u4f60"));
+        QApplication::sendEvent(editor.get(), &commit);
+        QCOMPARE(L(editor->editorLines()), QStringList{"ab\u4f60"});
+        QVERIFY(editor->preeditText().isEmpty());
+        QCOMPARE(editor->caret(), (Pos{0, 3}));
+    }
+
+    void aCancelledCompositionLeavesNoTrace()
+    {
+        editor->setLines(V({"abc"}));
+        editor->setCaret({0, 1});
+        editor->setCaret({0, 2}, true);
+        QInputMethodEvent composing(QStringLiteral("x"), {});
+        QApplication::sendEvent(editor.get(), &composing);
+        // Composing over a selection replaces it, as typing would.
+        QCOMPARE(L(editor->editorLines()), QStringList{"ac"});
+        QInputMethodEvent cancelled(QString(), {});
+        QApplication::sendEvent(editor.get(), &cancelled);
+        QVERIFY(editor->preeditText().isEmpty());
+        QCOMPARE(L(editor->editorLines()), QStringList{"ac"});
+        QCOMPARE(editor->caret(), (Pos{0, 1}));
     }
 
     void pageDownAndUpMoveByAPage()
@@ -919,6 +1035,105 @@ private Q_SLOTS:
         QCOMPARE(editor->caret(), (Pos{2, 2}));
     }
 
+    // Plays the drop of the editor's drag at `to`, with `modifiers` held,
+    // as the desktop delivers it; the drag's action is the drop's.
+    Qt::DropAction playDrop(const QMimeData* data, QPoint to, Qt::DropActions actions,
+                            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QDragEnterEvent enter(to, actions, data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(View(), &enter);
+        QDragMoveEvent move(to, actions, data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(View(), &move);
+        QDropEvent drop(to, actions, data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(View(), &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    }
+    void dropDragAt(QPoint to, Qt::KeyboardModifiers modifiers)
+    {
+        LineEditor::setDragRunner([this, to, modifiers](QDrag& drag) {
+            return playDrop(drag.mimeData(), to, Qt::MoveAction | Qt::CopyAction, modifiers);
+        });
+    }
+    void dragFromTo(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        dropDragAt(to, modifiers);
+        QTest::mousePress(View(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(View(), from + QPoint(QApplication::startDragDistance() + 1, 0));
+        QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, to);
+        LineEditor::setDragRunner(nullptr);
+    }
+    // Between two characters, in the middle of the line's height.
+    QPoint placeOf(Pos p) const { return editor->positionRect(p).topLeft() + QPoint(0, editor->positionRect(p).height() / 2); }
+
+    void draggingTheSelection_data()
+    {
+        QTest::addColumn<Pos>("to");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("selected");
+
+        // "world" of "hello world" / "ab".
+        QTest::newRow("moved down") << Pos{1, 1} << false << QStringList{"hello ", "aworldb"} << "world";
+        QTest::newRow("moved up and before") << Pos{0, 0} << false << QStringList{"worldhello ", "ab"} << "world";
+        QTest::newRow("Ctrl copies") << Pos{1, 2} << true << QStringList{"hello world", "abworld"} << "world";
+        QTest::newRow("dropped onto itself: nothing moves")
+            << Pos{0, 8} << false << QStringList{"hello world", "ab"} << "world";
+    }
+    void draggingTheSelection()
+    {
+        QFETCH(Pos, to);
+        QFETCH(bool, copy);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, selected);
+        editor->setLines(V({"hello world", "ab"}));
+        editor->setCaret({0, 6});
+        editor->setCaret({0, 11}, true);
+        const QPoint from = editor->positionRect({0, 8}).center();
+        dragFromTo(from, to == Pos{0, 8} ? from : placeOf(to), copy ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(L(editor->editorLines()), expected);
+        QCOMPARE(editor->selectedText(), selected);
+        // One step for Undo.
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), (QStringList{"hello world", "ab"}));
+    }
+
+    void aClickOnTheSelectionIsNoDrag()
+    {
+        editor->setLines(V({"hello world"}));
+        editor->setCaret({0, 6});
+        editor->setCaret({0, 11}, true);
+        bool dragged = false;
+        LineEditor::setDragRunner([&](QDrag&) {
+            dragged = true;
+            return Qt::IgnoreAction;
+        });
+        itemClicked(editor->positionRect({0, 8}).center());
+        LineEditor::setDragRunner(nullptr);
+        QVERIFY(!dragged);
+        QVERIFY(!editor->hasSelection());
+        QCOMPARE(editor->caret(), (Pos{0, 8}));
+    }
+
+    void textDroppedFromElsewhereIsInserted()
+    {
+        editor->setLines(V({"ab"}));
+        QMimeData data;
+        data.setText(QStringLiteral("x\r\ny"));
+        QCOMPARE(playDrop(&data, placeOf({0, 1}), Qt::CopyAction), Qt::CopyAction);
+        QCOMPARE(L(editor->editorLines()), (QStringList{"ax", "yb"}));
+        QCOMPARE(editor->selectedText(), QStringLiteral("x\ny"));
+
+        // Dragged out and moved into another program: gone from here.
+        editor->setCaret({0, 0});
+        editor->setCaret({0, 2}, true);
+        LineEditor::setDragRunner([](QDrag&) { return Qt::MoveAction; });
+        QTest::mousePress(View(), Qt::LeftButton, Qt::NoModifier, placeOf({0, 1}));
+        QTest::mouseMove(View(), placeOf({0, 1}) + QPoint(QApplication::startDragDistance() + 1, 0));
+        QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, placeOf({1, 1}));
+        LineEditor::setDragRunner(nullptr);
+        QCOMPARE(L(editor->editorLines()), (QStringList{"", "yb"}));
+    }
+
     void doubleClickSelectsAWord_data()
     {
         QTest::addColumn<QString>("line");
@@ -951,6 +1166,109 @@ private Q_SLOTS:
         QCOMPARE(qMax(editor->caret(), editor->anchor()), end);
         QCOMPARE(editor->lineCount(), 2);
         QCOMPARE(editor->lineText(1), line);
+    }
+
+    // ---- screen readers
+
+    void aScreenReaderReadsTheLineAndTheCaret()
+    {
+        editor->setLines(V({"abc", "de fg", ""}));
+        editor->setCaret({1, 3});
+        QAccessibleInterface* editorInterface = QAccessible::queryAccessibleInterface(editor.get());
+        QVERIFY(editorInterface);
+        QCOMPARE(editorInterface->role(), QAccessible::EditableText);
+        QVERIFY(editorInterface->state().multiLine && editorInterface->state().editable);
+        QAccessibleTextInterface* text = editorInterface->textInterface();
+        QVERIFY(text);
+
+        QCOMPARE(text->characterCount(), 10); // "abc\nde fg\n"
+        QCOMPARE(text->text(0, 10), QStringLiteral("abc\nde fg\n"));
+        QCOMPARE(text->cursorPosition(), 7);
+        struct Row {
+            const char* why;
+            int kind; // 0 at, -1 before, 1 after
+            QAccessible::TextBoundaryType boundary;
+            int offset;
+            QString expected;
+            int start;
+        };
+        const Row rows[] = {
+            {"the caret's line", 0, QAccessible::LineBoundary, 7, "de fg", 4},
+            {"the line above", -1, QAccessible::LineBoundary, 7, "abc", 0},
+            {"the line below", 1, QAccessible::LineBoundary, 1, "de fg", 4},
+            {"the word at the caret", 0, QAccessible::WordBoundary, 7, "fg", 7},
+            {"the character at the caret", 0, QAccessible::CharBoundary, 7, "f", 7},
+            {"the character before it", -1, QAccessible::CharBoundary, 7, " ", 6},
+            {"a line break is a character", 0, QAccessible::CharBoundary, 3, "\n", 3},
+        };
+        for (const Row& row : rows) {
+            int start = -1, end = -1;
+            const QString got = row.kind == 0    ? text->textAtOffset(row.offset, row.boundary, &start, &end)
+                                : row.kind < 0 ? text->textBeforeOffset(row.offset, row.boundary, &start, &end)
+                                               : text->textAfterOffset(row.offset, row.boundary, &start, &end);
+            QVERIFY2(got == row.expected, row.why);
+            QVERIFY2(start == row.start && end == row.start + row.expected.size(), row.why);
+        }
+
+        // The reader moves the caret and selects, in offsets.
+        text->setCursorPosition(2);
+        QCOMPARE(editor->caret(), (Pos{0, 2}));
+        text->setSelection(0, 1, 5);
+        QCOMPARE(editor->selectedText(), QStringLiteral("bc\nd"));
+        int start = 0, end = 0;
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(QPoint(start, end), QPoint(1, 5));
+        // Geometry: the character's place on the screen, and back.
+        const QRect second = text->characterRect(1);
+        QCOMPARE(second.topLeft(), View()->mapToGlobal(editor->positionRect({0, 1}).topLeft()));
+        QCOMPARE(text->offsetAtPoint(second.center() - QPoint(second.width() / 4, 0)), 1);
+    }
+
+    void aScreenReaderHearsOfCaretMovesAndTyping()
+    {
+        // Qt passes these events on only while a screen reader's bridge is
+        // active: in a desktop session with the accessibility bus (the
+        // ui_LineEditor_screen_reader run), never on the offscreen platform.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+        if (!QAccessible::isActive())
+            QSKIP("no accessibility bridge is active");
+        struct Heard {
+            QAccessible::Event type;
+            int position;
+            QString text;
+        };
+        static QList<Heard> heard;
+        heard.clear();
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->type() == QAccessible::TextCaretMoved)
+                heard.append({event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+            else if (event->type() == QAccessible::TextInserted)
+                heard.append({event->type(), static_cast<QAccessibleTextInsertEvent*>(event)->changePosition(),
+                              static_cast<QAccessibleTextInsertEvent*>(event)->textInserted()});
+            else if (event->type() == QAccessible::TextRemoved)
+                heard.append({event->type(), static_cast<QAccessibleTextRemoveEvent*>(event)->changePosition(),
+                              static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved()});
+        });
+        editor->setLines(V({"abc", "de"}));
+        heard.clear();
+        editor->setCaret({1, 1});
+        QTest::keyClicks(editor.get(), QStringLiteral("x"));
+        QTest::keyClick(editor.get(), Qt::Key_Backspace);
+        QAccessible::installUpdateHandler(previous);
+
+        QStringList got;
+        for (const Heard& h : heard)
+            got.append(QStringLiteral("%1 %2 %3").arg(int(h.type), 0, 16).arg(h.position).arg(h.text));
+        const QStringList expected = {
+            QStringLiteral("%1 5 ").arg(int(QAccessible::TextCaretMoved), 0, 16),
+            QStringLiteral("%1 5 x").arg(int(QAccessible::TextInserted), 0, 16),
+            QStringLiteral("%1 6 ").arg(int(QAccessible::TextCaretMoved), 0, 16),
+            QStringLiteral("%1 5 x").arg(int(QAccessible::TextRemoved), 0, 16),
+            QStringLiteral("%1 5 ").arg(int(QAccessible::TextCaretMoved), 0, 16),
+        };
+        QCOMPARE(got, expected);
     }
 
     // ---- a long text

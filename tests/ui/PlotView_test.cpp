@@ -1,7 +1,8 @@
 // The plot of a coordinate window: north up and east right at one scale,
-// everything in view when it opens, zoom about the pointer and pan by
-// dragging, following the text, picks that fill the tools' point boxes,
-// and both ways of drawing (marks, and pixels when the points are many).
+// everything in view when it opens, labels included, zoom about the pointer
+// and pan by dragging, following the text, picks that fill the tools' point
+// boxes and are named once, both ways of drawing (marks, and pixels when the
+// points are many), and the plot saved as PNG and SVG and printed.
 #include "CoordinateWindowFixture.h"
 
 #include "InverseForm.h"
@@ -10,10 +11,99 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QTabWidget>
+#include <QTextItem>
 #include <QWheelEvent>
+
+namespace {
+
+// A paint device that keeps the texts drawn on it, each with the box it
+// covers, and draws nothing else.
+class TextRecorder final : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QRectF box;
+    };
+
+    explicit TextRecorder(QSize size) : size_(size), engine_(*this) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+    QList<Text> texts;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder& device) : QPaintEngine(AllFeatures), device_(device) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                transform_ = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawEllipse(const QRectF&) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            const QRectF box(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            device_.texts.append({item.text(), transform_.mapRect(box)});
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder& device_;
+        QTransform transform_;
+    };
+
+    QSize size_;
+    mutable Engine engine_;
+};
+
+QList<TextRecorder::Text> textsDrawn(const PlotView* plot)
+{
+    TextRecorder recorder(plot->size());
+    QPainter painter(&recorder);
+    plot->drawView(painter, plot->size());
+    painter.end();
+    return recorder.texts;
+}
+
+int timesDrawn(const QList<TextRecorder::Text>& texts, const QString& text)
+{
+    return static_cast<int>(
+        std::count_if(texts.begin(), texts.end(), [&](const TextRecorder::Text& t) { return t.text == text; }));
+}
+
+} // namespace
 
 class PlotViewTest : public QObject {
     Q_OBJECT
@@ -50,7 +140,7 @@ private Q_SLOTS:
     {
         CoordinateWindow* window = plotWindow({"S,0,0", "N,100,0", "E,0,200", "X,bad"});
         PlotView* plot = window->plotView();
-        QCOMPARE(window->tabs()->currentWidget(), plot);
+        QCOMPARE(window->tabs()->currentWidget(), window->plotPage());
         QVERIFY(window->plotAction()->isChecked());
         QCOMPARE(plot->pointCount(), std::size_t(3));
         QCOMPARE(plot->unreadLines(), std::size_t(1));
@@ -74,6 +164,139 @@ private Q_SLOTS:
         const QPointF back = plot->toWorld(e);
         QCOMPARE(back.x(), 200.0);
         QCOMPARE(back.y() + 1.0, 1.0);
+    }
+
+    void labelsAtTheEdgeStayInView()
+    {
+        // The easternmost point has the longest name, the westernmost is
+        // labelled too.
+        CoordinateWindow* window = plotWindow({"W,500,0", "BOUNDARY-CORNER-17,400,3000", "S,0,1500", "N,1000,1500"});
+        PlotView* plot = window->plotView();
+        const QList<TextRecorder::Text> drawn = textsDrawn(plot);
+        for (const char* id : {"W", "BOUNDARY-CORNER-17", "S", "N"}) {
+            const auto found = std::find_if(drawn.begin(), drawn.end(),
+                                            [&](const TextRecorder::Text& t) { return t.text == QLatin1String(id); });
+            QVERIFY2(found != drawn.end(), id);
+            QVERIFY2(QRectF(plot->rect()).contains(found->box),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                    .arg(id)
+                                    .arg(found->box.x())
+                                    .arg(found->box.y())
+                                    .arg(found->box.width())
+                                    .arg(found->box.height())
+                                    .arg(plot->width())
+                                    .arg(plot->height())));
+        }
+    }
+
+    void aPickedPointIsNamedOnce()
+    {
+        CoordinateWindow* window = plotWindow({"1,1000,1000", "2,1100,1100", "3,1000,1100"});
+        PlotView* plot = window->plotView();
+        itemClicked(plot, plot->toScreen(1100, 1100));
+        itemClicked(plot, plot->toScreen(1000, 1100));
+        QCOMPARE(plot->pickedId(1), QStringLiteral("3"));
+        const QList<TextRecorder::Text> drawn = textsDrawn(plot);
+        for (const char* id : {"1", "2", "3"})
+            QVERIFY2(timesDrawn(drawn, QLatin1String(id)) == 1, id);
+    }
+
+    void savesThePlotAsPngOrSvg_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("png") << "SITE.png" << "SITE.png";
+        QTest::newRow("svg") << "SITE.svg" << "SITE.svg";
+        QTest::newRow("no extension: png") << "SITE" << "SITE.png";
+    }
+    void savesThePlotAsPngOrSvg()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        CoordinateWindow* window = f->coordinateWindow({"A,0,0", "B,100,100"});
+        PlotView* plot = window->plotView();
+        f->dialogs().saveAnswers = {f->filePath(typed)};
+        window->savePlotAction()->trigger();
+        // The plot is shown: what is saved is what the user sees.
+        QCOMPARE(window->tabs()->currentWidget(), window->plotPage());
+        QVERIFY(f->dialogs().messages.isEmpty());
+        QCOMPARE(f->dialogs().saveRequests.value(0).preset, QStringLiteral("NONAME1.png"));
+        QCOMPARE(f->dialogs().saveRequests.value(0).defaultSuffix, QStringLiteral("png"));
+
+        const QString path = f->filePath(written);
+        const QPointF b = plot->toScreen(100, 100);
+        if (written.endsWith(QLatin1String(".svg"))) {
+            QSvgRenderer svg(path);
+            QVERIFY(svg.isValid());
+            QCOMPARE(svg.viewBox(), QRect(QPoint(0, 0), plot->size()));
+            QImage image(plot->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            svg.render(&painter);
+            painter.end();
+            QVERIFY(!isWhite(image, b));
+            const QByteArray text = UiFixture::readFile(path);
+            QVERIFY(text.contains(">B<") || text.contains(">B\n<"));
+        } else {
+            QImageReader reader(path);
+            QCOMPARE(reader.format(), QByteArray("png"));
+            const QImage image = reader.read();
+            // At twice the screen's pixels.
+            QCOMPARE(image.size(), plot->size() * 2);
+            QVERIFY(!isWhite(image, b * 2));
+            QVERIFY(isWhite(image, plot->toScreen(100, 0) * 2));
+        }
+    }
+
+    void savingTellsWhatWentWrong()
+    {
+        CoordinateWindow* window = f->coordinateWindow({"A,0,0"});
+        f->dialogs().saveAnswers = {f->filePath(QStringLiteral("SITE.doc")),
+                                    f->filePath(QStringLiteral("no such folder/SITE.png"))};
+        window->savePlotAction()->trigger();
+        window->savePlotAction()->trigger();
+        const QStringList shown = f->dialogs().messageTexts();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].contains(QLatin1String("SITE.doc: a plot is saved as a PNG image (.png) or an SVG drawing")),
+                 qPrintable(shown[0]));
+        QVERIFY2(shown[1].startsWith(QStringLiteral("The plot could not be saved to ") +
+                                     QDir::toNativeSeparators(f->filePath(QStringLiteral("no such folder/SITE.png")))),
+                 qPrintable(shown[1]));
+        QVERIFY(!QFile::exists(f->filePath(QStringLiteral("SITE.doc"))));
+    }
+
+    void printWithThePlotShownPrintsThePlot()
+    {
+        CoordinateWindow* window = plotWindow({"A,0,0", "B,100,100"});
+        const QString pdf = f->filePath(QStringLiteral("plot.pdf"));
+        f->dialogs().printer = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        f->activate(window);
+        f->mainWindow().printAction()->trigger();
+        const QByteArray printed = UiFixture::readFile(pdf);
+        QVERIFY(printed.startsWith("%PDF"));
+        // One page, the plot's (the text would be a page of two short lines).
+        QCOMPARE(printed.count("/Type /Page\n") + printed.count("/Type /Page\r"), 1);
+        QVERIFY(f->dialogs().messages.isEmpty());
+    }
+
+    void aOneLineHintNamesTheControls()
+    {
+        CoordinateWindow* window = plotWindow({"A,0,0"});
+        QLabel* hint = window->plotHintLabel();
+        QVERIFY(hint->isVisible());
+        for (const char* word : {"pick", "zoom", "pan", "show all", "save or print"})
+            QVERIFY2(hint->text().contains(QLatin1String(word)), word);
+        QVERIFY(hint->toolTip().contains(QLatin1String("Shift+click")));
+        QVERIFY(hint->height() < 2 * hint->fontMetrics().height());
+        // A narrow window shortens the hint instead of growing.
+        window->resize(260, 300);
+        QTRY_VERIFY(window->width() <= 260);
+        QVERIFY(hint->text().endsWith(QChar(0x2026)));
+        QVERIFY(hint->width() <= window->width());
     }
 
     void wheelZoomsAboutThePointerAndDragPans()

@@ -11,7 +11,9 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <signal.h>
 
@@ -38,6 +40,15 @@ private Q_SLOTS:
         f = std::make_unique<UiFixture>();
         statuses.clear();
         f->dialogs().modal = [this](QDialog& dialog) {
+            // A failed transfer waits for OK: pressed here, so that its text
+            // shows among the statuses instead of the test hanging.
+            QTimer pressOk;
+            QObject::connect(&pressOk, &QTimer::timeout, &dialog, [&dialog] {
+                auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+                if (ok && ok->isVisible())
+                    ok->click();
+            });
+            pressOk.start(50);
             const int result = dialog.exec();
             statuses.append(dialog.findChild<QLabel*>(QStringLiteral("statusLabel"))->text());
             return result;

@@ -6,17 +6,23 @@
 #include "SimulatorRun.h"
 #include "UiFixture.h"
 
+#include "HelpWindow.h"
 #include "InstallDialog.h"
+#include "LineMessages.h"
 #include "ReceiveDialog.h"
 #include "SendDialog.h"
 #include "QtUserMessages.h"
 #include "link/InstallTransfer.h"
+
+#include "../support/PtyPair.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -42,6 +48,9 @@ struct DialogRun {
     bool neededOk = false;
     // Enter closed it (when the operator answers with Enter).
     bool closedByEnter = false;
+    // Which port the calculator was looked for on or answered on; empty
+    // when the dialog ran on the chosen port.
+    QString port;
 };
 
 // Plays the user in front of every dialog the program shows modally: calls
@@ -59,10 +68,16 @@ public:
     bool pressEnter = false;
     QList<DialogRun> runs;
     QStringList stuck;
+    int duplicateLists = 0;
 
 private:
     int run(QDialog& dialog)
     {
+        // A window of repeated ids sends all the same, after the list of them.
+        if (qobject_cast<DuplicatePointsDialog*>(&dialog)) {
+            ++duplicateLists;
+            return QDialog::Accepted;
+        }
         DialogRun run;
         run.caption = dialog.windowTitle();
         auto* label = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
@@ -70,10 +85,12 @@ private:
         auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         if (!ok)
             ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+        auto* port = dialog.findChild<QLabel*>(QStringLiteral("portLabel"));
         auto note = [&] {
             run.status = label->text();
             run.position = bar->value();
             run.maximum = bar->maximum();
+            run.port = port && !port->isHidden() ? port->text() : QString();
         };
         QElapsedTimer open;
         open.start();
@@ -207,6 +224,65 @@ private Q_SLOTS:
         QVERIFY(f->dialogs().messages.isEmpty());
     }
 
+    void aSendShowsTheLineAndTheTimeLeft()
+    {
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        QByteArray points;
+        for (int i = 1; i <= 40; ++i)
+            points += QByteArray::number(i) + ",5000," + QByteArray::number(10000 + i) + ",100,CURB\r\n";
+        openFile(QStringLiteral("LONG.CRD"), points);
+        QStringList seen;
+        user->during = [&](QDialog& dialog) {
+            const QString text = dialog.findChild<QLabel*>(QStringLiteral("lineProgressLabel"))->text();
+            if (seen.isEmpty() || seen.last() != text)
+                seen.append(text);
+        };
+
+        f->mainWindow().sendAction()->trigger();
+
+        QCOMPARE(user->runs.value(0).status, QStringLiteral("Transfer Complete!"));
+        // Empty until the first line goes out, then the line count, with the
+        // time left once the pace is known (40 lines take about 2 s).
+        QCOMPARE(seen.value(0), QString());
+        const QRegularExpression form(QStringLiteral("^line (\\d+) of 40(, (a few seconds|about \\d+ s) left)?$"));
+        int last = 0;
+        bool timeShown = false;
+        for (const QString& text : seen.mid(1)) {
+            const QRegularExpressionMatch match = form.match(text);
+            QVERIFY2(match.hasMatch(), qPrintable(text));
+            QVERIFY(match.captured(1).toInt() >= last);
+            last = match.captured(1).toInt();
+            timeShown = timeShown || match.hasCaptured(2);
+        }
+        QVERIFY2(last >= 30, qPrintable(seen.join(QLatin1Char('|'))));
+        QVERIFY2(timeShown, qPrintable(seen.join(QLatin1Char('|'))));
+        QCOMPARE(sim.finish(5000), 0);
+    }
+
+    void aFailedSendSaysWhereItStopped()
+    {
+        // Packet 8 is the third record: the calculator answers it wrongly.
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}"), QStringLiteral("--wrong-byte"),
+                          QStringLiteral("8")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        openFile(QStringLiteral("SITE.CRD"), PointFile + PointFile + PointFile + PointFile);
+        QString shown;
+        user->during = [&](QDialog& dialog) {
+            shown = dialog.findChild<QLabel*>(QStringLiteral("lineProgressLabel"))->text();
+        };
+
+        f->mainWindow().sendAction()->trigger();
+
+        QCOMPARE(user->runs.value(0).status, QStringLiteral("Unsuccessful transfer!"));
+        QVERIFY(user->runs.value(0).neededOk);
+        QCOMPARE(shown, QStringLiteral("line 2 of 4"));
+        QCOMPARE(user->duplicateLists, 1);
+        sim.finish(5000);
+    }
+
     void sendAllStopsAtTheFirstWindowNotSent_data()
     {
         QTest::addColumn<QString>("middle");
@@ -255,6 +331,36 @@ private Q_SLOTS:
             QCOMPARE(sim.finish(5000), 1);
             QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
         }
+    }
+
+    void sendAllChecksEveryWindowBeforeTheFirstHandshake_data()
+    {
+        QTest::addColumn<QStringList>("bad");
+        QTest::addColumn<QStringList>("messages");
+        // The batch is C (active), B, A.
+        QTest::newRow("the second window") << QStringList{QStringLiteral("B.CRD")}
+                                           << QStringList{QStringLiteral("B.CRD: Error at line 2\nno easting: the line has 2 fields")};
+        QTest::newRow("the second and the third")
+            << QStringList{QStringLiteral("B.CRD"), QStringLiteral("A.CRD")}
+            << QStringList{QStringLiteral("B.CRD: Error at line 2\nno easting: the line has 2 fields"),
+                           QStringLiteral("A.CRD: Error at line 2\nno easting: the line has 2 fields")};
+    }
+    void sendAllChecksEveryWindowBeforeTheFirstHandshake()
+    {
+        // The first window went to the calculator before the second's bad
+        // line was found: half a batch on the calculator.
+        QFETCH(QStringList, bad);
+        QFETCH(QStringList, messages);
+        for (const QString& name : {QStringLiteral("A.CRD"), QStringLiteral("B.CRD"), QStringLiteral("C.CRD")})
+            openFile(name, bad.contains(name) ? PointFile + "102,5000\r\n" : PointFile);
+        DocumentWindow* active = f->activeWindow();
+
+        f->mainWindow().sendAllAction()->trigger();
+
+        QVERIFY(user->runs.isEmpty()); // no send dialog, no handshake
+        QCOMPARE(f->dialogs().messageTexts(), messages);
+        QVERIFY(f->activeWindow() != active);
+        QCOMPARE(DocumentWindow::namePart(f->activeWindow()->fileName), bad.first());
     }
 
     void enterClosesAFailedTransfersMessage()
@@ -411,6 +517,130 @@ private Q_SLOTS:
         QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
     }
 
+    void aFailedConnectSaysWhatTheLineShowed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("mode"); // empty: no device of that name
+        QTest::addColumn<QString>("diagnosis");
+
+        QTest::newRow("no such device")
+            << QStringLiteral("receive") << QStringList()
+            << QStringLiteral("There is no device {port}. Check that the cable (and its USB adapter) is plugged in, "
+                              "or choose another port.");
+        // The calculator's XMODEM receive offers NAK, not Tessal48's ACK.
+        QTest::newRow("the calculator waits for an upload")
+            << QStringLiteral("send") << QStringList{QStringLiteral("--install"), QStringLiteral("{kept}")}
+            << QStringLiteral("On {port} (pseudo-terminal) the calculator waits for a program upload (its XMODEM "
+                              "receive), not in Tessal48's transfer screen.");
+    }
+    void aFailedConnectSaysWhatTheLineShowed()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, mode);
+        QFETCH(QString, diagnosis);
+        std::unique_ptr<SimulatorRun> sim;
+        QString device = f->filePath(QStringLiteral("ttyNONE"));
+        if (!mode.isEmpty()) {
+            sim = std::make_unique<SimulatorRun>(mode);
+            device = sim->device();
+            QVERIFY(!device.isEmpty());
+        }
+        f->mainWindow().portDevice = device;
+        openFile(QStringLiteral("SITE.CRD"), PointFile);
+
+        if (command == QLatin1String("send"))
+            f->mainWindow().sendAction()->trigger();
+        else
+            f->mainWindow().receiveAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 1);
+        QVERIFY(user->runs[0].neededOk);
+        QCOMPARE(user->runs[0].status, QStringLiteral("Communication with HP not successful.\n") +
+                                           QString(diagnosis).replace(QStringLiteral("{port}"), device));
+    }
+
+    void theAutomaticPortFindsTheCalculatorOnTheSecondCandidate()
+    {
+        PtyPair first;
+        QVERIFY(first.Ok());
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}")});
+        QVERIFY(!sim.device().isEmpty());
+        f->ports.automatic.devices = {first.SlavePath(), sim.device().toStdString()};
+        f->mainWindow().automaticPortAction()->trigger();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+        openFile(QStringLiteral("SITE.FLD"), FieldFile);
+
+        f->mainWindow().sendAllAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 2);
+        for (const DialogRun& run : user->runs)
+            QCOMPARE(run.status, QStringLiteral("Transfer Complete!"));
+        QCOMPARE(user->runs[0].port,
+                 QStringLiteral("The calculator answers on ") + sim.device() + QStringLiteral(" (pseudo-terminal)"));
+        // The next file of the batch goes to the port that answered.
+        QCOMPARE(user->runs[1].port, QString());
+        QCOMPARE(sim.finish(5000), 0);
+        // The bytes are those of a send on that port alone.
+        QCOMPARE(sim.keptLines(QStringLiteral("SITE.FLD.packets")).value(0), QStringLiteral("1"));
+        QCOMPARE(sim.keptLines(QStringLiteral("SITE.FLD.packets")).value(1), QStringLiteral("SITE.FLD"));
+        QCOMPARE(sim.keptLines(QStringLiteral("A.CRD")), (QStringList{QStringLiteral("101,5000.,10000.5,100.25,CURB")}));
+        // Nothing was written to the other candidate.
+        QCOMPARE(first.ReadMaster(1, std::chrono::milliseconds(50)), std::string());
+        QCOMPARE(f->mainWindow().lastFoundPort, sim.device());
+        QVERIFY(f->mainWindow().close());
+        QCOMPARE(storedSettings().value("LastFoundPort").toString(), sim.device());
+        QCOMPARE(storedSettings().value("ComAutomatic").toBool(), true);
+    }
+
+    void theAutomaticPortStopsLookingAtOnce_data() { addStopRows(); }
+    void theAutomaticPortStopsLookingAtOnce()
+    {
+        QFETCH(QString, how);
+        PtyPair silent;
+        QVERIFY(silent.Ok());
+        f->ports.automatic.devices = {silent.SlavePath()};
+        f->mainWindow().automaticPortAction()->trigger();
+        QElapsedTimer sinceCancel;
+        user->during = [&](QDialog& dialog) {
+            auto* port = dialog.findChild<QLabel*>(QStringLiteral("portLabel"));
+            if (sinceCancel.isValid() ||
+                !port->text().startsWith(QStringLiteral("Listening for the calculator on 1 port: ")))
+                return;
+            sinceCancel.start();
+            stopDialog(dialog, how, dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")));
+        };
+
+        f->mainWindow().receiveAction()->trigger();
+
+        QVERIFY(sinceCancel.isValid());
+        QVERIFY2(sinceCancel.elapsed() < 500, qPrintable(QString::number(sinceCancel.elapsed())));
+        QCOMPARE(user->runs.size(), 1);
+        QVERIFY(!user->runs[0].neededOk);
+        QCOMPARE(f->windowCount(), 0);
+        // A search writes nothing, not even the cancel's CAN.
+        QCOMPARE(silent.ReadMaster(1, std::chrono::milliseconds(50)), std::string());
+    }
+
+    void theAutomaticPortWithoutAnyPortSaysWhy()
+    {
+        PortInfo busy;
+        busy.device = "/dev/ttyUSB0";
+        busy.state = PortState::InUse;
+        busy.holders = {{812, "ModemManager"}};
+        f->ports.automatic.passedOver = {busy};
+        f->mainWindow().automaticPortAction()->trigger();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+
+        f->mainWindow().sendAction()->trigger();
+
+        QVERIFY(user->runs.isEmpty());
+        QCOMPARE(f->dialogs().messageTexts(),
+                 QStringList{QStringLiteral("No serial port found to look for the calculator on.\n"
+                                            "/dev/ttyUSB0: in use by ModemManager (pid 812), not tried. Close that "
+                                            "program and try again. ModemManager is stopped with: sudo systemctl "
+                                            "stop ModemManager")});
+    }
+
     void nothingIsSentWhenTheCheckFails_data()
     {
         QTest::addColumn<QString>("name");
@@ -421,6 +651,10 @@ private Q_SLOTS:
             << QStringLiteral("BAD.FLD") << QByteArray("Tessal 1.05\r\nQQ,1,2\r\n")
             << QStringLiteral("Error at line 2");
         QTest::newRow("text window") << QStringLiteral("NOTES.TXT") << QByteArray("OC,P1\r\n") << QString();
+        // As the command line's send: it would reach the calculator as another number.
+        QTest::newRow("a number the calculator cannot hold")
+            << QStringLiteral("BIG.CRD") << QByteArray("1,1000000000000,2\r\n")
+            << QStringLiteral("Number too large for the calculator!");
     }
     void nothingIsSentWhenTheCheckFails()
     {
@@ -492,7 +726,11 @@ private Q_SLOTS:
 
         f->mainWindow().installAction()->trigger();
 
-        QCOMPARE(f->dialogs().messageTexts(), QStringList{QStringLiteral("Communication Error!")});
+        // The message says what the line showed.
+        QCOMPARE(f->dialogs().messageTexts(),
+                 QStringList{QStringLiteral("Communication Error!\nNothing was received on ") + sim.device() +
+                             QStringLiteral(" (pseudo-terminal): check the cable and its adapter, and that the "
+                                            "calculator has started its XMODEM receive (<LeftShiftArrow> 1 <NXT> F).")});
         QCOMPARE(statusAtMessage, QStringLiteral("Timed out error!"));
         QCOMPARE(user->runs.size(), 1);
         QVERIFY(!user->runs[0].neededOk); // the failure closes the dialog
@@ -500,31 +738,102 @@ private Q_SLOTS:
         QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
     }
 
-    void installerRefusesAMissingOrUnreadableLibrary_data()
+    void installerRefusesAnUnreadableLibrary()
     {
-        QTest::addColumn<bool>("folderInItsPlace");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("dialogs");
-
-        QTest::newRow("missing") << false << QStringLiteral("Tessal48.hp not found") << 0;
-        QTest::newRow("a folder of that name") << true << QStringLiteral("File Error") << 1;
-    }
-    void installerRefusesAMissingOrUnreadableLibrary()
-    {
-        QFETCH(bool, folderInItsPlace);
-        QFETCH(QString, message);
-        QFETCH(int, dialogs);
-        if (folderInItsPlace)
-            QVERIFY(QDir(f->folder()).mkdir(QLatin1String(LibraryFileName)));
+        QVERIFY(QDir(f->folder()).mkdir(QLatin1String(LibraryFileName)));
         f->mainWindow().installPath = f->folder();
         user->during = pressTransfer;
 
         f->mainWindow().installAction()->trigger();
 
-        QCOMPARE(f->dialogs().messageTexts(), QStringList{message});
-        QCOMPARE(user->runs.size(), dialogs);
-        if (dialogs > 0)
-            QVERIFY(!user->runs[0].neededOk);
+        QCOMPARE(f->dialogs().messageTexts(), QStringList{QStringLiteral("File Error")});
+        QCOMPARE(user->runs.size(), 1);
+        QVERIFY(!user->runs[0].neededOk);
+    }
+
+    void installerSaysWhereItLookedForTheLibrary()
+    {
+        const QString folder = f->filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        f->mainWindow().installPath = folder;
+        // No, then Yes and a cancelled open dialog: no upload either way.
+        f->dialogs().answers = {DialogAnswer::No, DialogAnswer::Yes};
+        f->dialogs().openAnswers = {QStringList()};
+
+        f->mainWindow().installAction()->trigger();
+        f->mainWindow().installAction()->trigger();
+
+        const QString expected = QStringLiteral("Tessal48.hp was not found in the install folder ") +
+                                 QDir::toNativeSeparators(folder) + QStringLiteral(".");
+        QCOMPARE(f->dialogs().messages.size(), 2);
+        for (const ScriptedDialogs::Shown& shown : f->dialogs().messages) {
+            QVERIFY2(shown.text.startsWith(expected), qPrintable(shown.text));
+            QCOMPARE(shown.buttons, DialogButtons::YesNoCancel);
+        }
+        QCOMPARE(f->dialogs().openStarts, QStringList{folder});
+        QVERIFY(user->runs.isEmpty());
+        QCOMPARE(f->mainWindow().installPath, folder);
+        QVERIFY(!storedSettings().contains(QStringLiteral("InstallPath")));
+    }
+
+    void aLibraryChosenElsewhereIsUploadedAndItsFolderKept()
+    {
+        const QByteArray library(200, '\x5a');
+        QVERIFY(QDir().mkpath(f->filePath(QStringLiteral("downloads"))));
+        const QString chosen = f->filePath(QStringLiteral("downloads/Tessal48.hp"));
+        f->writeFile(QStringLiteral("downloads/Tessal48.hp"), library);
+        f->mainWindow().installPath = f->folder() + QStringLiteral("/nowhere");
+        SimulatorRun sim({QStringLiteral("--install"), QStringLiteral("{kept}")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        user->during = pressTransfer;
+        f->dialogs().answers = {DialogAnswer::Yes};
+        f->dialogs().openAnswers = {{chosen}};
+
+        f->mainWindow().installAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 1);
+        QCOMPARE(user->runs[0].status, QStringLiteral("Transfer Complete!"));
+        QCOMPARE(sim.finish(5000), 0);
+        QCOMPARE(UiFixture::readFile(sim.kept(QStringLiteral("T48"))), library + QByteArray(56, '\x1a'));
+        // The folder is the install folder from now on, in this run and the next.
+        const QString folder = f->filePath(QStringLiteral("downloads"));
+        QCOMPARE(f->mainWindow().installPath, folder);
+        QCOMPARE(storedSettings().value(QStringLiteral("InstallPath")).toString(), folder);
+        f->dropMainWindow();
+        QCOMPARE(f->mainWindow().installPath, folder);
+        QString installPath = folder;
+        QCOMPARE(findLibraryFile(nullptr, installPath), chosen);
+        // A copy whose name came in capitals is found as well.
+        QVERIFY(QFile::rename(chosen, f->filePath(QStringLiteral("downloads/TESSAL48.HP"))));
+        QCOMPARE(findLibraryFile(nullptr, installPath), f->filePath(QStringLiteral("downloads/TESSAL48.HP")));
+        QCOMPARE(f->dialogs().messages.size(), 1);
+    }
+
+    void helpIsFoundWhenTheLibraryWasFoundElsewhere()
+    {
+        // The install folder now holds the calculator program only; the
+        // help comes from the program's own folder (here the test's).
+        const QString programHelp = QCoreApplication::applicationDirPath() + QStringLiteral("/Tessal.html");
+        QVERIFY2(!QFile::exists(programHelp), qPrintable(programHelp));
+        {
+            QFile file(programHelp);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<html><body><h1>Manual</h1></body></html>");
+        }
+        struct Remove {
+            QString path;
+            ~Remove() { QFile::remove(path); }
+        } remove{programHelp};
+        f->writeFile(QLatin1String(LibraryFileName), QByteArray(10, 'x'));
+        f->mainWindow().installPath = f->folder();
+
+        f->mainWindow().showManual();
+
+        QVERIFY2(f->dialogs().messages.isEmpty(), qPrintable(f->dialogs().messageTexts().join(QLatin1Char('|'))));
+        QVERIFY(f->mainWindow().helpWindow());
+        QCOMPARE(f->mainWindow().helpWindow()->browser()->source(),
+                 QUrl::fromLocalFile(QFileInfo(programHelp).absoluteFilePath()));
     }
 
     void installerShowsTheKeyStrokes()
