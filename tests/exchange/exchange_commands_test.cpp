@@ -250,6 +250,54 @@ TEST(ExchangeCommands, DxfHasPointsAndTheirLabels)
     EXPECT_EQ(onLayer, 3);
 }
 
+// A CAD user's own tools take the drawing: ezdxf reads it, its audit finds
+// nothing to mend, and each point stands on its layer with its id beside it.
+TEST(ExchangeCommands, DxfLoadsInEzdxf)
+{
+    const std::string python = TESSAL_PYTHON3;
+    if (python.empty() || python.find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3 to run ezdxf with (Debian packages python3 and python3-ezdxf)";
+    Folder out;
+    RunResult r = RunTessal({"export", "--format", "dxf", "gis_points.CRD", "-o", out / "p.dxf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int status = -1;
+    const std::string read = Shell("'" + python + "' '" TESSAL_READ_DXF "' " + out / "p.dxf", &status);
+    if (status == 77)
+        GTEST_SKIP() << read.substr(0, read.find('\n')) << ": the DXF is not checked against ezdxf";
+    ASSERT_EQ(status, 0) << read;
+    std::vector<std::vector<std::string>> points;
+    std::map<std::string, std::vector<std::string>> labels;
+    std::istringstream lines(read);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');)
+            cells.push_back(cell);
+        ASSERT_GE(cells.size(), 2u) << line;
+        ASSERT_NE(cells[0], "problem") << line;
+        ASSERT_EQ(cells.size(), 5u) << line;
+        if (cells[0] == "point") {
+            EXPECT_EQ(cells[1], "POINTS");
+            points.push_back(cells);
+        } else if (cells[1] == "LABELS") {
+            labels[cells[4]] = cells;
+        }
+    }
+    ASSERT_EQ(points.size(), 3u) << read;
+    ASSERT_EQ(labels.size(), 3u) << read;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Point& want = SitePoints[i];
+        SCOPED_TRACE(want.id);
+        EXPECT_NEAR(Num(points[i][2]), want.east, 1e-6);
+        EXPECT_NEAR(Num(points[i][3]), want.north, 1e-6);
+        EXPECT_NEAR(Num(points[i][4]), *want.elevation ? Num(want.elevation) : 0.0, 1e-9);
+        ASSERT_EQ(labels.count(want.id), 1u);
+        EXPECT_NEAR(Num(labels[want.id][2]) - want.east, 0.5, 1e-6);
+        EXPECT_NEAR(Num(labels[want.id][3]) - want.north, 0.5, 1e-6);
+    }
+}
+
 // GeoJSON and KML hold WGS 84 longitude and latitude: the same as cs2cs
 // makes of the points, to 1e-9 degrees. From NAD83 PROJ offers a choice;
 // cs2cs is asked for EPSG:4326, where it takes the same EPSG
