@@ -375,7 +375,7 @@ TEST(ExchangeCommands, ImportsFilesWrittenByOgr2ogr)
         // A drawing holds no fields: elevations from the points' Z, ids numbered.
         {"dxf", "DXF", "o.dxf", columns + " -oo Z_POSSIBLE_NAMES=elev", &numbered,
          "o.dxf: 3 points had no label beside them with their id and were numbered by their place in the file: "
-         "--id-field names the field to take\n"},
+         "name the field to take with --id-field NAME\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.format);
@@ -497,8 +497,8 @@ TEST(ExchangeCommands, Errors)
         {{"export", "--format", "gpkg", "gis_points.CRD", "-o", out / "no/such/x.gpkg"}, 1,
          out / "no/such/x.gpkg" + ": cannot write the file: No such file or directory\n", "no such folder"},
         {{"import", "--format", "gpkg", out / "lines.gpkg"}, 1,
-         out / "lines.gpkg" + ": it holds no point features, only 1 line and 0 polygons: --vertices takes their "
-                              "vertices as points\n",
+         out / "lines.gpkg" + ": it holds no point features, only 1 line and 0 polygons: take their vertices as "
+                              "points with --vertices\n",
          "no point features"},
         {{"import", "--format", "gpkg", out / "p.geojson"}, 1,
          out / "p.geojson" + ": cannot read it as a GeoPackage file: check that it is one, or give its format with "
@@ -506,7 +506,7 @@ TEST(ExchangeCommands, Errors)
          "another format"},
         {{"import", "--format", "geojson", out / "p.geojson"}, 1,
          out / "p.geojson" + ": its points are in EPSG:4326 (WGS 84), longitude and latitude: name the projected "
-                             "CRS they are to have (--crs EPSG:N)\n",
+                             "CRS they are to have with --crs EPSG:N\n",
          "longitude and latitude without --crs"},
         {{"import", "--format", "gpkg", out / "utm.gpkg", "--id-field", "pointno"}, 1,
          out / "utm.gpkg" + ": it has no field named \"pointno\" for the ids: its fields are id, description, "
@@ -587,9 +587,9 @@ TEST(ExchangeCommands, DxfWithBlocksAndPolylines)
     RunResult r = RunTessal({"import", "--format", "dxf", "gis_blocks.dxf"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "1,2000,1000,50,\r\n2,2500,1500,10,\r\n");
-    EXPECT_EQ(r.err, "gis_blocks.dxf: 3 lines and 0 polygons were left out: --vertices takes their vertices as points\n"
+    EXPECT_EQ(r.err, "gis_blocks.dxf: 3 lines and 0 polygons were left out: take their vertices as points with --vertices\n"
                      "gis_blocks.dxf: 2 points had no label beside them with their id and were numbered by their "
-                     "place in the file: --id-field names the field to take\n");
+                     "place in the file: name the field to take with --id-field NAME\n");
 
     r = RunTessal({"import", "--format", "dxf", "gis_blocks.dxf", "--vertices", "--description-field", "Layer"});
     EXPECT_EQ(r.exitCode, 0);
