@@ -687,4 +687,52 @@ TEST(ExchangeCommands, AnInterruptedExportLeavesNoStagingFolder)
     }
 }
 
+#if defined(TESSAL_GIS_INSTALLED)
+// `tessal` itself is built without GDAL and hands the command lines that
+// need it to `tessal-gis`: beside it in the build folder (every test above
+// runs that way), and, as installed, in the package's folder of helper
+// programs. Without the helper, those command lines say what is missing and
+// the text conversions go on working.
+TEST(ExchangeCommands, GisCommandLinesReachTheHelperAsInstalled)
+{
+    namespace fs = std::filesystem;
+    Folder root;
+    ASSERT_FALSE(root.path.empty());
+    const fs::path bin = fs::path(root.path) / "bin";
+    const fs::path helpers = bin / TESSAL_GIS_INSTALLED;
+    ASSERT_TRUE(fs::create_directories(helpers));
+    fs::copy_file(TESSAL_BINARY_DIR "/src/cli/tessal", bin / "tessal");
+    RunOptions options;
+    options.folder = Fixtures;
+    const std::vector<std::string> crs = {"crs", "EPSG:26915"};
+    const std::vector<std::string> help = {"--help"};
+    const std::vector<std::string> text = {"export", "--order", "NEZPD", "crd_site.CRD"};
+    const RunResult expectedText = RunTessalWith(text, options);
+    ASSERT_EQ(expectedText.exitCode, 0) << expectedText.err;
+
+    {
+        SCOPED_TRACE("without the helper");
+        const RunResult run = RunProgram((bin / "tessal").string(), crs, options);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "cannot start tessal-gis, the part of tessal that reads and writes CAD and GIS files: No "
+                           "such file or directory. Reinstalling the program puts it back.\n");
+        const RunResult converted = RunProgram((bin / "tessal").string(), text, options);
+        EXPECT_EQ(converted.exitCode, 0);
+        EXPECT_EQ(converted.out, expectedText.out);
+    }
+    fs::copy_file(TESSAL_BINARY_DIR "/src/cli/tessal-gis", helpers / "tessal-gis");
+    {
+        SCOPED_TRACE("installed");
+        const RunResult run = RunProgram((bin / "tessal").string(), crs, options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("EPSG:26915: NAD83 / UTM zone 15N\n", 0), 0u) << run.out;
+        const RunResult listed = RunProgram((bin / "tessal").string(), help, options);
+        EXPECT_EQ(listed.exitCode, 0);
+        EXPECT_NE(listed.out.find("\n  crs "), std::string::npos) << "the help is the helper's, crs and all";
+        EXPECT_EQ(RunProgram((bin / "tessal").string(), text, options).out, expectedText.out);
+    }
+}
+#endif
+
 } // namespace

@@ -267,6 +267,38 @@ private Q_SLOTS:
         QCOMPARE(shownMessages().last(), QStringLiteral("Save changes to NONAME1.CRD?"));
     }
 
+    // A sort hands a window's text over in one piece where each of its lines
+    // is a line of the file, and keeps the text of a line it writes back
+    // unchanged; where not (a character a file cannot hold, a line break
+    // typed inside a line) it reads the lines as the file would have them.
+    // Either way the sorted text is the file's.
+    void sortsReadTheTextAsTheFileHasIt_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("expected");
+        const QString cr(QChar(0x240D)); // a carriage return inside a line
+        QTest::newRow("a carriage return inside a description")
+            << QStringList{"B,1,2,,c" + cr + "d", "A,1.50,2,,x"} << QStringList{"A,1.5,2,,x", "B,1,2,,c\rd"};
+        QTest::newRow("a character no byte holds")
+            << QStringList{"B,1,2,,x" + QString(QChar(0x20AC)) + "y", "A,1,2,,z"}
+            << QStringList{"A,1,2,,z", "B,1,2,,x?y"};
+        QTest::newRow("a line break inside a line")
+            << QStringList{"C,5,6" + QString(QChar(0x2028)) + "B,7,8", "A,1,2"}
+            << QStringList{"A,1,2,,", "B,7,8,,", "C,5,6,,"};
+    }
+    void sortsReadTheTextAsTheFileHasIt()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, expected);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        window->sortAlphabeticallyAction()->trigger();
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), expected);
+        // The editor shows the file's carriage return as its symbol again.
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(window->editor()->lineText(i), QString(expected[i]).replace(QChar('\r'), QChar(0x240D)));
+        QVERIFY(shownMessages().isEmpty());
+    }
+
     void closestSortPicker()
     {
         CoordinateWindow* window = f->coordinateWindow({"b2,0,0", "A1,1,1", "a0,2,2", "B1,3,3", "A1,4,4"});
