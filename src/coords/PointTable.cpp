@@ -300,14 +300,17 @@ void SortTies(SortKey* keys, std::size_t n, Before&& before)
 }
 
 // Sorts the keys into `order` (their positions), the front first: the keys
-// are dealt by their most significant byte that differs among them, stably,
-// and each group, small enough to stay in the processor's cache for the
-// passes on the bytes below, is sorted on its own and handed over through
-// `sortedUpTo` (the count of positions of `order` that are final) while the
-// groups after it are still to do. The order is the same as sorting all the
+// are dealt in place by their most significant byte that differs among
+// them, and each group, small enough to stay in the processor's cache for
+// the passes on the bytes below (with room for one group beside it), is
+// sorted on its own and handed over through `sortedUpTo` (the count of
+// positions of `order` that are final) while the groups after it are still
+// to do. The dealing does not keep the keys' order; the passes within a
+// group do not need it, and equal keys are put in order by `before`, which
+// tells every two points apart. So the order is the same as sorting all the
 // keys at once.
 template <typename Before>
-void SortKeysInto(SortKey* keys, SortKey* other, std::size_t n, Before&& before, std::uint32_t* order,
+void SortKeysInto(SortKey* keys, std::size_t n, Before&& before, std::uint32_t* order,
                   const std::function<void(std::size_t)>& sortedUpTo)
 {
     ByteCounts counts = CountBytes(keys, n);
@@ -322,23 +325,34 @@ void SortKeysInto(SortKey* keys, SortKey* other, std::size_t n, Before&& before,
             sortedUpTo(n);
         return;
     }
+    const int shift = 8 * top;
+    auto groupOf = [shift](const SortKey& key) { return static_cast<int>((key.Key() >> shift) & 0xFF); };
     std::array<std::uint32_t, 257> starts{};
-    for (int v = 0; v < 256; ++v)
+    std::size_t largest = 0;
+    for (int v = 0; v < 256; ++v) {
         starts[v + 1] = starts[v] + counts[top][v];
-    {
-        std::array<std::uint32_t, 256> next;
-        std::copy(starts.begin(), starts.end() - 1, next.begin());
-        const int shift = 8 * top;
-        for (std::size_t i = 0; i < n; ++i)
-            other[next[(keys[i].Key() >> shift) & 0xFF]++] = keys[i];
+        largest = std::max<std::size_t>(largest, counts[top][v]);
     }
+    // Each key into its group, each place filled once: a key taken out of
+    // a place that is not yet its group's goes on to its own group's next.
+    std::array<std::uint32_t, 256> next;
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (int v = 0; v < 256; ++v) {
+        while (next[v] < starts[v + 1]) {
+            SortKey key = keys[next[v]];
+            for (int g = groupOf(key); g != v; g = groupOf(key))
+                std::swap(key, keys[next[g]++]);
+            keys[next[v]++] = key;
+        }
+    }
+    std::unique_ptr<SortKey[]> room(new SortKey[largest]);
     for (int v = 0; v < 256; ++v) {
         const std::size_t begin = starts[v];
         const std::size_t size = starts[v + 1] - begin;
         if (size == 0)
             continue;
-        ByteCounts groupCounts = CountBytes(other + begin, size);
-        SortKey* sorted = RadixSort(other + begin, keys + begin, size, groupCounts, top);
+        ByteCounts groupCounts = CountBytes(keys + begin, size);
+        SortKey* sorted = RadixSort(keys + begin, room.get(), size, groupCounts, top);
         SortTies(sorted, size, before);
         for (std::size_t i = 0; i < size; ++i)
             order[begin + i] = sorted[i].index;
@@ -362,11 +376,10 @@ void OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind, std::uint32_t* order,
             sortedUpTo(n);
         return;
     }
-    // Room for the keys twice over, not filled in first: every key is
-    // written before it is read.
-    std::unique_ptr<SortKey[]> room(new SortKey[2 * n]);
+    // Room for the keys, not filled in first: every key is written before
+    // it is read.
+    std::unique_ptr<SortKey[]> room(new SortKey[n]);
     SortKey* const keys = room.get();
-    SortKey* const other = keys + n;
     auto fill = [&](auto&& keyOf) {
         for (std::size_t i = 0; i < n; ++i)
             keys[i] = SortKey(keyOf(idAt(i)), static_cast<std::uint32_t>(i));
@@ -374,7 +387,7 @@ void OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind, std::uint32_t* order,
     if (kind == SortKind::Alphabetic) {
         fill(AlphabeticKey);
         SortKeysInto(
-            keys, other, n,
+            keys, n,
             [&](const SortKey& a, const SortKey& b) {
                 // With equal keys, where one id is no longer than the key it
                 // is all in it, padded with zero bytes: the shorter id comes
@@ -386,7 +399,7 @@ void OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind, std::uint32_t* order,
     } else {
         fill(NaturalKey);
         SortKeysInto(
-            keys, other, n,
+            keys, n,
             [&](const SortKey& a, const SortKey& b) {
                 const int c = CompareIdsNaturally(idAt(a.index), idAt(b.index));
                 return c != 0 ? c < 0 : a.index < b.index;
