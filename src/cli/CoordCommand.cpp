@@ -18,9 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,9 +74,8 @@ int LoadTable(const std::string& file, const CrdFileFormat& layout, PointTable& 
     return result == 0 && report.skipped.empty() ? Done : Failed;
 }
 
-// The points of `file` as the lines of the coordinate file's own layout;
-// `complete` as ReadLineTable's.
-int LoadLines(const std::string& file, LineTable& table, const std::function<void()>& complete)
+// The points of `file` as the lines of the coordinate file's own layout.
+int LoadLines(const std::string& file, LineTable& table)
 {
     std::string error;
     TextLineReader reader;
@@ -86,7 +83,7 @@ int LoadLines(const std::string& file, LineTable& table, const std::function<voi
     int result = -1;
     if (OpenInput(file, reader, error)) {
         ReaderBlocks blocks(reader);
-        result = ReadLineTable(table, blocks, PointReadOptions(), report, nullptr, complete);
+        result = ReadLineTable(table, blocks, PointReadOptions(), report);
         if (result < 0)
             error = reader.Error();
     }
@@ -335,25 +332,22 @@ int Sort(const SortArgs& args)
         }
         return WriteTable(args.outFile, table, coordinateFile, &order);
     }
-    // By id: the points' lines are all it takes, made as the file is read.
-    // The order is made beside the check for repeated ids, and the lines go
-    // out as it is made.
-    const SortKind kind = args.mode == "alpha"     ? SortKind::Alphabetic
-                          : args.mode == "natural" ? SortKind::Natural
-                                                   : SortKind::Reverse;
+    // By id: the points' lines are all it takes, made as the file is read,
+    // and they go out as the order is made.
     LineTable lines;
-    std::optional<LineSort> sort;
     {
         FilePrefix prefix(args.file);
-        if (int status = LoadLines(args.file, lines, [&] { sort.emplace(lines, kind); }); status != Done)
+        if (int status = LoadLines(args.file, lines); status != Done)
             return status;
     }
     CommandOutput output;
     if (!output.Open(args.outFile))
         return Failed;
-    if (!sort)
-        sort.emplace(lines, kind);
-    sort->Write(coordinateFile.LineEnd, output.Sink());
+    WriteSortedLineTable(lines,
+                         args.mode == "alpha"     ? SortKind::Alphabetic
+                         : args.mode == "natural" ? SortKind::Natural
+                                                  : SortKind::Reverse,
+                         coordinateFile.LineEnd, output.Sink());
     return output.Finish() ? Done : Failed;
 }
 

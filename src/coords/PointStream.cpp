@@ -542,10 +542,11 @@ int Reading::Finish()
         ShowError(BadReadingMessage(failed_, failedReason_, report_, options_.hint));
         return failed_;
     }
-    if (out)
+    if (out) {
         out->Finish();
-    if ((out || lineTable) && written && *written)
-        (*written)();
+        if (written && *written)
+            (*written)();
+    }
     const std::string duplicates = DuplicatePointsMessage(
         table ? table->Ids() : lineTable ? lineTable->Ids() : idStore.Ids(), ids_, pointLines_);
     if (!duplicates.empty())
@@ -660,13 +661,13 @@ int ConvertPointLines(LineBlocks& lines, const CrdFileFormat& from, const PointR
 }
 
 int ReadLineTable(LineTable& table, LineBlocks& lines, const PointReadOptions& options, PointReadReport& report,
-                  PointLines* pointLines, const std::function<void()>& complete)
+                  PointLines* pointLines)
 {
     table.Clear();
     const CrdFileFormat layout;
     const ReadSettings settings{layout, Mode::Lines, options.keepGoing, options.hint != HeaderHint::None, false,
                                 &layout};
-    return ReadBlocks(lines, settings, options, report, pointLines, nullptr, nullptr, &complete, &table);
+    return ReadBlocks(lines, settings, options, report, pointLines, nullptr, nullptr, nullptr, &table);
 }
 
 namespace {
@@ -705,16 +706,50 @@ void WritePointTable(const PointTable& table, const std::vector<std::uint32_t>* 
 
 namespace {
 
-// `ready(k)`, when given, returns once positions 0 .. k of `order` are
-// final, false when they never will be.
+// The part of a sort order that is final, told by the thread that makes it
+// to the ones that write the lines.
+class SortedFront {
+public:
+    void Set(std::size_t upTo)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            upTo_ = upTo;
+        }
+        changed_.notify_all();
+    }
+    // After the sort failed there is no order to wait for.
+    void Fail()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failed_ = true;
+        }
+        changed_.notify_all();
+    }
+    // False when the sort failed.
+    bool WaitFor(std::size_t upTo)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || upTo_ >= upTo; });
+        return !failed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t upTo_ = 0;
+    bool failed_ = false;
+};
+
 void WriteLinesInOrder(const LineTable& table, const std::uint32_t* order, const std::string& lineEnd, TextSink& out,
-                       const std::function<bool(std::size_t)>& ready)
+                       SortedFront* front)
 {
     EachRange<Written>(
         table.size(),
         [&](std::size_t first, std::size_t count, Written& written) {
             written.size = 0;
-            if (ready && !ready(first + count))
+            if (front && !front->WaitFor(first + count))
                 return;
             for (std::size_t k = first; k < first + count; ++k) {
                 const std::string_view line = table.Line(order[k]);
@@ -732,73 +767,40 @@ void WriteLinesInOrder(const LineTable& table, const std::uint32_t* order, const
 void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& order, const std::string& lineEnd,
                     TextSink& out)
 {
-    WriteLinesInOrder(table, order.data(), lineEnd, out, {});
-}
-
-struct LineSort::Front {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t upTo = 0;
-    bool failed = false;
-    std::exception_ptr failure;
-};
-
-LineSort::LineSort(const LineTable& table, SortKind kind)
-    : table_(table), order_(new std::uint32_t[table.size() == 0 ? 1 : table.size()]), front_(new Front)
-{
-    try {
-        sorter_ = std::thread([this, kind] {
-            try {
-                SortedOrderInPieces(table_, kind, order_.get(), [this](std::size_t upTo) {
-                    {
-                        std::lock_guard<std::mutex> lock(front_->mutex);
-                        front_->upTo = upTo;
-                    }
-                    front_->changed.notify_all();
-                });
-            } catch (...) {
-                // No order to wait for: the writing stops and says why.
-                {
-                    std::lock_guard<std::mutex> lock(front_->mutex);
-                    front_->failed = true;
-                    front_->failure = std::current_exception();
-                }
-                front_->changed.notify_all();
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the order is made here, whole.
-        SortedOrderInPieces(table_, kind, order_.get(), nullptr);
-        front_->upTo = table_.size();
-    }
-}
-
-LineSort::~LineSort()
-{
-    if (sorter_.joinable())
-        sorter_.join();
-}
-
-bool LineSort::WaitFor(std::size_t upTo)
-{
-    std::unique_lock<std::mutex> lock(front_->mutex);
-    front_->changed.wait(lock, [&] { return front_->failed || front_->upTo >= upTo; });
-    return !front_->failed;
-}
-
-void LineSort::Write(const std::string& lineEnd, TextSink& out)
-{
-    WriteLinesInOrder(table_, order_.get(), lineEnd, out, [this](std::size_t upTo) { return WaitFor(upTo); });
-    if (sorter_.joinable())
-        sorter_.join();
-    if (front_->failure)
-        std::rethrow_exception(front_->failure);
+    WriteLinesInOrder(table, order.data(), lineEnd, out, nullptr);
 }
 
 void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out)
 {
-    LineSort sort(table, kind);
-    sort.Write(lineEnd, out);
+    const std::size_t n = table.size();
+    std::unique_ptr<std::uint32_t[]> order(new std::uint32_t[n == 0 ? 1 : n]);
+    SortedFront front;
+    std::exception_ptr failure;
+    std::thread sorter;
+    try {
+        sorter = std::thread([&] {
+            try {
+                SortedOrderInPieces(table, kind, order.get(), [&](std::size_t upTo) { front.Set(upTo); });
+            } catch (...) {
+                failure = std::current_exception();
+                front.Fail();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the order first, then the lines.
+        SortedOrderInPieces(table, kind, order.get(), nullptr);
+        WriteLinesInOrder(table, order.get(), lineEnd, out, nullptr);
+        return;
+    }
+    try {
+        WriteLinesInOrder(table, order.get(), lineEnd, out, &front);
+    } catch (...) {
+        sorter.join();
+        throw;
+    }
+    sorter.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool SortJoinedLines(std::string_view joined, SortKind kind, SortedLineTable& sorted)

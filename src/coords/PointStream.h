@@ -12,10 +12,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // Where a reading takes its lines from, a block of whole lines at a time.
@@ -87,37 +84,16 @@ int ReadPointTable(PointTable& table, LineBlocks& lines, const CrdFileFormat& fo
 // ReadPointTable under the coordinate file's own layout into the lines it
 // writes for each point (what the sorts by id need): the same result and
 // messages.
-// `complete`, when given, is called once the table is whole and before the
-// check for repeated ids, which reads it from then on as the caller may.
 int ReadLineTable(LineTable& table, LineBlocks& lines, const PointReadOptions& options, PointReadReport& report,
-                  PointLines* pointLines = nullptr, const std::function<void()>& complete = {});
+                  PointLines* pointLines = nullptr);
 // The lines of the table in `order`, each followed by `lineEnd`, handed to
 // `out` piece by piece.
 void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& order, const std::string& lineEnd,
                     TextSink& out);
-// The lines of a table sorted by `kind`, as WriteLineTable of SortedOrder
-// gives them: the order is made on a thread of its own from construction
-// on, its front first, and Write hands each piece of lines to `out` as soon
-// as its part of the order is final, so that the writing (and the disk)
-// starts while the rest is sorted. The table is only read meanwhile and
-// must outlive the sort; the destructor waits for the sort to end.
-class LineSort {
-public:
-    LineSort(const LineTable& table, SortKind kind);
-    ~LineSort();
-    LineSort(const LineSort&) = delete;
-    LineSort& operator=(const LineSort&) = delete;
-    void Write(const std::string& lineEnd, TextSink& out);
-
-private:
-    struct Front;
-    bool WaitFor(std::size_t upTo);
-
-    const LineTable& table_;
-    std::unique_ptr<std::uint32_t[]> order_;
-    std::unique_ptr<Front> front_;
-    std::thread sorter_;
-};
+// The lines of the table sorted by `kind`, as WriteLineTable of SortedOrder
+// gives them: the order is made on a thread of its own, its front first,
+// and each piece of lines goes out as soon as its part of the order is
+// final, so that the writing (and the disk) starts while the rest is sorted.
 void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out);
 
 // Reads every line under `from` and hands each point to `out` under `to`,
