@@ -894,6 +894,34 @@ TEST(T48SimServe, TellsSendReceiveAndInstallApartInOneSession)
     EXPECT_EQ(sim.Wait(200ms), -1) << "still serving";
 }
 
+// The PC's handshake tries come one after another, each throwing away what
+// waits in its input before it reads: a try that reads the idle NAK is
+// followed at once by a flush. That flush must not be taken for a port
+// opening (which would get NAK again, and so would every try after it).
+TEST(T48SimServe, APcTryingItsHandshakeAgainAtOnceGetsItsAck)
+{
+    TempDir dir;
+    Sim sim({"--serve", dir.Path(), "--timeout", "60"});
+    ASSERT_TRUE(sim.Opened());
+    std::string passedOver;
+    bool answered = false;
+    // The fourteen tries of a send, flushing as the port does on opening.
+    tcflush(sim.Fd(), TCIFLUSH);
+    for (int attempt = 0; attempt < 14 && !answered; ++attempt) {
+        tcflush(sim.Fd(), TCIFLUSH);
+        const int b = sim.Byte(1100ms);
+        answered = b == ACK;
+        if (b >= 0 && !answered)
+            passedOver += static_cast<char>(b);
+    }
+    ASSERT_TRUE(answered) << "passed over " << passedOver.size() << " bytes; " << sim.Errors();
+    sim.Write(std::string(1, ACK));
+    Negotiate(sim, "0", "JOB1.CRD");
+    sim.Write(std::string(1, EOT));
+    EXPECT_EQ(sim.Byte(), ACK);
+    EXPECT_TRUE(WaitForFile(dir / "JOB1.CRD"));
+}
+
 TEST(T48SimServe, OffersEveryKeptFileInOneReceiveAndCansWhenThereIsNone)
 {
     TempDir dir;

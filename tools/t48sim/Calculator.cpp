@@ -249,11 +249,12 @@ Calculator::Offered Calculator::Offer(std::uint8_t byte, int staleMs)
             return Offered::Flushed;
         int unread = line_.Unread();
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        // A byte just written may take a moment to show as unread.
+        // A byte just written may take a moment to show as unread. Gone
+        // from the input may also mean flushed just now: the notice says.
         if (unread > 0)
             seen = true;
         else if (seen || ms >= 200)
-            return Offered::Taken;
+            return line_.TakeFlushNotice() ? Offered::Flushed : Offered::Taken;
         if (staleMs > 0 && ms >= staleMs) {
             line_.DiscardUnread();
             line_.TakeFlushNotice();
@@ -712,27 +713,61 @@ bool Calculator::ReceiveProgram(const std::string& dir)
     return true;
 }
 
+// What the PC did after it read the NAK offered, within the time an
+// uploader takes to send its first block.
+Calculator::AfterNak Calculator::WatchAfterNak()
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(InstallerMs);
+    while (!Expired()) {
+        // A send or receive flushes its input before each handshake try: it
+        // tries again, waiting for ACK.
+        if (line_.TakeFlushNotice())
+            return AfterNak::TriesAgain;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return AfterNak::Quiet;
+        std::uint8_t b;
+        // In short slices, so that a flush is seen as it comes.
+        if (line_.ReadByte(b, static_cast<int>(std::min<long long>(left, 20)))) {
+            if (b != SOH && b != EOT)
+                return AfterNak::Other;
+            line_.PutBack(b);
+            return AfterNak::Uploads;
+        }
+    }
+    return AfterNak::Quiet;
+}
+
 // The PC's first move tells the dialogues apart. An uploader waits for NAK
 // and fails on any other byte; a send or receive waits for ACK and ignores
 // other bytes. So the idle calculator offers NAK, and only when the PC has
 // read it without starting an upload does it offer ACK. After the
 // handshake a sending PC speaks at once, a receiving one waits.
+//
+// A port flushes its input when it opens, so a NAK flushed away is offered
+// again for an uploader; but a send or receive also flushes before each of
+// its handshake tries, right after the try that read the NAK, and the two
+// can look alike. An uploader flushes only once, on opening: a NAK flushed
+// away twice running is a PC trying its handshake again, and gets ACK.
 bool Calculator::Serve(const std::string& dir)
 {
     Log("serving " + dir + ": send, receive or install");
     std::vector<std::string> offering;
     std::size_t next = 0;
+    int naksFlushed = 0;
     while (!Expired()) {
-        if (Offer(NAK, 0) != Offered::Taken)
+        const Offered nak = Offer(NAK, 0);
+        if (nak == Offered::Stale || (nak == Offered::Flushed && ++naksFlushed < 2))
             continue;
-        std::uint8_t b;
-        if (Read(b, InstallerMs)) {
-            if (b == SOH || b == EOT) {
-                line_.PutBack(b);
+        naksFlushed = 0;
+        if (nak == Offered::Taken) {
+            const AfterNak after = WatchAfterNak();
+            if (after == AfterNak::Uploads)
                 ReceiveProgram(dir);
-            }
-            continue;
+            if (after == AfterNak::Uploads || after == AfterNak::Other)
+                continue;
         }
+        std::uint8_t b;
         if (Offer(ACK, InstallerMs + 500) != Offered::Taken || !Read(b, HandshakeMs) || b != ACK || !Connected())
             continue;
         if (Read(b, PcFirstMoveMs)) {

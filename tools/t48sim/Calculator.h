@@ -58,6 +58,7 @@ public:
 private:
     enum class In { Packet, Eot, Cancel, Silence, Stopped };
     enum class Offered { Taken, Flushed, Stale };
+    enum class AfterNak { Uploads, TriesAgain, Other, Quiet };
 
     bool Expired();
     bool Read(std::uint8_t& byte, int ms);
@@ -71,6 +72,7 @@ private:
 
     Offered Offer(std::uint8_t byte, int staleMs);
     bool AwaitHandshake();
+    AfterNak WatchAfterNak();
     bool Connected();
 
     In Receive(std::string& text, int waitMs);
