@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -371,6 +372,42 @@ TEST(T48SimReceive, OffersOneAckAtATimeWhileThePcDoesNotRead)
     // More than one ACK waiting would be read as the answer to the PC's
     // first packet.
     EXPECT_EQ(sim.Read(10, 300ms), std::string(1, ACK));
+}
+
+// The PC throws its input away on opening its port and before each
+// handshake try, at any moment, also just as the calculator writes its ACK.
+// However the two fall, one ACK waits for the PC afterwards, never two: the
+// PC would take the second for the start of the calculator's first packet.
+TEST(T48SimReceive, FlushesAsTheAckIsWrittenLeaveOneAckWaiting)
+{
+    TempDir dir;
+    Sim sim({"--receive", dir.Path()});
+    ASSERT_TRUE(sim.Opened());
+    auto waiting = [&] {
+        int count = -1;
+        return ioctl(sim.Fd(), FIONREAD, &count) == 0 ? count : -1;
+    };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        // Flushes close together until an ACK written since stays: one of
+        // them may have fallen just before it was written.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        bool stays = false;
+        while (!stays && std::chrono::steady_clock::now() < deadline) {
+            tcflush(sim.Fd(), TCIFLUSH);
+            const auto look = std::chrono::steady_clock::now() + 50us;
+            while (!(stays = waiting() > 0) && std::chrono::steady_clock::now() < look) {
+            }
+        }
+        ASSERT_TRUE(stays) << "no ACK offered again";
+        // A second ACK would follow at once.
+        std::this_thread::sleep_for(50ms);
+        ASSERT_LE(waiting(), 1);
+        tcflush(sim.Fd(), TCIFLUSH);
+    }
+    EXPECT_EQ(sim.Handshake(), "");
+    EXPECT_EQ(sim.Send("0"), ACK);
+    EXPECT_EQ(sim.Receive(), Version);
 }
 
 struct RecordRow {

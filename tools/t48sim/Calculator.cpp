@@ -236,6 +236,15 @@ bool Calculator::AfterPacket()
 // waits until the PC has read it, so that bytes never pile up in the PC's
 // input while nobody listens; a byte left unread for `staleMs` is taken back.
 // On a device nothing tells, and the caller simply offers again later.
+//
+// A flush notice is the PC's only sign of throwing its input away, and it
+// tells nothing of when: a flush just before the byte was written (the PC
+// opening its port or starting a handshake try) leaves a notice although
+// the byte is still there, and a PC that reads the byte at once and then
+// flushes leaves the same traces as one that flushed it unread. So a byte
+// is Flushed only when it was seen waiting and the notice came as it went;
+// gone with a notice before it was ever seen is Gone, for the caller to
+// take as its dialogue needs.
 Calculator::Offered Calculator::Offer(std::uint8_t byte, int staleMs)
 {
     line_.TakeFlushNotice();
@@ -244,26 +253,60 @@ Calculator::Offered Calculator::Offer(std::uint8_t byte, int staleMs)
         return Offered::Taken;
     auto start = std::chrono::steady_clock::now();
     bool seen = false;
+    bool noticed = false;
     while (!Expired()) {
-        if (line_.TakeFlushNotice())
-            return Offered::Flushed;
-        int unread = line_.Unread();
+        // The notice first: a flush after it shows in the next look.
+        noticed = line_.TakeFlushNotice() || noticed;
+        const int unread = line_.Unread();
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        // A byte just written may take a moment to show as unread. Gone
-        // from the input may also mean flushed just now: the notice says.
-        if (unread > 0)
+        if (unread > 0) {
+            // Still waiting: any flush noticed so far came before it.
             seen = true;
-        else if (seen || ms >= 200)
-            return line_.TakeFlushNotice() ? Offered::Flushed : Offered::Taken;
+            noticed = false;
+        } else {
+            // Gone from the input, perhaps by a flush just now.
+            noticed = line_.TakeFlushNotice() || noticed;
+            if (noticed)
+                return seen ? Offered::Flushed : Offered::Gone;
+            // A byte just written may take a moment to show as unread.
+            if (seen || ms >= 200)
+                return Offered::Taken;
+        }
         if (staleMs > 0 && ms >= staleMs) {
-            line_.DiscardUnread();
-            line_.TakeFlushNotice();
+            TakeBack();
             return Offered::Stale;
         }
         // Quick at first, gently while the calculator sits idle for long.
         std::this_thread::sleep_for(std::chrono::milliseconds(ms < 500 ? 10 : 50));
     }
     return Offered::Stale;
+}
+
+// Waits up to `ms` for the PC's next byte, and no longer than its next
+// flush of its input.
+Calculator::Heard Calculator::Listen(std::uint8_t& byte, int ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!Expired()) {
+        if (line_.TakeFlushNotice())
+            return Heard::Flush;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return Heard::Nothing;
+        // In short slices, so that a flush is seen as it comes.
+        if (line_.ReadByte(byte, static_cast<int>(std::min<long long>(left, 20))))
+            return Heard::Byte;
+    }
+    return Heard::Nothing;
+}
+
+// Throws away what the PC has not read of what was offered, so that an offer
+// made again never finds the one before it still waiting (or still on its
+// way): two ACKs, and the PC reads the second as the start of a packet.
+void Calculator::TakeBack()
+{
+    line_.DiscardUnread();
+    line_.TakeFlushNotice();
 }
 
 // The calculator opens a transfer by sending ACK until the PC answers ACK.
@@ -275,15 +318,19 @@ bool Calculator::AwaitHandshake()
     }
     Log("waiting for the PC");
     while (!Expired()) {
-        if (Offer(ACK, 0) != Offered::Taken)
+        // Gone unseen: most likely read at once; the answer tells.
+        if (Offer(ACK, 0) == Offered::Flushed)
             continue;
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(HandshakeMs);
         std::uint8_t b;
-        while (Read(b, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count()))) {
+        while (Listen(b, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count())) == Heard::Byte) {
             if (b == ACK)
                 return Connected();
             Log("ignored byte " + Hex(b) + " while waiting for the PC");
         }
+        // No answer, or a flush: a PC that read the ACK answers at once, so
+        // this one tries again and gets a new one.
+        TakeBack();
     }
     return false;
 }
@@ -623,7 +670,8 @@ bool Calculator::Install(const std::string& dir)
     }
     Log("waiting for the upload");
     while (!Expired()) {
-        if (Offer(NAK, 0) != Offered::Taken)
+        // Gone unseen: most likely read at once; a block follows if so.
+        if (Offer(NAK, 0) == Offered::Flushed)
             continue;
         std::uint8_t b;
         if (Read(b, NakRepeatMs)) {
@@ -632,6 +680,8 @@ bool Calculator::Install(const std::string& dir)
                 return ReceiveProgram(dir);
             }
             Log("ignored byte " + Hex(b) + " while waiting for the upload");
+        } else {
+            TakeBack();
         }
     }
     return false;
@@ -714,28 +764,23 @@ bool Calculator::ReceiveProgram(const std::string& dir)
 }
 
 // What the PC did after it read the NAK offered, within the time an
-// uploader takes to send its first block.
+// uploader takes to send its first block. A send or receive flushes its
+// input before each handshake try: it tries again, waiting for ACK.
 Calculator::AfterNak Calculator::WatchAfterNak()
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(InstallerMs);
-    while (!Expired()) {
-        // A send or receive flushes its input before each handshake try: it
-        // tries again, waiting for ACK.
-        if (line_.TakeFlushNotice())
-            return AfterNak::TriesAgain;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return AfterNak::Quiet;
-        std::uint8_t b;
-        // In short slices, so that a flush is seen as it comes.
-        if (line_.ReadByte(b, static_cast<int>(std::min<long long>(left, 20)))) {
-            if (b != SOH && b != EOT)
-                return AfterNak::Other;
-            line_.PutBack(b);
-            return AfterNak::Uploads;
-        }
+    std::uint8_t b;
+    switch (Listen(b, InstallerMs)) {
+    case Heard::Flush:
+        return AfterNak::TriesAgain;
+    case Heard::Nothing:
+        return AfterNak::Quiet;
+    case Heard::Byte:
+        break;
     }
-    return AfterNak::Quiet;
+    if (b != SOH && b != EOT)
+        return AfterNak::Other;
+    line_.PutBack(b);
+    return AfterNak::Uploads;
 }
 
 // The PC's first move tells the dialogues apart. An uploader waits for NAK
@@ -756,8 +801,11 @@ bool Calculator::Serve(const std::string& dir)
     std::size_t next = 0;
     int naksFlushed = 0;
     while (!Expired()) {
+        // A NAK gone unseen with a flush is counted as flushed: for an
+        // uploader it may have been, and a PC that read it tries again.
         const Offered nak = Offer(NAK, 0);
-        if (nak == Offered::Stale || (nak == Offered::Flushed && ++naksFlushed < 2))
+        const bool flushed = nak == Offered::Flushed || nak == Offered::Gone;
+        if (nak == Offered::Stale || (flushed && ++naksFlushed < 2))
             continue;
         naksFlushed = 0;
         if (nak == Offered::Taken) {
@@ -767,8 +815,15 @@ bool Calculator::Serve(const std::string& dir)
             if (after == AfterNak::Uploads || after == AfterNak::Other)
                 continue;
         }
+        const Offered ack = Offer(ACK, InstallerMs + 500);
+        if (ack == Offered::Flushed || ack == Offered::Stale)
+            continue;
         std::uint8_t b;
-        if (Offer(ACK, InstallerMs + 500) != Offered::Taken || !Read(b, HandshakeMs) || b != ACK || !Connected())
+        if (!Read(b, HandshakeMs)) {
+            TakeBack();
+            continue;
+        }
+        if (b != ACK || !Connected())
             continue;
         if (Read(b, PcFirstMoveMs)) {
             if (b == SOH) {

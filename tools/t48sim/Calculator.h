@@ -57,8 +57,9 @@ public:
 
 private:
     enum class In { Packet, Eot, Cancel, Silence, Stopped };
-    enum class Offered { Taken, Flushed, Stale };
+    enum class Offered { Taken, Flushed, Gone, Stale };
     enum class AfterNak { Uploads, TriesAgain, Other, Quiet };
+    enum class Heard { Byte, Flush, Nothing };
 
     bool Expired();
     bool Read(std::uint8_t& byte, int ms);
@@ -71,6 +72,8 @@ private:
     bool AfterPacket();
 
     Offered Offer(std::uint8_t byte, int staleMs);
+    void TakeBack();
+    Heard Listen(std::uint8_t& byte, int ms);
     bool AwaitHandshake();
     AfterNak WatchAfterNak();
     bool Connected();
