@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the sanitizer build of the core,
 # command-line and desktop tests, a short smoke run of each fuzz target, the
-# checks of the Debian package made from the Release build, then the full
-# suite (which prints CTest's summary last).
+# checks of the Debian package made from the Release build, the full suite,
+# then the Windows build with its tests under Wine.
 TESSAL_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$TESSAL_ROOT/scripts/setup.sh"
 
@@ -31,5 +31,21 @@ echo "== Package checks"
 
 echo "== Full suite"
 (cd "$TESSAL_ROOT/build" && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "== Windows build under Wine"
+# The core, tessal.exe and their tests cross-built for Windows and run under
+# Wine, headless, in a Wine folder of the build's own; then one send and one
+# receive against the Linux build's simulator, and the Windows zip.
+windows_started=$SECONDS
+tessal_configure "$TESSAL_ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$TESSAL_ROOT/cmake/MinGW-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF \
+  -DTESSAL_HOST_T48SIM="$TESSAL_ROOT/build/tools/t48sim/t48sim"
+tessal_build "$TESSAL_ROOT/build-windows"
+(cd "$TESSAL_ROOT/build-windows" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs") || status=1
+(cd "$TESSAL_ROOT/build-windows" && cpack -G ZIP >cpack.log 2>&1 && ls tessal-tc-*-windows-x64.zip) || {
+  cat "$TESSAL_ROOT/build-windows/cpack.log"
+  status=1
+}
+echo "Windows stage: $((SECONDS - windows_started)) s"
 
 exit $status

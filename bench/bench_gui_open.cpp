@@ -65,10 +65,8 @@ GuiEnvironment& gui()
     return environment;
 }
 
-PortScanner noPorts()
-{
-    return PortScanner{[](const std::string&) { return false; }, [] { return std::vector<std::string>(); }};
-}
+// Nothing is listed, and nothing opens.
+PortScanner noPorts() { return PortScanner(); }
 
 // About 60 MB: ids, nine decimals, a tenth without elevation.
 const QString& millionLineFile()

@@ -6,6 +6,16 @@
 #
 # The desktop program finds its help and examples in DIR/share/tessal-tc,
 # the folder beside its bin/ folder.
+#
+# On Windows everything goes into one folder, as a Windows program is laid
+# out: the programs, the help documents beside them (where the desktop
+# program and `tessal install` look first) and examples/; `cpack` there
+# makes a ZIP archive, and an NSIS installer where makensis is found.
+if(WIN32)
+  include(cmake/WindowsPackaging.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(TESSAL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/tessal-tc)

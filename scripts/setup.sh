@@ -12,6 +12,9 @@ TESSAL_PACKAGES=(
   # icons rendered from the SVG, and the validators.
   dpkg-dev file librsvg2-bin
   lintian desktop-file-utils appstream shared-mime-info man-db
+  # The Windows build: the cross compiler, Wine to run its tests, and the
+  # GoogleTest sources it builds for Windows.
+  g++-mingw-w64-x86-64-posix wine64 googletest
   # What the editor tells a screen reader, tested on a virtual display with
   # the accessibility bus.
   xvfb xauth dbus at-spi2-core

@@ -1,8 +1,10 @@
-// tessal check FILE...: the document check that a send runs, on files.
+// tessal check FILE...: the checks that a send runs (CheckDocumentForSend),
+// on files: what passes here is what `tessal send` and the window's Send
+// take, and what fails here fails there with the same messages.
 #include "cli/CliMessages.h"
 #include "cli/CommandIo.h"
 #include "cli/Commands.h"
-#include "records/SurveyRecords.h"
+#include "link/SendTransfer.h"
 #include "records/TextFields.h"
 #include "records/TextFile.h"
 #include "records/UserMessages.h"
@@ -37,8 +39,10 @@ int CheckFiles(const std::vector<std::string>& files, const std::string& kind)
             status = Unreadable;
             continue;
         }
-        // The file's name part decides its kind, as for a send.
-        if (!CheckDocument(CheckedName(file, kind), lines) && status == 0)
+        // The file's name part decides its kind, as for a send. A coordinate
+        // file is read as points first, with the reason of a line that cannot
+        // be, and a number the calculator cannot hold is refused.
+        if (!CheckDocumentForSend(CheckedName(file, kind), lines) && status == 0)
             status = CheckFailed;
     }
     return status;

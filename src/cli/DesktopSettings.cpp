@@ -3,46 +3,7 @@
 #include "records/TextFields.h"
 #include "records/TextFile.h"
 
-#include <cstdlib>
-
-std::string DesktopSettingsPath()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg != nullptr && xdg[0] == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        base = std::string(home) + "/.config";
-    else
-        return std::string();
-    return base + "/Ambergate/TessalTC.conf";
-}
-
-std::string DesktopDataFolder()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/Ambergate/TessalTC";
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        return std::string(home) + "/.local/share/Ambergate/TessalTC";
-    return std::string();
-}
-
 namespace {
-
-void AppendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 int HexDigit(char c)
 {
@@ -91,7 +52,7 @@ std::string UnquoteSettingValue(const std::string& raw)
     return out;
 }
 
-std::map<std::string, std::string> ReadDesktopSettings(const std::string& path)
+std::map<std::string, std::string> ReadSettingsFile(const std::string& path)
 {
     std::map<std::string, std::string> values;
     TextLines lines;

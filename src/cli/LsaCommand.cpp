@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 
 #include "export/LeastSquares.h"
+#include "records/PlatformFiles.h"
 #include "records/SurveyRecords.h"
 #include "records/TextFile.h"
 #include "records/TextFields.h"
@@ -13,7 +14,6 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -22,13 +22,6 @@ struct LsaOptions {
     std::string input;
     std::string output;
 };
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 // The text of an export that is not written, converted only for what the
 // conversion may have to say.

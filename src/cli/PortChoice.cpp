@@ -12,28 +12,42 @@ namespace {
 constexpr int Failed = 1;
 constexpr int Usage = 2;
 
-// COM1..COM4 in any case gives 1..4; 0 for anything else.
+// USB adapters get numbers well above 4; Windows counts up to 256.
+constexpr int HighestComPort = 256;
+
+// COMn (n from 1 to 256, no leading zero) in any case gives n; 0 for
+// anything else.
 int ComPortNumber(const std::string& text)
 {
     std::string upper = UpCaseAscii(text);
-    if (upper.size() == 4 && upper.compare(0, 3, "COM") == 0 && upper[3] >= '1' && upper[3] <= '4')
-        return upper[3] - '0';
-    return 0;
+    if (upper.size() < 4 || upper.size() > 6 || upper.compare(0, 3, "COM") != 0 || upper[3] == '0')
+        return 0;
+    int number = 0;
+    for (std::size_t i = 3; i < upper.size(); ++i) {
+        if (upper[i] < '0' || upper[i] > '9')
+            return 0;
+        number = number * 10 + (upper[i] - '0');
+    }
+    return number <= HighestComPort ? number : 0;
 }
 
-// The port chosen in the desktop program: a device path in "ComDevice", else
-// COM1..COM4 in "ComPort"; empty when none. `origin` names the file.
+// The port chosen in the desktop program: "auto" for its automatic port
+// ("ComAutomatic"), else a device path in "ComDevice", else COMn in
+// "ComPort"; empty when none. `origin` names where they are kept.
 std::string DesktopPort(std::string& origin)
 {
-    const std::string path = DesktopSettingsPath();
-    const auto settings = ReadDesktopSettings(path);
-    origin = path.empty() ? std::string("the desktop program's settings") : path;
+    const std::string location = DesktopSettingsLocation();
+    const auto settings = ReadDesktopSettings(location);
+    origin = DescribeSettingsLocation(location);
+    if (auto automatic = settings.find("ComAutomatic"); automatic != settings.end()
+        && UpCaseAscii(TrimBlanks(automatic->second)) == "TRUE")
+        return "auto";
     std::string choice;
     if (auto device = settings.find("ComDevice"); device != settings.end())
         choice = TrimBlanks(device->second);
     if (auto number = settings.find("ComPort"); choice.empty() && number != settings.end()) {
         const std::string n = TrimBlanks(number->second);
-        if (n.size() == 1 && n[0] >= '1' && n[0] <= '4')
+        if (ComPortNumber("COM" + n) != 0)
             choice = "COM" + n;
     }
     return choice;
@@ -67,7 +81,7 @@ int ChoosePorts(const std::string& option, bool emptyMeansAuto, PortChoice& choi
     if (text.empty() && !emptyMeansAuto) {
         text = DesktopPort(origin);
         if (text.empty()) {
-            ShowError("No serial port chosen: give --port DEVICE (a device path, COM1 to COM4, a list A,B or auto), "
+            ShowError("No serial port chosen: give --port DEVICE (a device path, COM1 to COM256, a list A,B or auto), "
                       "or choose the port in the desktop program (Transfer > COM Port).");
             return Usage;
         }
@@ -102,8 +116,8 @@ std::string PortDeviceName(const std::string& item, const std::string& origin)
 {
     if (int number = ComPortNumber(item); number != 0)
         return CommPort::DeviceForPortNumber(static_cast<std::uint16_t>(number));
-    if (UpCaseAscii(item).compare(0, 3, "COM") == 0 && item.find('/') == std::string::npos) {
-        ShowError("Unknown port " + item + " (from " + origin + "): use COM1 to COM4 or a device path.");
+    if (UpCaseAscii(item).compare(0, 3, "COM") == 0 && item.find_first_of("/\\") == std::string::npos) {
+        ShowError("Unknown port " + item + " (from " + origin + "): use COM1 to COM256 or a device path.");
         return {};
     }
     return item;

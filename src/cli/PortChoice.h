@@ -1,6 +1,6 @@
 // The --port option of the transfer commands and of check-link: one device,
 // a list of candidates ("A,B,..."), or "auto" for every free serial port
-// there is. COM1..COM4 name the first four built-in ports.
+// there is. COMn (1 to 256) names a port by its number.
 #pragma once
 
 #include "link/PortInfo.h"
@@ -23,9 +23,9 @@ struct PortChoice {
 // (or, with `emptyMeansAuto`, auto). 0, or the exit status after a message.
 int ChoosePorts(const std::string& option, bool emptyMeansAuto, PortChoice& choice);
 
-// The device one port name stands for: COM1..COM4 name the first four
-// built-in ports, anything else is a path. Empty after a message for COMn
-// beyond COM4; `origin` says where the name came from.
+// The device one port name stands for: COMn (1 to 256) names the port of
+// that number, anything else is a path. Empty after a message for another
+// COM name; `origin` says where the name came from.
 std::string PortDeviceName(const std::string& name, const std::string& origin = "--port");
 
 // "Cannot open the serial port X: why. What to do." for a port that failed

@@ -63,18 +63,6 @@ int ListPorts(const std::string& name)
     return 0;
 }
 
-// What was found on opening a candidate.
-std::string OpenedText(const PortWatch& watch)
-{
-    if (!watch.opened)
-        return WatchDiagnosis(watch, SearchPurpose::Check);
-    std::string text = PortLabel(watch.info) + ": opened";
-    if (!watch.info.holders.empty())
-        text += "; " + HoldersText(watch.info.holders) + (watch.info.holders.size() == 1 ? " has" : " have")
-            + " it open too";
-    return text;
-}
-
 // The seconds left, redrawn in place on a terminal.
 class Countdown {
 public:
@@ -115,7 +103,7 @@ int CheckLink(const std::string& portOption, double waitSeconds)
     PortSearch search(choice.devices, SearchPurpose::Check, waitSeconds);
     search.Step();
     for (const auto& watch : search.Watches())
-        Print(OpenedText(watch));
+        Print(OpenedWatchText(watch));
     for (const auto& port : choice.passedOver)
         Print(PassedOverText(port));
     if (search.Done()) {
@@ -123,8 +111,7 @@ int CheckLink(const std::string& portOption, double waitSeconds)
         return Failed;
     }
 
-    Print("On the calculator, start Tessal48 and open its transfer screen (as to send or receive a file); for a "
-          "program upload start its XMODEM receive instead.");
+    Print(CheckInstructionsText);
     Print("Waiting up to " + std::to_string(search.SecondsLeft()) + " s for the calculator; nothing is sent to it.");
     {
         Countdown countdown;
@@ -167,7 +154,7 @@ void AddPortCommands(CLI::App& app, int& exitCode)
     CLI::App* ports = app.add_subcommand("ports", "List the serial ports, with their adapters and whether they are free");
     auto device = std::make_shared<std::string>();
     ports->add_option("DEVICE", *device,
-                      "Show only this device (a path, a /dev/serial/by-id name, a pseudo-terminal, COM1 to COM4)");
+                      "Show only this device (a path, a /dev/serial/by-id name, a pseudo-terminal, COM1 to COM256)");
     ports->footer("Exit status: 0 listed (with DEVICE: the device is free), 1 DEVICE is not free or not there, "
                   "2 usage error.");
     ports->callback([device, &exitCode]() { exitCode = ListPorts(*device); });
@@ -177,7 +164,7 @@ void AddPortCommands(CLI::App& app, int& exitCode)
     auto port = std::make_shared<std::string>();
     auto wait = std::make_shared<double>(CheckSearchSeconds);
     check->add_option("--port", *port,
-                      "Serial device path, COM1 to COM4, a list A,B,... or auto (default: every free serial port)");
+                      "Serial device path, COM1 to COM256, a list A,B,... or auto (default: every free serial port)");
     check->add_option("--wait", *wait, "Seconds to wait for the calculator")->check(CLI::PositiveNumber)->capture_default_str();
     check->footer("Opens the port(s), says what it found on each, and waits for the calculator's handshake "
                   "without answering it, so the calculator is left as it was. Ctrl+C stops the wait."

@@ -6,6 +6,7 @@
 // them before the first transfer, which then runs on the port that answered.
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
+#include "cli/Console.h"
 #include "cli/DesktopSettings.h"
 #include "cli/Interrupt.h"
 #include "cli/PortChoice.h"
@@ -15,22 +16,17 @@
 #include "link/ProgressEstimate.h"
 #include "link/ReceiveTransfer.h"
 #include "link/SendTransfer.h"
+#include "records/FileNames.h"
+#include "records/PlatformFiles.h"
 #include "records/TextFields.h"
 #include "records/TextFile.h"
 #include "records/UserMessages.h"
 
 #include <CLI/CLI.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,12 +42,13 @@ constexpr int Usage = 2;
 CliMessages* CliSink() { return dynamic_cast<CliMessages*>(&CurrentUserMessages()); }
 
 // Status texts one per line as the dialog shows them; on a terminal a bar
-// below them, redrawn in place. A send's bar also tells the line and the time
-// left, as the send dialog does.
+// below them, redrawn in place, or where the terminal cannot redraw, a line
+// at each tenth. A send's bar also tells the line and the time left, as the
+// send dialog does.
 class ProgressDisplay {
 public:
     explicit ProgressDisplay(bool countsLines = false)
-        : terminal_(isatty(STDERR_FILENO) == 1), countsLines_(countsLines), start_(std::chrono::steady_clock::now())
+        : style_(StandardErrorProgressStyle()), countsLines_(countsLines), start_(std::chrono::steady_clock::now())
     {
     }
     ~ProgressDisplay() { EndBar(); }
@@ -65,13 +62,20 @@ public:
             Write(progress.status + "\n");
             lastStatus_ = progress.status;
         }
-        if (!terminal_ || progress.maximum <= 0)
+        if (style_ == ProgressStyle::None || progress.maximum <= 0)
             return;
         int position = progress.position < 0 ? 0 : (progress.position > progress.maximum ? progress.maximum : progress.position);
         // Narrower beside the line and the time, to stay within 80 columns.
         const int width = countsLines_ ? BarWidth / 2 : BarWidth;
         int filled = static_cast<int>(static_cast<long long>(width) * position / progress.maximum);
         int percent = static_cast<int>(100LL * position / progress.maximum);
+        if (style_ == ProgressStyle::Lines) {
+            if (percent / 10 != lastTenth_) {
+                lastTenth_ = percent / 10;
+                Write(std::to_string(percent) + "%\n");
+            }
+            return;
+        }
         std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
                           std::string(static_cast<std::size_t>(width - filled), ' ') + "] " + std::to_string(percent) + "%";
         if (countsLines_) {
@@ -114,7 +118,8 @@ private:
         std::fflush(stderr);
     }
 
-    bool terminal_;
+    ProgressStyle style_;
+    int lastTenth_ = -1;
     bool countsLines_;
     std::chrono::steady_clock::time_point start_;
     ProgressEstimate estimate_;
@@ -122,15 +127,6 @@ private:
     std::string lastStatus_;
     std::string lastBar_;
 };
-
-void Sleep(std::chrono::milliseconds interval)
-{
-    timespec wait{};
-    wait.tv_sec = static_cast<time_t>(interval.count() / 1000);
-    wait.tv_nsec = static_cast<long>(interval.count() % 1000) * 1000000L;
-    // Ctrl+C ends the sleep early (EINTR); the loop then cancels.
-    nanosleep(&wait, nullptr);
-}
 
 // Steps the transfer at its tick interval until it is over, cancelling it
 // when Ctrl+C was pressed. True when it was cancelled.
@@ -145,19 +141,13 @@ bool RunTransfer(TransferEngine& engine, std::chrono::milliseconds tick, Progres
         display.Update(engine.Progress());
         if (!more)
             break;
-        Sleep(tick);
+        // Ctrl+C ends the pause early; the loop then cancels.
+        PauseUnlessInterrupted(tick);
     }
     SetInterruptTarget(nullptr);
     if (engine.Cancelled())
         display.Say("Transfer cancelled.");
     return engine.Cancelled();
-}
-
-// The name part of a path.
-std::string BaseName(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // --- the port -------------------------------------------------------------
@@ -284,7 +274,7 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
         if (!port.Connect(display))
             return Failed;
         // Send All: "1" tells the calculator that another file follows.
-        SendTransfer send(port.Link(), BaseName(files[i]), documents[i], i + 1 < files.size());
+        SendTransfer send(port.Link(), FileNamePart(files[i]), documents[i], i + 1 < files.size());
         if (RunTransfer(send, SendTransfer::TickInterval, display))
             return Failed;
         if (!send.Succeeded()) {
@@ -299,51 +289,26 @@ int SendFiles(const std::vector<std::string>& files, const std::string& portOpti
 
 // Writes a received file under `name` in `dir`, or, when a file of that name
 // exists, under the first free name with a number before the extension
-// (JOB1-1.FLD, JOB1-2.FLD, ...). An existing file is never replaced: the
-// name is taken with an exclusive create. Gives the path written.
+// (JOB1-1.FLD, JOB1-2.FLD, ...). An existing file is never replaced, and the
+// name never holds part of the file (WriteNewFileAtomically). Gives the path
+// written.
 bool WriteNewFile(const std::string& dir, const std::string& name, const TextLines& lines, std::string& written,
                   std::string& error)
 {
     std::size_t point = name.rfind('.');
     std::string stem = point == std::string::npos ? name : name.substr(0, point);
     std::string extension = point == std::string::npos ? std::string() : name.substr(point);
-    std::string contents = JoinLines(lines);
+    const std::string contents = JoinLines(lines);
     for (int number = 0; number < 10000; ++number) {
         std::string candidate = number == 0 ? name : stem + "-" + std::to_string(number) + extension;
-        std::string path = dir + "/" + candidate;
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            error = std::strerror(errno);
+        std::string path = PathInFolder(dir, candidate);
+        bool taken = false;
+        if (WriteNewFileAtomically(path, contents, taken, error)) {
+            written = path;
+            return true;
+        }
+        if (!taken)
             return false;
-        }
-        std::size_t done = 0;
-        bool ok = true;
-        while (done < contents.size()) {
-            ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (ok && fsync(fd) != 0)
-            ok = false;
-        if (!ok)
-            error = std::strerror(errno);
-        if (close(fd) != 0 && ok) {
-            ok = false;
-            error = std::strerror(errno);
-        }
-        if (!ok) {
-            unlink(path.c_str());
-            return false;
-        }
-        written = path;
-        return true;
     }
     error = "no free name";
     return false;
@@ -359,9 +324,9 @@ void KeepReceivedFile(const std::string& name, const TextLines& lines)
     std::string kept;
     std::string error = "no data folder (HOME is not set)";
     if (!data.empty()) {
-        const std::string folder = data + "/received";
+        const std::string folder = PathInFolder(data, "received");
         std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
+        std::filesystem::create_directories(std::filesystem::u8path(folder), ignored);
         if (WriteNewFile(folder, name, lines, kept, error)) {
             ShowError("The received file is kept as " + kept + ".");
             return;
@@ -376,8 +341,7 @@ void KeepReceivedFile(const std::string& name, const TextLines& lines)
 int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
 {
     std::string dir = dirOption.empty() ? std::string(".") : dirOption;
-    struct stat info {};
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!IsFolder(dir)) {
         ShowError(dir + ": no such folder.");
         return Usage;
     }
@@ -406,12 +370,12 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
         std::string written;
         std::string error;
         if (!WriteNewFile(dir, receive.FileName(), receive.Lines(), written, error)) {
-            ShowError(dir + "/" + receive.FileName() + ": cannot write the received file: " + error);
+            ShowError(PathInFolder(dir, receive.FileName()) + ": cannot write the received file: " + error);
             KeepReceivedFile(receive.FileName(), receive.Lines());
             return Failed;
         }
         ++received;
-        if (BaseName(written) != receive.FileName())
+        if (FileNamePart(written) != receive.FileName())
             display.Say(receive.FileName() + " exists already: saved as " + written);
         else
             display.Say("Saved " + written);
@@ -427,29 +391,20 @@ int ReceiveFiles(const std::string& dirOption, const std::string& portOption)
 // program's data folder of an installed copy, else the current folder.
 std::string InstallFolder()
 {
-    const auto settings = ReadDesktopSettings(DesktopSettingsPath());
+    const auto settings = ReadDesktopSettings(DesktopSettingsLocation());
     if (auto path = settings.find("InstallPath"); path != settings.end() && !TrimBlanks(path->second).empty())
         return TrimBlanks(path->second);
-    char exe[4096];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string dir(exe, static_cast<std::size_t>(n));
-        dir.erase(dir.find_last_of('/'));
-        struct stat st {};
-        const std::string shared = dir + "/../share/tessal-tc";
-        if (::stat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            return shared;
-    }
-    return ".";
+    const std::string installed = InstalledDataFolder();
+    return installed.empty() ? std::string(".") : installed;
 }
 
 int InstallProgram(const std::string& fileOption, const std::string& portOption)
 {
     const std::string folder = InstallFolder();
-    std::string file = fileOption.empty() ? folder + "/" + LibraryFileName : fileOption;
-    if (access(file.c_str(), F_OK) != 0) {
+    std::string file = fileOption.empty() ? PathInFolder(folder, LibraryFileName) : fileOption;
+    if (!FileExists(file)) {
         ShowError(fileOption.empty() ? std::string(LibraryFileName) + " not found in the install folder " + folder +
-                                           ": name the file, as in tessal install DIR/" + LibraryFileName
+                                           ": name the file, as in tessal install " + PathInFolder("DIR", LibraryFileName)
                                      : file + " not found");
         return Failed;
     }
@@ -488,7 +443,7 @@ int InstallProgram(const std::string& fileOption, const std::string& portOption)
 
 void AddTransferCommands(CLI::App& app, int& exitCode)
 {
-    const std::string portHelp = "Serial device path, COM1 to COM4, a list A,B,... of candidates or auto (every "
+    const std::string portHelp = "Serial device path, COM1 to COM256, a list A,B,... of candidates or auto (every "
                                  "free serial port): the calculator is looked for on all of them at once (default: "
                                  "the port chosen in the desktop program)";
     const std::string cancelNote = "Ctrl+C cancels the transfer as the Cancel button does.";

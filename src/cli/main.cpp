@@ -1,13 +1,15 @@
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
-#include "records/TextFile.h"
+#include "cli/Console.h"
+#include "cli/Interrupt.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <cstdio>
-#include <csignal>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -15,34 +17,21 @@ const char* const OutOfMemoryText
     = "Not enough memory to finish: nothing was written. Close other programs, or split the file, and try again.";
 constexpr int OutOfMemoryExit = 2;
 
-// Ctrl+C, a kill or a closed terminal while an output is being written: the
-// temporary goes, then the signal ends the program as it would have.
-extern "C" void RemoveTemporariesAndEnd(int signalNumber)
-{
-    RemoveTemporaryFiles();
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-void RemoveTemporariesOnSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporariesAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&action.sa_mask, signalNumber);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signalNumber, &action, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Files are read and written the C way whatever the user's locale.
     std::setlocale(LC_ALL, "C");
+    PrepareStandardStreams();
+    // File names are UTF-8 from here on.
+    std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& argument : arguments)
+        utf8Argv.push_back(argument.data());
+    utf8Argv.push_back(nullptr);
 
-    RemoveTemporariesOnSignals();
+    RemoveTemporariesWhenInterrupted();
 
     CliMessages messages;
     SetUserMessages(&messages);
@@ -50,6 +39,10 @@ int main(int argc, char** argv)
     CLI::App app{"Tessal T&C: transfer and conversion for Tessal48 field data", "tessal"};
     app.set_version_flag("--version", "Tessal T&C " TESSAL_VERSION);
     app.require_subcommand(1);
+    // Options are -x and --name everywhere: on Windows a path may begin with
+    // '/' too, and must stay a path. (Set before the sub-commands, which
+    // take it over.)
+    app.allow_windows_style_options(false);
 
     int exitCode = 0;
     AddCheckCommand(app, exitCode);
@@ -60,7 +53,7 @@ int main(int argc, char** argv)
     AddCrsCommand(app, exitCode);
 
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(arguments.size()), utf8Argv.data());
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
         return status == 0 ? 0 : 2;

@@ -2,6 +2,7 @@
 
 #include "coords/LargeBuffer.h"
 #include "coords/NumberText.h"
+#include "records/FileNames.h"
 #include "records/UserMessages.h"
 
 #include <algorithm>
@@ -226,12 +227,6 @@ int RebuildFrom(CCrdEngine& engine, Source& lines, PointLines* pointLines = null
 {
     PointReadReport report;
     return ReadFrom(engine, lines, PointReadOptions(), report, pointLines);
-}
-
-std::string NamePart(const std::string& path)
-{
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 unsigned char FoldCase(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
@@ -517,14 +512,14 @@ void ExportLines(const CCrdEngine& engine, const CrdFileFormat& layout, TextLine
 
 std::string ExportFileName(const std::string& fileName)
 {
-    std::string name = NamePart(fileName);
+    std::string name = FileNamePart(fileName);
     std::size_t dot = name.find('.');
     return (dot == std::string::npos ? std::string() : name.substr(0, dot + 1)) + "TXT";
 }
 
 std::string ImportFileName(const std::string& chosenPath)
 {
-    std::string name = NamePart(chosenPath);
+    std::string name = FileNamePart(chosenPath);
     return name.substr(0, name.find('.')) + ".CRD";
 }
 

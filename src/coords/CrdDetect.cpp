@@ -1,6 +1,7 @@
 #include "coords/CrdDetect.h"
 
 #include "coords/NumberText.h"
+#include "coords/PointFieldNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,53 +159,22 @@ struct Column {
     bool LongitudeLike() const { return Degrees() && highest <= 180.0; }
 };
 
-std::string NormalName(std::string_view name)
-{
-    std::string out;
-    for (char c : name) {
-        if (c >= 'A' && c <= 'Z')
-            out += static_cast<char>(c - 'A' + 'a');
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '#')
-            out += c;
-    }
-    return out;
-}
-
-bool StartsWith(const std::string& text, std::string_view start) { return text.compare(0, start.size(), start) == 0; }
-
-bool OneOf(const std::string& name, std::initializer_list<const char*> names)
-{
-    for (const char* n : names)
-        if (name == n)
-            return true;
-    return false;
-}
-
 // The letter a header's column name asks for, or 0; `weak` for latitude and
 // longitude, which serve as northing and easting only without better names.
-char LetterOfName(const std::string& name, bool& weak)
+char LetterOfName(std::string_view name, bool& weak)
 {
-    weak = false;
-    if (OneOf(name, {"id", "pt", "pnt", "point", "pointid", "pointno", "pointnumber", "pointname", "ptid", "ptno", "pt#",
-                     "ptnum", "no", "num", "number", "name", "station", "stn", "sta", "label"}))
-        return 'P';
-    if (OneOf(name, {"n", "y", "nord", "ycoord", "ycoordinate"}) || StartsWith(name, "north"))
-        return 'N';
-    if (OneOf(name, {"e", "x", "xcoord", "xcoordinate"}) || StartsWith(name, "east"))
-        return 'E';
-    if (OneOf(name, {"z", "h", "el", "ht", "rl", "alt", "altitude", "zcoord"}) || StartsWith(name, "elev") ||
-        name.find("height") != std::string::npos)
-        return 'Z';
-    if (OneOf(name, {"d", "code", "remark", "remarks", "note", "notes", "feature", "featurecode", "comment", "comments",
-                     "attribute"}) ||
-        StartsWith(name, "desc"))
-        return 'D';
-    weak = true;
-    if (OneOf(name, {"lat", "latitude"}))
-        return 'N';
-    if (OneOf(name, {"lon", "long", "longitude", "lng"}))
-        return 'E';
-    weak = false;
+    const PointFieldRole role = ClassifyPointFieldName(name).role;
+    weak = role == PointFieldRole::Latitude || role == PointFieldRole::Longitude;
+    switch (role) {
+    case PointFieldRole::Id: return 'P';
+    case PointFieldRole::Northing:
+    case PointFieldRole::Latitude: return 'N';
+    case PointFieldRole::Easting:
+    case PointFieldRole::Longitude: return 'E';
+    case PointFieldRole::Elevation: return 'Z';
+    case PointFieldRole::Description: return 'D';
+    case PointFieldRole::None: break;
+    }
     return 0;
 }
 
@@ -232,7 +202,7 @@ Roles RolesFromNames(const std::vector<std::string>& names, std::size_t columns)
     std::vector<char> weak(columns, 0);
     for (std::size_t c = 0; c < columns && c < names.size(); ++c) {
         bool isWeak = false;
-        const char letter = LetterOfName(NormalName(names[c]), isWeak);
+        const char letter = LetterOfName(names[c], isWeak);
         (isWeak ? weak : strong)[c] = letter;
     }
     for (char letter : {'P', 'N', 'E', 'Z', 'D'}) {

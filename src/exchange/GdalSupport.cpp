@@ -1,6 +1,9 @@
 #include "exchange/GdalSupport.h"
 
 #include "coords/NumberText.h"
+#include "records/FileNames.h"
+#include "records/PlatformFiles.h"
+#include "records/TextFields.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -15,6 +18,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,20 +47,6 @@ constexpr char16_t HighCodes[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-void AppendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 int ByteForCode(unsigned code)
 {
@@ -98,25 +89,32 @@ bool ParseCode(const std::string& text, std::string& authority, std::string& num
     return number.size() <= 9 && number.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string StemOf(const std::string& name)
 {
     std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
+
+// Holds back the signals that end the program (their handlers remove the
+// staging folder) while it lives, on this thread; they are delivered as it
+// goes.
+class DeferEndingSignals {
+public:
+    DeferEndingSignals()
+    {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&ending, signalNumber);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+    }
+    ~DeferEndingSignals() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    DeferEndingSignals(const DeferEndingSignals&) = delete;
+    DeferEndingSignals& operator=(const DeferEndingSignals&) = delete;
+
+private:
+    sigset_t saved_ {};
+};
 
 bool SyncPath(const std::string& path, int flags)
 {
@@ -254,27 +252,9 @@ std::string CrsLabel(const OGRSpatialReference& srs)
     return name ? name : "a CRS without a name";
 }
 
-StagedOutput::~StagedOutput() { Remove(); }
-
-void StagedOutput::Remove()
-{
-    if (folder_.empty())
-        return;
-    if (DIR* dir = ::opendir(folder_.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                ::unlink((folder_ + "/" + name).c_str());
-        }
-        ::closedir(dir);
-    }
-    ::rmdir(folder_.c_str());
-    folder_.clear();
-}
-
 bool StagedOutput::Open(const std::string& target, std::string& error)
 {
-    Remove();
+    folder_.Remove();
     target_ = target;
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -286,22 +266,16 @@ bool StagedOutput::Open(const std::string& target, std::string& error)
         error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
         return false;
     }
-    std::string pattern = FolderOf(target_) + "/.tessal-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-        error = std::strerror(errno);
+    if (!folder_.Open(FolderOf(target_), error))
         return false;
-    }
-    folder_ = name.data();
-    stagedPath_ = folder_ + "/" + NameOf(target_);
+    stagedPath_ = PathInFolder(folder_.Path(), FileNamePart(target_));
     return true;
 }
 
 bool StagedOutput::Commit(const std::vector<std::string>& sidecars, std::string& error)
 {
     const std::string targetFolder = FolderOf(target_);
-    const std::string name = NameOf(target_);
+    const std::string name = FileNamePart(target_);
     const std::string stem = StemOf(name);
     struct stat st {};
     mode_t mode;
@@ -316,7 +290,7 @@ bool StagedOutput::Commit(const std::vector<std::string>& sidecars, std::string&
     // The staged file and its companions: the target's name, or its stem
     // followed by another extension. Anything else GDAL left is not ours.
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder_.c_str())) {
+    if (DIR* dir = ::opendir(folder_.Path().c_str())) {
         while (dirent* entry = ::readdir(dir)) {
             std::string file = entry->d_name;
             if (file == name || (file.size() > stem.size() + 1 && file.compare(0, stem.size() + 1, stem + ".") == 0))
@@ -329,7 +303,7 @@ bool StagedOutput::Commit(const std::vector<std::string>& sidecars, std::string&
         return false;
     }
     for (const std::string& file : names) {
-        const std::string staged = folder_ + "/" + file;
+        const std::string staged = PathInFolder(folder_.Path(), file);
         if (::chmod(staged.c_str(), mode) != 0 || !SyncPath(staged, O_RDONLY)) {
             error = std::strerror(errno);
             return false;
@@ -342,8 +316,12 @@ bool StagedOutput::Commit(const std::vector<std::string>& sidecars, std::string&
         if (file != name)
             order.push_back(file);
     order.push_back(name);
+    // The set is moved whole: Ctrl+C or a kill meanwhile would leave new
+    // companions beside the old main file (a Shapefile whose records no
+    // longer match its shapes), so those signals wait until it is done.
+    DeferEndingSignals deferred;
     for (const std::string& file : order) {
-        if (::rename((folder_ + "/" + file).c_str(), (targetFolder + "/" + file).c_str()) != 0) {
+        if (::rename(PathInFolder(folder_.Path(), file).c_str(), PathInFolder(targetFolder, file).c_str()) != 0) {
             error = std::strerror(errno);
             return false;
         }
@@ -361,6 +339,6 @@ bool StagedOutput::Commit(const std::vector<std::string>& sidecars, std::string&
         }
     }
     SyncPath(targetFolder, O_RDONLY | O_DIRECTORY);
-    Remove();
+    folder_.Remove();
     return true;
 }

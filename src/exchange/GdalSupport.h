@@ -4,6 +4,8 @@
 // references with easting first, and output staged beside its target.
 #pragma once
 
+#include "records/TextFile.h"
+
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 #include <ogr_spatialref.h>
@@ -60,11 +62,11 @@ std::string CrsLabel(const OGRSpatialReference& srs);
 
 // A folder beside the target in which GDAL writes the file (or the set of
 // files of a Shapefile) under the target's own name; Commit moves them over
-// the target, each replaced whole. Whatever is not committed is removed.
+// the target, each replaced whole. Whatever is not committed is removed,
+// on Ctrl+C or a kill too (a TemporaryFolder).
 class StagedOutput {
 public:
     StagedOutput() = default;
-    ~StagedOutput();
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
 
@@ -74,7 +76,7 @@ public:
     bool Open(const std::string& target, std::string& error);
     // Where GDAL is to write.
     const std::string& Path() const { return stagedPath_; }
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return folder_.Path(); }
 
     // Moves the staged file and its companions (the target's name with
     // another extension) into place, flushed to disk, with the permissions
@@ -84,9 +86,7 @@ public:
     bool Commit(const std::vector<std::string>& sidecars, std::string& error);
 
 private:
-    void Remove();
-
-    std::string folder_;
+    TemporaryFolder folder_;
     std::string target_;
     std::string stagedPath_;
 };

@@ -1,9 +1,11 @@
 // Points from CAD and GIS files through GDAL's readers.
 #include "coords/NumberText.h"
+#include "coords/PointFieldNames.h"
 #include "exchange/GdalSupport.h"
 #include "exchange/PointExchange.h"
 #include "records/UserMessages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -13,15 +15,6 @@
 #include <unordered_map>
 
 namespace {
-
-// Field names that say what a field holds, in the order they are tried,
-// compared without regard to case. A Shapefile cuts "description" to ten
-// letters.
-const char* const IdNames[] = {"id", "pointid", "point_id", "point", "pt", "ptid", "pt_id", "pnt", "pno",
-                               "name", "number", "num", "label"};
-const char* const DescriptionNames[] = {"description", "descriptio", "desc", "descr", "code", "remark", "remarks",
-                                        "note", "comment"};
-const char* const ElevationNames[] = {"elevation", "elev", "z", "height", "h", "alt", "altitude", "rl"};
 
 // Where this program's DXF export puts a point's labels (see the export).
 constexpr double LabelGap = 0.5;
@@ -285,11 +278,20 @@ bool Importer::ChooseFields()
             fields.push_back(index);
         return index >= 0;
     };
-    auto like = [&](const char* const* names, std::size_t count, std::vector<int>& fields) {
-        for (std::size_t n = 0; n < count; ++n)
-            for (int i = 0; i < definition.GetFieldCount(); ++i)
-                if (SameName(definition.GetFieldDefn(i)->GetNameRef(), names[n]))
-                    fields.push_back(i);
+    // The fields named like ids, descriptions or elevations (as the layout
+    // detector of text files names its columns), the likeliest name first,
+    // then in the layer's order.
+    auto like = [&](PointFieldRole role, std::vector<int>& fields) {
+        std::vector<std::pair<int, int>> ranked; // rank, field
+        for (int i = 0; i < definition.GetFieldCount(); ++i) {
+            const PointFieldName name = ClassifyPointFieldName(definition.GetFieldDefn(i)->GetNameRef());
+            if (name.role == role)
+                ranked.emplace_back(name.rank, i);
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& field : ranked)
+            fields.push_back(field.second);
     };
     if (dxf_) {
         textField_ = definition.GetFieldIndex("Text");
@@ -299,16 +301,16 @@ bool Importer::ChooseFields()
         if (!named(options_.idField, "ids", idFields_))
             return false;
     } else if (!dxf_) {
-        like(IdNames, std::size(IdNames), idFields_);
+        like(PointFieldRole::Id, idFields_);
     }
     if (!options_.descriptionField.empty()) {
         if (!named(options_.descriptionField, "descriptions", descriptionFields_))
             return false;
     } else if (!dxf_) {
-        like(DescriptionNames, std::size(DescriptionNames), descriptionFields_);
+        like(PointFieldRole::Description, descriptionFields_);
     }
     if (!dxf_)
-        like(ElevationNames, std::size(ElevationNames), elevationFields_);
+        like(PointFieldRole::Elevation, elevationFields_);
     // A drawing has no attributes: this program's own export writes a
     // point's id and description as texts beside it.
     pairLabels_ = dxf_ && textField_ >= 0 && (options_.idField.empty() || options_.descriptionField.empty());

@@ -1,5 +1,6 @@
 #include "export/LeastSquares.h"
 
+#include "records/FileNames.h"
 #include "records/SurveyRecords.h"
 #include "records/TextFile.h"
 #include "records/UserMessages.h"
@@ -366,10 +367,7 @@ bool ReportOutOfRange(int lineNumber)
 
 std::string LeastSquaresFileName(const std::string& fieldFileName, LeastSquaresLayout layout)
 {
-    // Either separator ends a folder, as for the document check: names come
-    // from Windows users as well.
-    const std::size_t slash = fieldFileName.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? fieldFileName : fieldFileName.substr(slash + 1);
+    const std::string name = FileNamePart(fieldFileName);
     const std::size_t dot = name.find('.');
     std::string result = dot == std::string::npos ? std::string() : name.substr(0, dot + 1);
     result += layout == LeastSquaresLayout::Ls3D ? "LS3" : "LSA";

@@ -18,7 +18,7 @@ enum class LeastSquaresLayout { Lsa2D, Ls3D };
 // `fieldFileName` up to and including its first ".", then "LSA" or "LS3".
 // "NONAME1.FLD" gives "NONAME1.LSA", "A.B.FLD" gives "A.LSA", and a name
 // without a point gives "LSA" or "LS3" alone. No folder is kept ('/' and '\\'
-// both end one).
+// both end one, and so does a drive's "C:").
 std::string LeastSquaresFileName(const std::string& fieldFileName, LeastSquaresLayout layout);
 
 // Converts the lines of a field file (line 1 is its header and is not read;

@@ -51,28 +51,37 @@ public:
     virtual void CancelWait() = 0;
 };
 
-// The serial port itself, over the platform's terminal interface. The device
-// is named either by a port number (COMn, which on this platform is
-// /dev/ttyS(n-1)) or by a path (a USB adapter, a /dev/serial/by-id name, a
-// pseudo-terminal); whichever was set last is used by the next OpenPort.
+// The serial port itself, over the platform's serial interface (one source
+// per platform: CommPortPosix.cpp, CommPortWin32.cpp). The device is named
+// either by a port number n or by a path; whichever was set last is used by
+// the next OpenPort.
 //
-// The port is held exclusively: a device that another program holds (its
-// lock file in the lock directory names a live process, another program has
-// it locked, or the terminal is in exclusive mode) fails to open, and while
-// it is open this program holds all three: the lock file, a lock on the
-// device that the system drops with the process however it ends, and the
-// terminal's exclusive mode. A pseudo-terminal is not put in exclusive mode:
-// the system keeps that mode after its holder is killed while the other end
-// stays open, and nobody without administrator's rights can clear it then.
-// A lock file left by a program that has ended means the same of a device's
-// exclusive mode: it is cleared before it is taken. The device is opened
-// without waiting for a modem line and ignores modem control; reads wait at
-// most for the time-out set by SetPortTimeouts.
+// On Linux COMn is /dev/ttyS(n-1), and a path names any serial device (a USB
+// adapter, a /dev/serial/by-id name, a pseudo-terminal). The port is held
+// exclusively: a device that another program holds (its lock file in the
+// lock directory names a live process, another program has it locked, or the
+// terminal is in exclusive mode) fails to open, and while it is open this
+// program holds all three: the lock file, a lock on the device that the
+// system drops with the process however it ends, and the terminal's
+// exclusive mode. A pseudo-terminal is not put in exclusive mode: the system
+// keeps that mode after its holder is killed while the other end stays open,
+// and nobody without administrator's rights can clear it then. A lock file
+// left by a program that has ended means the same of a device's exclusive
+// mode: it is cleared before it is taken. The device is opened without
+// waiting for a modem line and ignores modem control. Line settings on open:
+// the current settings are kept except for the speed, 8 data bits, no
+// parity, one stop bit and raw mode (no echo, no line editing, no software
+// flow control, no translation: every byte 0x00-0xFF passes unchanged).
 //
-// Line settings on open: the current settings are kept except for the speed,
-// 8 data bits, no parity, one stop bit and raw mode (no echo, no line
-// editing, no software flow control, no translation: every byte 0x00-0xFF
-// passes unchanged).
+// On Windows COMn is the device \\.\COMn (any n, so COM10 and above too),
+// opened unshared, so a port another program has open fails to open; that
+// one open is the whole lock (there is no device lock to add to it, and the
+// system closes the handle of a program that is killed), and the lock
+// directory has no meaning there. On open only the speed, 8 data bits, no
+// parity and one stop bit are changed (the driver's other settings stay),
+// the driver's queues are sized and both queues emptied.
+//
+// Reads wait at most for the time-out set by SetPortTimeouts.
 class CommPort final : public SerialLink {
 public:
     CommPort();
@@ -86,11 +95,11 @@ public:
     void SetDevice(const std::string& path);
     // The path the next OpenPort opens; empty for port number 0.
     const std::string& DevicePath() const { return devicePath_; }
-    // "/dev/ttyS0" for 1; empty for 0.
+    // "/dev/ttyS0" (Linux) or "\\.\COM1" (Windows) for 1; empty for 0.
     static std::string DeviceForPortNumber(std::uint16_t portNumber);
 
     // Where lock files go ("/var/lock" unless changed). Lock files are
-    // skipped when the directory is missing or not writable.
+    // skipped when the directory is missing or not writable. (Linux only.)
     void SetLockDirectory(const std::string& directory) { lockDirectory_ = directory; }
 
     // Unlike a bare handle slot, a failed open releases at once whatever it
@@ -112,34 +121,46 @@ public:
     void ClearReadDeadline() override;
     void CancelWait() override;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const;
 
 private:
-    bool TakeDevice();
     bool SetPortState(int baudRate);
     bool SetPortQueues(int inQueueSize, int outQueueSize);
     bool WriteAll(const std::uint8_t* data, std::size_t size);
-    bool TakeLock();
-    void ReleaseLock();
 
     std::string devicePath_;
     std::string lockDirectory_ = "/var/lock";
+    std::atomic<bool> cancelled_{false};
+    int readTotalConstantMs_ = 0;
+    int writeTotalConstantMs_ = 0;
+    bool hasReadDeadline_ = false;  // a packet's limit (SetReadDeadline) holds
+    std::chrono::steady_clock::time_point readDeadline_;
+
+    // What each platform holds of an open port: declarations only, the code
+    // is in the platform's source.
+#if defined(_WIN32)
+    bool WaitForTransfer(void* overlapped, unsigned long& transferred, unsigned long limitMs, bool cancellable);
+
+    void* handle_ = nullptr;       // the device; null when closed
+    void* cancelEvent_ = nullptr;  // manual reset: CancelWait sets it, OpenPort clears it
+    void* ioEvent_ = nullptr;      // signals the end of the read or write under way
+#else
+    bool TakeDevice();
+    bool TakeLock();
+    void ReleaseLock();
+
     std::string lockPath_;  // the lock file this port created; empty if none
     bool staleLock_ = false;  // the open found a lock file of a program that had ended
     bool exclusive_ = false;  // the terminal was put in exclusive mode
     int fd_ = -1;
     int wakeRead_ = -1;     // self-pipe: CancelWait writes, a waiting poll wakes
     int wakeWrite_ = -1;
-    std::atomic<bool> cancelled_{false};
-    int readTotalConstantMs_ = 0;
-    bool hasReadDeadline_ = false;
-    std::chrono::steady_clock::time_point readDeadline_;
-    int writeTotalConstantMs_ = 0;
     // Bytes already taken from the driver and not yet handed out: one system
     // call fetches a whole packet instead of one per byte.
     std::uint8_t readAhead_[MaxWriteText + 1] = {};
     std::size_t readAheadPos_ = 0;
     std::size_t readAheadEnd_ = 0;
+#endif
 };
 
 // The most one received packet may take once its start byte has come: what

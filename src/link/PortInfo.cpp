@@ -7,6 +7,8 @@ std::string PortDescription(const PortInfo& info)
 {
     if (info.pseudoTerminal)
         return "pseudo-terminal";
+    if (!info.friendlyName.empty())
+        return info.friendlyName;
     if (!info.usbId.empty()) {
         if (info.maker.empty() && info.product.empty())
             return "USB serial adapter " + info.usbId;

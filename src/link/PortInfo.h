@@ -7,8 +7,9 @@
 // and the lock directory), so listing the ports disturbs no device. The
 // places they are read from are injectable, so that the reading can be
 // checked on a fixture tree. The reading, and the advice that names the
-// platform's own tools, sit in one platform file (PortInfoLinux.cpp); the
-// other texts are common to all platforms (PortInfo.cpp).
+// platform's own tools, sit in one platform file (PortInfoLinux.cpp,
+// PortInfoWin32.cpp); the other texts are common to all platforms
+// (PortInfo.cpp).
 #pragma once
 
 #include <optional>
@@ -34,8 +35,13 @@ struct PortInfo {
     std::string device;
     // The stable name of a USB adapter under /dev/serial/by-id; empty if none.
     std::string byIdName;
-    // "COM1".."COM4" for the devices the port numbers 1..4 name; else empty.
+    // "COMn" for the device the port number n names (on Linux COM1..COM4);
+    // else empty.
     std::string comName;
+    // The name the system's list of devices gives it (on Windows the Device
+    // Manager's, "Prolific USB-to-Serial Comm Port"), without the port it
+    // ends with; empty if none.
+    std::string friendlyName;
     bool pseudoTerminal = false;
     bool builtIn = false;     // a serial port of the computer itself, not USB
     // The USB adapter, as it names itself; empty when not USB.
@@ -101,8 +107,9 @@ std::vector<PortHolder> PortGrabbersRunning(const PortSystem& system = PortSyste
 
 // --- texts ----------------------------------------------------------------
 
-// What the device is: "Prolific Technology Inc. USB-Serial Controller",
-// "built-in serial port", "pseudo-terminal"; empty when nothing is known.
+// What the device is: its friendly name where the system gives one, else
+// "Prolific Technology Inc. USB-Serial Controller", "built-in serial port",
+// "pseudo-terminal"; empty when nothing is known.
 std::string PortDescription(const PortInfo& info);
 // The device with its description in parentheses, when there is one:
 // "/dev/ttyUSB0 (Prolific Technology Inc. USB-Serial Controller)".

@@ -165,6 +165,17 @@ std::string WatchDiagnosis(const PortWatch& watch, SearchPurpose purpose)
         + HexBytes(watch.firstBytes) + "." + SharedNote(info);
 }
 
+std::string OpenedWatchText(const PortWatch& watch)
+{
+    if (!watch.opened)
+        return WatchDiagnosis(watch, SearchPurpose::Check);
+    std::string text = PortLabel(watch.info) + ": opened";
+    if (!watch.info.holders.empty())
+        text += "; " + HoldersText(watch.info.holders) + (watch.info.holders.size() == 1 ? " has" : " have")
+            + " it open too";
+    return text;
+}
+
 AutomaticPorts AutomaticCandidates(const PortSystem& system)
 {
     AutomaticPorts ports;

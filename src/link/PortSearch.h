@@ -62,6 +62,16 @@ std::string HexBytes(const std::string& bytes);
 // but no handshake, with the first of them; the other kind of handshake).
 std::string WatchDiagnosis(const PortWatch& watch, SearchPurpose purpose);
 
+// What opening a candidate found, for a connection check:
+// "/dev/ttyUSB0 (...): opened", naming the other programs that have it open
+// too; for one that did not open, why (WatchDiagnosis).
+std::string OpenedWatchText(const PortWatch& watch);
+
+// What to do on the calculator while a connection check listens.
+inline constexpr const char* CheckInstructionsText =
+    "On the calculator, start Tessal48 and open its transfer screen (as to send or receive a file); for a program "
+    "upload start its XMODEM receive instead.";
+
 // The candidates of an automatic search: every free serial port. A port
 // another program uses (a modem, a serial console) is not disturbed, and one
 // this user may not open cannot be tried: those are passed over, to be named.

@@ -4,6 +4,7 @@
 #include "link/CalcRecords.h"
 #include "records/ProjectFile.h"
 #include "records/SurveyRecords.h"
+#include "records/FileNames.h"
 #include "records/TextFields.h"
 #include "records/UserMessages.h"
 
@@ -70,8 +71,7 @@ bool CheckDocumentForSend(const std::string& fileName, const std::vector<std::st
 {
     // A coordinate file is read into a point list first, as every coordinate
     // command reads it; the list itself is not kept.
-    std::size_t slash = fileName.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    std::string name = FileNamePart(fileName);
     if (UpCaseAscii(FileExtension(name)) == ".CRD") {
         CCrdEngine points;
         if (RebuildPointList(points, lines) != 0)

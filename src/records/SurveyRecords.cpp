@@ -1,5 +1,6 @@
 #include "records/SurveyRecords.h"
 
+#include "records/FileNames.h"
 #include "records/TextFields.h"
 #include "records/UserMessages.h"
 
@@ -183,14 +184,6 @@ private:
     const char* end_;
     bool done_ = false;
 };
-
-// The name part of a file name given with or without its folder; both
-// separators count, since names come from Windows users as well.
-std::string NamePart(const std::string& fileName)
-{
-    std::size_t slash = fileName.find_last_of("/\\");
-    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-}
 
 std::string ExtensionOf(const std::string& name)
 {
@@ -502,7 +495,7 @@ bool CheckLines(const std::string& fileName, const Lines& lines, Visit&& visit, 
         ShowError("No data to send!");
         return false;
     }
-    const std::string extension = ExtensionOf(UpCaseAscii(NamePart(fileName)));
+    const std::string extension = ExtensionOf(UpCaseAscii(FileNamePart(fileName)));
     if (extension == ".FLD") {
         fieldLines = true;
         return CheckFieldLines(lines, visit);

@@ -55,3 +55,8 @@ std::string UpCaseAscii(const std::string& text);
 
 // Removes every double quote.
 std::string StripQuotes(const std::string& text);
+
+// Appends the UTF-8 form of the character numbered `code` (up to U+10FFFF),
+// for the places where the program's 8-bit text meets UTF-8: GIS files, the
+// escapes of the desktop program's settings.
+void AppendUtf8(std::string& out, char32_t code);

@@ -1,16 +1,14 @@
 #include "records/TextFile.h"
 
+#include "records/PlatformFiles.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -26,6 +24,9 @@ constexpr std::size_t WritePiece = std::size_t{1} << 18;
 // A large output is handed to the disk while it is still being written, so
 // that the flush at the end waits only for the last of it.
 constexpr std::uint64_t WritebackStep = std::uint64_t{8} << 20;
+// The most one read or write call is given: Windows' C library counts in
+// 32 bits.
+constexpr std::size_t MaxTransfer = std::size_t{1} << 30;
 
 // Asks for huge pages behind a large buffer not yet written to: a file of
 // tens of megabytes is otherwise taken in through thousands of page faults.
@@ -46,38 +47,41 @@ void AdviseLargeBuffer(const void* data, std::size_t bytes)
 #endif
 }
 
+// Why a file of `kind` and `size` is not read, or nullptr when it is: only
+// a regular file of at most `limit` bytes is; a folder is refused with the
+// system's own text for it.
+const char* RefusalOf(FileKind kind, std::uint64_t size, std::uint64_t limit)
+{
+    if (kind == FileKind::Folder)
+        return std::strerror(EISDIR);
+    if (kind != FileKind::Regular)
+        return NotRegularFileText;
+    if (size > limit)
+        return InputTooLargeText;
+    return nullptr;
+}
+
 // Opens a file for reading. Only a regular file of at most MaxInputBytes is
 // opened; a folder is refused with the system's own text for it. `size` is
 // the file's size.
 int OpenForReading(const std::string& path, std::uint64_t& size, std::string& error)
 {
-    // Not waiting: opening a pipe for reading would block until something
-    // writes to it.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = OpenFileToRead(path);
     if (fd < 0) {
         error = std::strerror(errno);
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    FileKind kind = FileKind::Other;
+    if (!DescribeOpenFile(fd, kind, size)) {
         error = std::strerror(errno);
         ::close(fd);
         return -1;
     }
-    const char* refused = nullptr;
-    if (S_ISDIR(st.st_mode))
-        refused = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode))
-        refused = NotRegularFileText;
-    else if (static_cast<std::uint64_t>(st.st_size) > MaxInputBytes)
-        refused = InputTooLargeText;
-    if (refused) {
+    if (const char* refused = RefusalOf(kind, size, MaxInputBytes)) {
         error = refused;
         ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return fd;
 }
 
@@ -86,20 +90,10 @@ int OpenForReading(const std::string& path, std::uint64_t& size, std::string& er
 ssize_t ReadSome(int fd, char* data, std::size_t size)
 {
     for (;;) {
-        ssize_t n = ::read(fd, data, size);
+        ssize_t n = ::read(fd, data, std::min(size, MaxTransfer));
         if (n >= 0 || errno != EINTR)
             return n;
     }
-}
-
-std::string FolderOf(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 // The line at text[start, end) that ends at `lineEnd`: without one carriage
@@ -121,36 +115,14 @@ char LineEndOf(std::string_view text) { return HasCarriageReturnLineEnds(text) ?
 // /dev/null, for one), and over a folder fails.
 bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& error)
 {
-    constexpr int MaxLinks = 40; // as the system allows in one path
-    std::string current = path;
-    for (int links = 0; links <= MaxLinks; ++links) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0) {
-            if (errno != ENOENT) {
-                error = std::strerror(errno);
-                return false;
-            }
-            target = current;
-            return true;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            if (S_ISREG(st.st_mode)) {
-                target = current;
-                return true;
-            }
-            error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotRegularFileText;
-            return false;
-        }
-        std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
-            error = std::strerror(n < 0 ? errno : ENAMETOOLONG);
-            return false;
-        }
-        const std::string points(link.data(), static_cast<std::size_t>(n));
-        current = !points.empty() && points[0] == '/' ? points : FolderOf(current) + "/" + points;
+    FileKind kind = FileKind::Missing;
+    if (!FollowLinks(path, target, kind)) {
+        error = std::strerror(errno);
+        return false;
     }
-    error = std::strerror(ELOOP);
+    if (kind == FileKind::Missing || kind == FileKind::Regular)
+        return true;
+    error = kind == FileKind::Folder ? std::strerror(EISDIR) : NotRegularFileText;
     return false;
 }
 
@@ -186,20 +158,20 @@ constexpr const char* TemporaryPrefix = ".tessal-";
 // is left over from a write that was killed.
 constexpr std::time_t StaleAfterSeconds = 60;
 
-// The process that made a temporary named by TemporaryName, 0 for a name of
-// the older form without one, -1 for a name that is not ours.
-long TemporaryOwner(const char* name)
+// The process that made a temporary named as TemporaryPattern names it, 0 for
+// a name of the older form without one, -1 for a name that is not ours.
+long long TemporaryOwner(const std::string& name)
 {
     const std::size_t prefix = std::strlen(TemporaryPrefix);
-    if (std::strncmp(name, TemporaryPrefix, prefix) != 0)
+    if (name.compare(0, prefix, TemporaryPrefix) != 0)
         return -1;
-    const char* rest = name + prefix;
+    const char* rest = name.c_str() + prefix;
     const std::size_t length = std::strlen(rest);
     if (length == 6)
         return 0; // ".tessal-XXXXXX", from before the name carried its process
-    long pid = 0;
+    long long pid = 0;
     const char* p = rest;
-    for (; *p >= '0' && *p <= '9' && pid < 100000000; ++p)
+    for (; *p >= '0' && *p <= '9' && pid < 10000000000LL; ++p)
         pid = pid * 10 + (*p - '0');
     if (p == rest || *p != '-' || std::strlen(p + 1) != 6)
         return -1;
@@ -208,41 +180,35 @@ long TemporaryOwner(const char* name)
 
 // Removes from `folder` the temporaries of writes that were killed (a kill
 // that no handler sees leaves one behind, up to the size of a whole export):
-// regular files of this user named as ours, untouched for a minute, whose
-// process has ended.
+// regular files and folders of this user named as ours, untouched for a
+// minute (a folder with everything in it), whose process has ended.
 void RemoveStaleTemporaries(const std::string& folder)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    const std::time_t now = std::time(nullptr);
-    while (dirent* entry = ::readdir(dir)) {
-        const long owner = TemporaryOwner(entry->d_name);
-        if (owner < 0 || owner == static_cast<long>(::getpid()))
-            continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-            || st.st_uid != ::getuid() || now - st.st_mtime < StaleAfterSeconds)
-            continue;
-        if (owner > 0 && (::kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM))
-            continue;
-        ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
+    const long long self = CurrentProcessId();
+    ForEachIdleEntry(folder, TemporaryPrefix, StaleAfterSeconds, [&](const std::string& name, bool isFolder) {
+        const long long owner = TemporaryOwner(name);
+        if (owner < 0 || owner == self || (owner > 0 && ProcessRuns(owner)))
+            return;
+        if (isFolder)
+            RemoveFolderNow(PathInFolder(folder, name).c_str());
+        else
+            RemoveFile(PathInFolder(folder, name));
+    });
 }
 
 // The name a new temporary in `folder` is made from, saying whose it is:
-// ".tessal-", the process, '-' and six characters mkstemp fills in.
+// ".tessal-", the process, '-' and six characters CreateUniqueFile (or
+// CreateUniqueFolder) fills in.
 std::string TemporaryPattern(const std::string& folder)
 {
-    return folder + "/" + TemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    return PathInFolder(folder, TemporaryPrefix + std::to_string(CurrentProcessId()) + "-XXXXXX");
 }
 
 // Creates the temporary named by `pattern`, whose X's it fills in place.
 // Its descriptor, or -1 with the reason.
 int CreateTemporary(std::string& pattern, std::string& error)
 {
-    int fd = ::mkstemp(pattern.data());
+    int fd = CreateUniqueFile(pattern);
     if (fd < 0)
         error = std::strerror(errno);
     return fd;
@@ -258,9 +224,20 @@ int MakeTemporary(const std::string& folder, std::string& path, std::string& err
 
 void RemoveTemporaryFiles()
 {
-    // Only calls a signal handler may make: atomic loads and unlink.
-    for (TemporaryFileEntry* at = liveTemporaries.load(); at; at = at->next.load())
-        ::unlink(at->path);
+    // Only calls a signal handler may make: atomic loads, unlink and the
+    // folder removal made for handlers.
+    for (TemporaryFileEntry* at = liveTemporaries.load(); at; at = at->next.load()) {
+        if (at->folder)
+            RemoveFolderNow(at->path);
+        else
+            RemoveFileNow(at->path);
+    }
+}
+
+void RemoveTemporaryFilesFromThread()
+{
+    std::lock_guard<std::mutex> lock(liveTemporariesMutex);
+    RemoveTemporaryFiles();
 }
 
 bool HasCarriageReturnLineEnds(std::string_view text)
@@ -368,26 +345,25 @@ bool ReadAllFrom(int fd, std::uint64_t size, std::uint64_t limit, std::string& c
 // terminal as well as a file; a file on it is held to `limit` at once.
 int OpenStandardInputFd(std::uint64_t limit, std::uint64_t& size, std::string& error)
 {
-    struct stat st {};
-    if (::fstat(STDIN_FILENO, &st) != 0) {
+    int fd = DuplicateStandardInput();
+    if (fd < 0) {
         error = std::strerror(errno);
         return -1;
     }
-    if (S_ISDIR(st.st_mode)) {
-        error = std::strerror(EISDIR);
+    FileKind kind = FileKind::Other;
+    if (!DescribeOpenFile(fd, kind, size)) {
+        error = std::strerror(errno);
+        ::close(fd);
         return -1;
     }
-    size = 0;
-    if (S_ISREG(st.st_mode)) {
-        if (static_cast<std::uint64_t>(st.st_size) > limit) {
-            error = InputTooLargeText;
-            return -1;
-        }
-        size = static_cast<std::uint64_t>(st.st_size);
+    // A pipe or a terminal is read to its end, up to the limit; a file on it
+    // is held to the limit at once.
+    const char* refused = kind == FileKind::Other ? nullptr : RefusalOf(kind, size, limit);
+    if (refused) {
+        error = refused;
+        ::close(fd);
+        return -1;
     }
-    int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        error = std::strerror(errno);
     return fd;
 }
 
@@ -566,7 +542,7 @@ void AtomicFileWriter::Discard()
     if (fd_ < 0)
         return;
     ::close(fd_);
-    ::unlink(tempPath_.c_str());
+    RemoveFile(tempPath_);
     UnregisterTemporary(entry_);
     fd_ = -1;
 }
@@ -597,18 +573,7 @@ bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error
     }
     fd_ = fd;
     path_ = path;
-    // Keep the permissions of the file being replaced; a new file gets the
-    // usual ones for the user's umask rather than mkstemp's 0600.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd_, mode) != 0) {
+    if (!CopyPermissions(fd_, path)) {
         error = std::strerror(errno);
         Discard();
         return false;
@@ -621,7 +586,7 @@ bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error
 int WriteAllTo(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+        ssize_t n = ::write(fd, data, std::min(size, MaxTransfer));
         if (n < 0) {
             if (errno != EINTR)
                 return errno;
@@ -692,7 +657,7 @@ bool AtomicFileWriter::Commit(std::string& error)
         return false;
     }
     Flush();
-    if (failure_ == 0 && ::fsync(fd_) != 0)
+    if (failure_ == 0 && !SyncFile(fd_))
         failure_ = errno;
     if (failure_ != 0) {
         error = std::strerror(failure_);
@@ -701,13 +666,47 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     int fd = fd_;
     fd_ = -1;
-    const bool renamed = ::close(fd) == 0 && ::rename(tempPath_.c_str(), path_.c_str()) == 0;
+    // From the rename on, the reserved name holds the new file: a handler
+    // must no longer remove it. (A signal just before the rename leaves the
+    // empty file, never a part of one.)
+    if (reservation_)
+        UnregisterTemporary(*reservation_);
+    const bool renamed = ::close(fd) == 0 && MoveOver(tempPath_, path_);
     if (!renamed) {
         error = std::strerror(errno);
-        ::unlink(tempPath_.c_str());
+        RemoveFile(tempPath_);
     }
     UnregisterTemporary(entry_);
     return renamed;
+}
+
+TemporaryFolder::~TemporaryFolder() { Remove(); }
+
+bool TemporaryFolder::Open(const std::string& folder, std::string& error)
+{
+    Remove();
+    RemoveStaleTemporaries(folder);
+    // Listed before it exists, as a writer's temporary is.
+    path_ = TemporaryPattern(folder);
+    entry_.path = path_.c_str();
+    entry_.folder = true;
+    RegisterTemporary(entry_);
+    if (!CreateUniqueFolder(path_)) {
+        error = std::strerror(errno);
+        UnregisterTemporary(entry_);
+        path_.clear();
+        return false;
+    }
+    return true;
+}
+
+void TemporaryFolder::Remove()
+{
+    if (path_.empty())
+        return;
+    RemoveFolderNow(path_.c_str());
+    UnregisterTemporary(entry_);
+    path_.clear();
 }
 
 bool CanCreateFilesIn(const std::string& folder, std::string& error)
@@ -717,7 +716,7 @@ bool CanCreateFilesIn(const std::string& folder, std::string& error)
     if (fd < 0)
         return false;
     ::close(fd);
-    ::unlink(path.c_str());
+    RemoveFile(path);
     return true;
 }
 
@@ -740,4 +739,36 @@ bool WriteTextLines(const std::string& path, const TextLines& lines, std::string
         writer.Append("\r\n", 2);
     }
     return writer.Commit(error);
+}
+
+bool WriteNewFileAtomically(const std::string& path, std::string_view contents, bool& taken, std::string& error)
+{
+    taken = false;
+    const int reserved = CreateNewFile(path);
+    if (reserved < 0) {
+        taken = errno == EEXIST;
+        error = std::strerror(errno);
+        return false;
+    }
+    // Listed only once it is ours: listed before, a signal could have the
+    // handler remove a file of that name that was there already.
+    const std::string reservedPath = path;
+    TemporaryFileEntry reservation;
+    reservation.path = reservedPath.c_str();
+    RegisterTemporary(reservation);
+    ::close(reserved);
+    AtomicFileWriter writer;
+    writer.reservation_ = &reservation;
+    bool written = writer.Open(path, error);
+    if (written) {
+        writer.Append(contents.data(), contents.size());
+        written = writer.Commit(error);
+    }
+    if (!written) {
+        const int saved = errno;
+        RemoveFile(path);
+        errno = saved;
+    }
+    UnregisterTemporary(reservation);
+    return written;
 }

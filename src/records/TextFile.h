@@ -126,13 +126,19 @@ public:
 // One temporary of an unfinished write, as RemoveTemporaryFiles finds it.
 struct TemporaryFileEntry {
     const char* path = nullptr;
+    bool folder = false; // a TemporaryFolder, removed with what is in it
     std::atomic<TemporaryFileEntry*> next{nullptr};
 };
 
-// Removes the temporary of every write not yet committed, for a handler of
-// a signal that ends the program (Ctrl+C, a kill): otherwise each would stay
-// behind. Safe in a signal handler; the writers are not to be used after.
+// Removes the temporary of every write not yet committed (and every
+// TemporaryFolder with its files), for a handler of a signal that ends the
+// program (Ctrl+C, a kill): otherwise each would stay behind. Safe in a
+// signal handler; the writers are not to be used after.
 void RemoveTemporaryFiles();
+// The same for a handler that runs on a thread of its own while the program
+// goes on (Windows' console control handler): it holds the list's lock, so
+// that no writer changes the list meanwhile. Not for a signal handler.
+void RemoveTemporaryFilesFromThread();
 
 // Replaces a file with text written to it piece by piece: the pieces go to a
 // temporary file in the target's folder, and only Commit puts it in the
@@ -144,8 +150,9 @@ void RemoveTemporaryFiles();
 // The temporary is named ".tessal-" followed by the writing process's number,
 // a '-' and six random characters. Opening a writer also removes, from the
 // target's folder, temporaries of that form (or of the older ".tessal-XXXXXX")
-// that belong to this user, have not been written for a minute and whose
-// process has ended: what a killed write left behind.
+// that belong to this user (on Windows: that no program holds open), have not
+// been written for a minute and whose process has ended: what a killed write
+// left behind.
 class AtomicFileWriter final : public TextSink {
 public:
     using TextSink::Append;
@@ -162,11 +169,6 @@ public:
     // one. A symbolic link is written through: the file it points to is
     // replaced, and the link stays.
     bool Open(const std::string& path, std::string& error);
-    // Reads standard input instead (a pipe, a terminal or a file), up to
-    // `limit` bytes; more fail with InputTooLargeText. Standard input itself
-    // stays open.
-    bool OpenStandardInput(std::string& error, std::uint64_t limit = MaxInputBytes);
-
     // Ignored before a successful Open and after a failure.
     void Append(const char* data, std::size_t size) override;
 
@@ -181,6 +183,9 @@ public:
     bool Good() const { return fd_ >= 0 && failure_ == 0; }
 
 private:
+    friend bool WriteNewFileAtomically(const std::string& path, std::string_view contents, bool& taken,
+                                       std::string& error);
+
     void Flush();
     void WriteOut(const char* data, std::size_t size);
     void Discard();
@@ -194,6 +199,39 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t flushedTo_ = 0; // written back to disk in the background up to here
     TemporaryFileEntry entry_;
+    // The empty file that holds a new file's name (WriteNewFileAtomically),
+    // no longer the signal handlers' to remove once the rename begins.
+    TemporaryFileEntry* reservation_ = nullptr;
+};
+
+// A folder of its own beside an output, for a writer that makes the output's
+// files under names of its own (GDAL writes a file and its companions there,
+// and the caller moves them into place). It follows the rules of the
+// writers' temporaries: named ".tessal-", the process's number, '-' and six
+// characters; listed for RemoveTemporaryFiles before it exists, so that
+// Ctrl+C or a kill removes it with whatever is in it; removed with its files
+// when the object goes; and opening one removes from the folder it is made
+// in what killed writes left (AtomicFileWriter's rule, for folders too: a
+// stale folder is one in which nothing has been written for a minute).
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Makes the folder inside `folder`. False, with the reason in `error`,
+    // when it cannot be made; nothing is left behind then.
+    bool Open(const std::string& folder, std::string& error);
+    // Removes the folder with what is in it; nothing to do when none is open.
+    void Remove();
+
+    // Empty when none is open.
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    TemporaryFileEntry entry_;
 };
 
 // Whether files can be made in `folder`, found by making one (a temporary of
@@ -206,3 +244,14 @@ bool CanCreateFilesIn(const std::string& folder, std::string& error);
 // temporary is left behind, and `error` says why.
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error);
 bool WriteTextLines(const std::string& path, const TextLines& lines, std::string& error);
+
+// Writes `contents` as a new file at `path`, never in the place of one:
+// false with `taken` set when something has that name already (a file, a
+// link, a folder). The name is taken first by an empty file made there
+// exclusively; the contents go to a temporary beside it, flushed to disk,
+// which is then renamed over the empty file. So the name holds either
+// nothing yet or the whole file, never a part, and on file systems without
+// hard links too (a FAT memory stick). On failure both are removed and
+// `error` says why; Ctrl+C or a kill removes both as well (a kill -9 may
+// leave the empty file).
+bool WriteNewFileAtomically(const std::string& path, std::string_view contents, bool& taken, std::string& error);

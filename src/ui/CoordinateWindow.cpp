@@ -4,6 +4,7 @@
 #include "PlotView.h"
 #include "LatinText.h"
 #include "LineEditor.h"
+#include "LineMessages.h"
 #include "UiDialogs.h"
 #include "coords/CrdCommands.h"
 
@@ -76,6 +77,9 @@ CoordinateWindow::CoordinateWindow(QWidget* parent)
     item(sortMenu_, sortAlphabeticallyAction_, "sortAlphabeticallyAction", QStringLiteral("&Alphabetic"));
     item(sortMenu_, sortClosestToPointAction_, "sortClosestToPointAction", QStringLiteral("&Closest to point..."));
     item(sortMenu_, reverseOrderAction_, "reverseOrderAction", QStringLiteral("&Reverse"));
+    item(sortMenu_, sortNaturallyAction_, "sortNaturallyAction", QStringLiteral("&Natural"));
+    sortNaturallyAction_->setStatusTip(QStringLiteral("Sort the point ids as numbers where they hold digits: "
+                                                      "1, 2, 10, P2, P10"));
     toolsMenu_->addSeparator();
     item(toolsMenu_, plotAction_, "plotAction", QStringLiteral("&Plot"));
     plotAction_->setCheckable(true);
@@ -89,6 +93,7 @@ CoordinateWindow::CoordinateWindow(QWidget* parent)
     connect(sortAlphabeticallyAction_, &QAction::triggered, this, &CoordinateWindow::sortAlphabetically);
     connect(sortClosestToPointAction_, &QAction::triggered, this, &CoordinateWindow::sortClosestToPoint);
     connect(reverseOrderAction_, &QAction::triggered, this, &CoordinateWindow::reverseOrder);
+    connect(sortNaturallyAction_, &QAction::triggered, this, &CoordinateWindow::sortNaturally);
     connect(plotAction_, &QAction::triggered, this, &CoordinateWindow::showPlot);
     connect(savePlotAction_, &QAction::triggered, this, &CoordinateWindow::savePlot);
     connect(printPlotAction_, &QAction::triggered, this, &CoordinateWindow::printPlot);
@@ -137,29 +142,40 @@ void CoordinateWindow::printDocument()
 
 bool CoordinateWindow::sendToCalculator(bool moreFiles)
 {
-    if (RebuildPointList(pointList, fileLines()) != 0)
-        return false;
+    {
+        const LineMessages messages(*this);
+        if (RebuildPointList(pointList, fileLines()) != 0)
+            return false;
+    }
     pointList.Clear();
     return sendCheckedDocument(moreFiles);
 }
 
-void CoordinateWindow::sortAlphabetically()
+void CoordinateWindow::sortLines(SortKind kind)
 {
     TextLines lines = fileLines();
-    if (SortLines(pointList, lines, SortKind::Alphabetic))
+    bool sorted;
+    {
+        const LineMessages messages(*this);
+        sorted = SortLines(pointList, lines, kind);
+    }
+    if (sorted)
         replaceLines(lines);
 }
 
-void CoordinateWindow::reverseOrder()
+void CoordinateWindow::sortAlphabetically() { sortLines(SortKind::Alphabetic); }
+void CoordinateWindow::reverseOrder() { sortLines(SortKind::Reverse); }
+void CoordinateWindow::sortNaturally() { sortLines(SortKind::Natural); }
+
+bool CoordinateWindow::rebuildPoints()
 {
-    TextLines lines = fileLines();
-    if (SortLines(pointList, lines, SortKind::Reverse))
-        replaceLines(lines);
+    const LineMessages messages(*this);
+    return RebuildPointList(pointList, fileLines()) == 0;
 }
 
 void CoordinateWindow::sortClosestToPoint()
 {
-    if (RebuildPointList(pointList, fileLines()) != 0 || pointList.empty())
+    if (!rebuildPoints() || pointList.empty())
         return;
     TextLines idLines;
     GetPointIds(pointList, idLines);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DocumentWindow.h"
+#include "coords/CrdCommands.h"
 #include "coords/CrdEngine.h"
 
 class QAction;
@@ -30,13 +31,18 @@ public:
     // The export command on this window: the points in a layout chosen in
     // the format dialog, to a file chosen in the save dialog.
     void exportCoordinateFile();
-    // Import into this new, empty window: true when a file was read; its
-    // path is then in `chosenFile` and the window's fileName is the file's
-    // name with ".CRD".
+    // Import into this new, empty window: the file chosen first, then its
+    // layout in the format dialog, which shows the file. True when a file
+    // was read; its path is then in `chosenFile` and the window's fileName
+    // is the file's name with ".CRD". Lines passed over are listed in a
+    // window of their own.
     bool importCoordinateFile(QString& chosenFile);
 
     // The points read from the lines; rebuilt by every command.
     CCrdEngine pointList;
+    // Rebuilds pointList from the lines; false after a bad line was shown
+    // (and selected). Repeated ids only warn.
+    bool rebuildPoints();
 
     // "T&ools" (Alt+O: Alt+T is the Transfer menu), owned by the window.
     QMenu* toolsMenu() const { return toolsMenu_; }
@@ -46,6 +52,7 @@ public:
     QAction* sortAlphabeticallyAction() const { return sortAlphabeticallyAction_; }
     QAction* sortClosestToPointAction() const { return sortClosestToPointAction_; }
     QAction* reverseOrderAction() const { return reverseOrderAction_; }
+    QAction* sortNaturallyAction() const { return sortNaturallyAction_; }
     QAction* plotAction() const { return plotAction_; }
     QAction* savePlotAction() const { return savePlotAction_; }
     QAction* printPlotAction() const { return printPlotAction_; }
@@ -63,6 +70,8 @@ public Q_SLOTS:
     void sortAlphabetically();
     void sortClosestToPoint();
     void reverseOrder();
+    // Ids as a surveyor counts them: 1, 2, 10, P2, P10.
+    void sortNaturally();
     // Shows the plot, or the text again.
     void showPlot(bool show);
     // The plot as a PNG image or an SVG drawing, to a file chosen in the
@@ -71,6 +80,8 @@ public Q_SLOTS:
     void printPlot();
 
 private:
+    void sortLines(SortKind kind);
+
     QMenu* toolsMenu_ = nullptr;
     QAction* inverseAction_ = nullptr;
     QAction* transformAction_ = nullptr;
@@ -78,6 +89,7 @@ private:
     QAction* sortAlphabeticallyAction_ = nullptr;
     QAction* sortClosestToPointAction_ = nullptr;
     QAction* reverseOrderAction_ = nullptr;
+    QAction* sortNaturallyAction_ = nullptr;
     QAction* plotAction_ = nullptr;
     QAction* savePlotAction_ = nullptr;
     QAction* printPlotAction_ = nullptr;

@@ -4,6 +4,7 @@
 #include "FindBar.h"
 #include "LatinText.h"
 #include "LineEditor.h"
+#include "LineMessages.h"
 #include "UiDialogs.h"
 #include "records/SurveyRecords.h"
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPrinter>
 #include <QSaveFile>
@@ -75,12 +77,18 @@ DocumentWindow::DocumentWindow(DocumentKind documentKind, const QString& kindNam
     caretPositionLabel_->setObjectName(QStringLiteral("caretPositionLabel"));
     caretPositionLabel_->setMinimumWidth(50);
     statusBar_->addWidget(caretPositionLabel_);
+    lineProblemLabel_ = new QLabel(statusBar_);
+    lineProblemLabel_->setObjectName(QStringLiteral("lineProblemLabel"));
+    lineProblemLabel_->setStyleSheet(QStringLiteral("color: #a00000"));
+    lineProblemLabel_->hide();
+    statusBar_->addWidget(lineProblemLabel_, 1);
     layout->addWidget(statusBar_);
 
     setWidget(body);
 
     // Covers every way the caret moves: keys, clicks, edits, undo.
     connect(editor_, &LineEditor::caretMoved, this, &DocumentWindow::updateCaretPosition);
+    connect(editor_, &LineEditor::textChanged, lineProblemLabel_, &QLabel::hide);
     updateCaretPosition();
 }
 
@@ -337,10 +345,28 @@ void DocumentWindow::printWholeDocument()
         showErrorBox(this, QStringLiteral("Printing ") + namePart(fileName) + QStringLiteral(" failed."));
 }
 
+void DocumentWindow::showLineProblem(int lineNumber, const QString& reason)
+{
+    if (QMdiArea* area = mdiArea())
+        area->setActiveSubWindow(this);
+    showText();
+    const qsizetype line = std::clamp<qsizetype>(lineNumber - 1, 0, editor_->lineCount() - 1);
+    editor_->setCaret({line, 0});
+    editor_->setCaret({line, editor_->lineText(line).size()}, true);
+    editor_->ensureCaretVisible();
+    editor_->setFocus();
+    lineProblemLabel_->setText(reason.isEmpty() ? QStringLiteral("Line %1").arg(lineNumber)
+                                                : QStringLiteral("Line %1: %2").arg(lineNumber).arg(reason));
+    lineProblemLabel_->show();
+}
+
 bool DocumentWindow::sendCheckedDocument(bool moreFiles)
 {
-    if (!CheckDocument(namePart(fileName).toStdString(), fileLines()))
-        return false;
+    {
+        const LineMessages messages(*this);
+        if (!CheckDocument(namePart(fileName).toStdString(), fileLines()))
+            return false;
+    }
     if (!sendDialogRunner) {
         showNotAvailable(this, QStringLiteral("Sending to the HP48"));
         return false;

@@ -101,6 +101,11 @@ public:
     void findPrevious();
     // Asks for a line number and puts the caret at the start of that line.
     void goToLine();
+    // A line named by a message: the window in front, the line (1-based)
+    // selected with the caret at its end, and `reason` in the status panel
+    // until the text is next edited.
+    void showLineProblem(int lineNumber, const QString& reason);
+    QLabel* lineProblemLabel() const { return lineProblemLabel_; }
     // Brings the text to the front when something else of the window is.
     virtual void showText();
 
@@ -143,6 +148,7 @@ private:
     LineEditor* editor_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* caretPositionLabel_ = nullptr;
+    QLabel* lineProblemLabel_ = nullptr;
     FindBar* findBar_ = nullptr;
 };
 

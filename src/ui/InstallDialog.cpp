@@ -57,6 +57,13 @@ InstallDialog::InstallDialog(QWidget* parent) : QDialog(parent)
     statusLabel_ = new QLabel(this);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setTextFormat(Qt::PlainText);
+    portLabel_ = new QLabel(this);
+    portLabel_->setObjectName(QStringLiteral("portLabel"));
+    portLabel_->setTextFormat(Qt::PlainText);
+    portLabel_->hide();
+    connect(&port_, &TransferPort::searchStepped, this,
+            [this] { portLabel_->setText(port_.searchText()); });
+    connect(&port_, &TransferPort::searchEnded, this, &InstallDialog::searchEnded);
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
@@ -99,6 +106,7 @@ InstallDialog::InstallDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(headingLabel_);
     layout->addWidget(instructionsView_);
     layout->addWidget(statusLabel_);
+    layout->addWidget(portLabel_);
     layout->addWidget(progressBar_);
     layout->addLayout(scale);
     layout->addLayout(buttons);
@@ -114,7 +122,7 @@ InstallDialog::~InstallDialog()
     setBusyCursor(false);
 }
 
-bool InstallDialog::isRunning() const { return worker_ && worker_->isRunning(); }
+bool InstallDialog::isRunning() const { return port_.searching() || (worker_ && worker_->isRunning()); }
 
 bool InstallDialog::succeeded() const { return transfer_ && transfer_->Succeeded(); }
 
@@ -138,10 +146,8 @@ void InstallDialog::startUpload()
 {
     if (transfer_)
         return;
-    if (portDevice.empty())
-        port_.SetPortNumber(0);
-    else
-        port_.SetDevice(portDevice);
+    foundPort.clear();
+    port_.prepare(portDevice, portCandidates, passedOverPorts, *clock);
     transfer_ = std::make_unique<InstallTransfer>(port_, *clock);
     const QString library =
         libraryFile.isEmpty() ? installPath + QLatin1Char('/') + QLatin1String(LibraryFileName) : libraryFile;
@@ -152,6 +158,37 @@ void InstallDialog::startUpload()
     }
     transferButton_->setEnabled(false);
     setBusyCursor(true);
+    // The library has been read: only now is any port listened on.
+    if (port_.startSearch()) {
+        statusLabel_->setText(QLatin1String(AttemptingCommunicationText));
+        portLabel_->setText(port_.searchText());
+        portLabel_->show();
+        return;
+    }
+    runUpload();
+}
+
+void InstallDialog::searchEnded()
+{
+    if (port_.searchCancelled()) {
+        setBusyCursor(false);
+        done(QDialog::Rejected);
+        return;
+    }
+    if (!port_.found()) {
+        // What the upload itself shows when no NAK comes in time.
+        portLabel_->hide();
+        statusLabel_->setText(QStringLiteral("Timed out error!"));
+        failed(QStringLiteral("Communication Error!"));
+        return;
+    }
+    foundPort = port_.foundDevice();
+    portLabel_->setText(port_.foundText());
+    runUpload();
+}
+
+void InstallDialog::runUpload()
+{
     worker_ = std::make_unique<TransferWorker>(*transfer_, InstallTransfer::TickInterval);
     connect(worker_.get(), &TransferWorker::progressChanged, this, &InstallDialog::showProgress);
     connect(worker_.get(), &TransferWorker::finished, this, &InstallDialog::uploadEnded);
@@ -175,10 +212,22 @@ void InstallDialog::uploadEnded()
         okButton_->setFocus();
         return;
     }
-    if (!transfer.Cancelled()) {
-        const std::string error = transfer.ErrorText();
-        showErrorBox(this, error.empty() ? QStringLiteral("Communication Error!") : latin1(error));
+    if (transfer.Cancelled()) {
+        done(QDialog::Rejected);
+        return;
     }
+    const std::string error = transfer.ErrorText();
+    failed(error.empty() ? QStringLiteral("Communication Error!") : latin1(error));
+}
+
+void InstallDialog::failed(const QString& error)
+{
+    setBusyCursor(false);
+    // When the calculator never answered: what the line showed.
+    QString text = error;
+    if (const QStringList lines = port_.failureLines(); !lines.isEmpty())
+        text += QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    showErrorBox(this, text);
     done(QDialog::Rejected);
 }
 
@@ -195,7 +244,10 @@ void InstallDialog::closeEvent(QCloseEvent* event)
     if (isRunning()) {
         event->ignore();
         abortButton_->setEnabled(false);
-        worker_->cancel();
+        if (port_.searching())
+            port_.cancelSearch();
+        else
+            worker_->cancel();
         return;
     }
     event->accept();

@@ -3,6 +3,7 @@
 // program's library file by XMODEM. Made for one use: one dialog uploads once.
 #pragma once
 
+#include "TransferPort.h"
 #include "link/CommPort.h"
 #include "link/InstallTransfer.h"
 
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -30,12 +32,20 @@ public:
     QString libraryFile;
     // The device the upload opens; empty when no port is chosen.
     std::string portDevice;
+    // When not empty, the calculator is looked for on these ports and the
+    // upload goes to the one whose XMODEM receive answers (see
+    // TransferDialog).
+    std::vector<std::string> portCandidates;
+    std::vector<PortInfo> passedOverPorts;
+    // After the dialog: the candidate that answered; empty when none did.
+    std::string foundPort;
     // What the upload's 60 s and 10 s limits are measured against.
     TransferClock* clock = &SystemClock();
 
     QLabel* headingLabel() const { return headingLabel_; }
     QPlainTextEdit* instructionsView() const { return instructionsView_; }
     QLabel* statusLabel() const { return statusLabel_; }
+    QLabel* portLabel() const { return portLabel_; }
     QLabel* zeroPercentLabel() const { return zeroPercentLabel_; }
     QLabel* fiftyPercentLabel() const { return fiftyPercentLabel_; }
     QLabel* hundredPercentLabel() const { return hundredPercentLabel_; }
@@ -59,10 +69,13 @@ protected:
 private:
     void resetButtons();
     void showProgress(const QString& status, int maximum, int position);
+    void runUpload();
+    void searchEnded();
     void uploadEnded();
+    void failed(const QString& error);
     void setBusyCursor(bool busy);
 
-    CommPort port_;
+    TransferPort port_{SearchPurpose::Install};
     std::unique_ptr<InstallTransfer> transfer_;
     std::unique_ptr<TransferWorker> worker_;
     bool busyCursor_ = false;
@@ -70,6 +83,7 @@ private:
     QLabel* headingLabel_ = nullptr;
     QPlainTextEdit* instructionsView_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QLabel* portLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* zeroPercentLabel_ = nullptr;
     QLabel* fiftyPercentLabel_ = nullptr;

@@ -129,7 +129,7 @@ void InverseForm::recompute()
 
 void CoordinateWindow::showInverse()
 {
-    if (RebuildPointList(pointList, fileLines()) != 0 || pointList.empty())
+    if (!rebuildPoints() || pointList.empty())
         return;
     InverseForm& form = inverseForm(this);
     const QStringList ids = idList(pointList);

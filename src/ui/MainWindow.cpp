@@ -149,6 +149,8 @@ void MainWindow::readSettings()
     lastPath = s.lastPath;
     portNumber = s.portNumber;
     portDevice = s.portDevice;
+    automaticPort = s.automaticPort;
+    lastFoundPort = s.lastFoundPort;
     fontCharset = s.fontCharset;
     fontColor = s.fontColor;
     recentFiles = s.recentFiles;
@@ -167,7 +169,9 @@ void MainWindow::writeSettings()
     s.lastPath = lastPath;
     s.portNumber = portNumber;
     s.portDevice = portDevice;
-    storedPortChoice(s.portNumber, s.portDevice);
+    s.automaticPort = automaticPort;
+    storedPortChoice(s.portNumber, s.portDevice, s.automaticPort);
+    s.lastFoundPort = lastFoundPort;
     s.fontCharset = fontCharset;
     s.fontColor = fontColor;
     s.recentFiles = recentFiles;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -51,14 +52,28 @@ public:
     void openFiles(const QStringList& paths);
 
     // The device a transfer opens: COMn for portNumber n, or the chosen
-    // device path; empty when no port is selected.
+    // device path; empty when no port is selected, and for the automatic
+    // port (the transfer then looks for the calculator).
     std::string selectedPortDevice() const;
+    // What the next transfer of the command under way runs on: the chosen
+    // device; or for the automatic port the candidates to look for the
+    // calculator on, or the port it answered on earlier in the same command
+    // (a Send All batch, the files of one Receive). False, after saying why,
+    // when the automatic port finds no serial port to look on.
+    bool choosePortForTransfer(std::string& device, std::vector<std::string>& candidates,
+                               std::vector<PortInfo>& passedOver);
+    // After a dialog: the port the calculator answered on ("" for none).
+    void noteFoundPort(const std::string& device);
 
     // Settings (the registry values of the program).
     QString installPath;
     QString lastPath;
     quint16 portNumber = 0;
     QString portDevice;
+    // "Automatic (find the calculator)": portNumber is 0 and portDevice empty.
+    bool automaticPort = false;
+    // The port the calculator last answered on when it was looked for.
+    QString lastFoundPort;
     QFont mainFont;
     // The files opened or saved last, the latest first; kept between runs.
     QStringList recentFiles;
@@ -111,6 +126,9 @@ public:
     QAction* comAction(int n) const;
     QAction* otherDeviceAction() const { return otherDeviceAction_; }
     QAction* rescanPortsAction() const { return rescanPortsAction_; }
+    QAction* automaticPortAction() const { return automaticPortAction_; }
+    QAction* checkConnectionAction() const { return checkConnectionAction_; }
+    QMenu* portMenu() const { return portMenu_; }
     QAction* simulatedCalculatorAction() const { return simulatedCalculatorAction_; }
     QAction* fontAction() const { return fontAction_; }
     QAction* manualAction() const { return manualAction_; }
@@ -153,6 +171,8 @@ public Q_SLOTS:
     void selectPort(int n);
     void chooseOtherDevice();
     void rescanPorts();
+    void selectAutomaticPort();
+    void checkConnection();
     void selectSimulatedCalculator();
     void chooseWindowFont();
     void showManual();
@@ -207,7 +227,7 @@ private:
     // Checks its menu item; stops it once another port is chosen.
     void updateSimulatorAction();
     // The port the settings keep: never the simulator's pseudo-terminal.
-    void storedPortChoice(quint16& number, QString& device) const;
+    void storedPortChoice(quint16& number, QString& device, bool& automatic) const;
 
     PortScanner scanner_;
     QActionGroup* portGroup_ = nullptr;
@@ -221,6 +241,9 @@ private:
     // The port chosen before the simulated calculator.
     quint16 simulatorPortNumber_ = 0;
     QString simulatorPortDevice_;
+    bool simulatorPortAutomatic_ = false;
+    // The port the calculator answered on in the command under way.
+    std::string commandFoundPort_;
 
     QMdiArea* mdiArea_ = nullptr;
     AboutDialog* aboutDialog_ = nullptr;
@@ -281,6 +304,8 @@ private:
     std::array<QAction*, 4> comActions_{}; // COM1 to COM4
     QAction* otherDeviceAction_ = nullptr;
     QAction* rescanPortsAction_ = nullptr;
+    QAction* automaticPortAction_ = nullptr;
+    QAction* checkConnectionAction_ = nullptr;
     QAction* simulatedCalculatorAction_ = nullptr;
     QAction* fontAction_ = nullptr;
     QAction* cascadeAction_ = nullptr;

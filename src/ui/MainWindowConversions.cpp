@@ -5,6 +5,7 @@
 
 #include "CoordinateWindow.h"
 #include "CoordinateFormatDialog.h"
+#include "LineMessages.h"
 #include "UiDialogs.h"
 #include "coords/CrdCommands.h"
 #include "export/LeastSquares.h"
@@ -74,10 +75,13 @@ bool exportLeastSquares(DocumentWindow& window, LeastSquaresLayout layout)
 void CoordinateWindow::exportCoordinateFile()
 {
     const QString proposed = QFile::decodeName(ExportFileName(pathBytes(fileName)).c_str());
-    if (RebuildPointList(pointList, fileLines()) != 0)
+    if (!rebuildPoints())
         return;
     CoordinateFormatDialog& formatDialog = coordinateFormatDialog(this);
-    if (formatDialog.execute() != QDialog::Accepted)
+    formatDialog.setExportPoints(&pointList, namePart(fileName));
+    const int answer = formatDialog.execute();
+    formatDialog.setExportPoints(nullptr);
+    if (answer != QDialog::Accepted)
         return;
     // The window's own layout is never changed: the points are written
     // through the chosen one.
@@ -99,10 +103,7 @@ void CoordinateWindow::exportCoordinateFile()
 
 bool CoordinateWindow::importCoordinateFile(QString& chosenFile)
 {
-    CoordinateFormatDialog& formatDialog = coordinateFormatDialog(this);
-    if (formatDialog.execute() != QDialog::Accepted)
-        return false;
-    const CrdFileFormat layout = formatDialog.format;
+    // The file first: the format dialog shows it.
     const QString chosen = dialogs().openFileName(this, QStringLiteral("Import"), dialogPreset(*this, QString()),
                                                   QLatin1String(ExchangeFilter));
     if (chosen.isEmpty())
@@ -120,13 +121,42 @@ bool CoordinateWindow::importCoordinateFile(QString& chosenFile)
                                fromBytes(error));
         return false;
     }
-    if (ImportLines(pointList, layout, lines) != 0)
+
+    CoordinateFormatDialog& formatDialog = coordinateFormatDialog(this);
+    formatDialog.setImportFile(chosen, lines);
+    PointReadReport report;
+    // Run by OK: a line that stops the import is shown in the dialog, which
+    // stays open for the layout to be mended.
+    formatDialog.setImporter([&] {
+        int failed;
+        {
+            ScopedCrdFormat scoped(pointList, formatDialog.format);
+            failed = ReadPointList(pointList, lines, formatDialog.readOptions(), report);
+        }
+        if (failed != 0)
+            return false;
+        if (pointList.empty() && !report.skipped.empty()) {
+            showErrorBox(&formatDialog, QStringLiteral("No line of ") + namePart(chosen) +
+                                            QStringLiteral(" can be read with this layout: nothing was imported."));
+            return false;
+        }
+        PointsToLines(pointList, lines);
+        return true;
+    });
+    const int answer = formatDialog.execute();
+    formatDialog.setImporter(nullptr);
+    formatDialog.setExportPoints(nullptr);
+    if (answer != QDialog::Accepted)
         return false;
     setLines(lines);
     // The points are in no file yet: closing the window asks to save them.
     setModified(true);
     fileName = QFile::decodeName(ImportFileName(pathBytes(chosen)).c_str());
     chosenFile = chosen;
+    if (!report.skipped.empty()) {
+        auto* skipped = new SkippedLinesDialog(namePart(chosen), report, this);
+        skipped->show();
+    }
     return true;
 }
 

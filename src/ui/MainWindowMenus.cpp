@@ -170,6 +170,13 @@ void MainWindow::createActions()
          QStringLiteral("Use a serial device by its path"), &MainWindow::chooseOtherDevice);
     make(rescanPortsAction_, "rescanPortsAction", QStringLiteral("Rescan ports"),
          QStringLiteral("Look for serial ports again (after plugging in an adapter)"), &MainWindow::rescanPorts);
+    make(automaticPortAction_, "automaticPortAction", QStringLiteral("&Automatic (find the calculator)"),
+         QStringLiteral("Look for the calculator on every free serial port at each transfer"),
+         &MainWindow::selectAutomaticPort);
+    automaticPortAction_->setCheckable(true);
+    make(checkConnectionAction_, "checkConnectionAction", QStringLiteral("C&heck connection..."),
+         QStringLiteral("Find out whether the calculator answers, on which port, and if not, why"),
+         &MainWindow::checkConnection);
 
     make(fontAction_, "fontAction", QStringLiteral("&Font..."), QStringLiteral("Set font for all windows"),
          &MainWindow::chooseWindowFont);
@@ -262,11 +269,16 @@ void MainWindow::createMenus()
     transferMenu_->addAction(installAction_);
     portMenu_ = menu(transferMenu_->addMenu(QStringLiteral("&COM Port")), "portMenu",
                     QStringLiteral("Set serial COM port for communication with HP48"));
+    // A greyed port's tooltip says why it cannot be used.
+    portMenu_->setToolTipsVisible(true);
+    portMenu_->addAction(automaticPortAction_);
+    portMenu_->addSeparator();
     for (QAction* item : comActions_)
         portMenu_->addAction(item);
     portSeparator_ = portMenu_->addSeparator();
     portMenu_->addAction(otherDeviceAction_);
     portMenu_->addAction(rescanPortsAction_);
+    transferMenu_->addAction(checkConnectionAction_);
 
     viewMenu_ = menu(bar->addMenu(QStringLiteral("&View")), "viewMenu", QStringLiteral("Window related commands"));
     viewMenu_->addAction(fontAction_);

@@ -1,5 +1,6 @@
 // The Transfer menu's commands: Send, Send All, Receive and Install
-// Tessal48, and the port menu's simulated calculator. The transfers
+// Tessal48 (on the chosen port, or on the one the calculator answers on),
+// and the port menu's simulated calculator. The transfers
 // themselves are the link's engines, run by the dialogs.
 #include "MainWindow.h"
 
@@ -35,8 +36,10 @@ bool runSendDialog(DocumentWindow& window, bool moreFiles)
     dialog.fileName = BytesFromEditorText(DocumentWindow::namePart(window.fileName));
     dialog.lines = window.fileLines();
     dialog.moreFiles = moreFiles;
-    dialog.portDevice = form->selectedPortDevice();
+    if (!form->choosePortForTransfer(dialog.portDevice, dialog.portCandidates, dialog.passedOverPorts))
+        return false;
     dialogs().showModal(dialog);
+    form->noteFoundPort(dialog.foundPort);
     dialog.lines.clear();
     return dialog.succeeded;
 }
@@ -68,6 +71,8 @@ void MainWindow::createTransferDialogs()
         // Its pseudo-terminal is gone and its name may soon belong to some
         // other terminal: never leave it selected.
         setPort(simulatorPortNumber_, simulatorPortDevice_);
+        if (simulatorPortAutomatic_)
+            selectAutomaticPort();
         showWarningBox(this, QStringLiteral("The simulated calculator has stopped. Choose \"Simulated calculator\" "
                                             "in Transfer > COM Port to start it again."));
     });
@@ -85,12 +90,14 @@ void MainWindow::createTransferDialogs()
 
 void MainWindow::sendFile()
 {
+    commandFoundPort_.clear();
     if (DocumentWindow* child = activeDocumentWindow())
         child->sendToCalculator(false);
 }
 
 void MainWindow::sendAllFiles()
 {
+    commandFoundPort_.clear();
     const QList<DocumentWindow*> children = documentWindows();
     QList<QPointer<DocumentWindow>> batch;
     for (DocumentWindow* child : children)
@@ -106,10 +113,13 @@ void MainWindow::sendAllFiles()
 void MainWindow::receiveFiles()
 {
     ReceiveDialog& dialog = *receiveDialog_;
+    commandFoundPort_.clear();
     do {
         dialog.fileName.clear();
-        dialog.portDevice = selectedPortDevice();
+        if (!choosePortForTransfer(dialog.portDevice, dialog.portCandidates, dialog.passedOverPorts))
+            return;
         dialogs().showModal(dialog);
+        noteFoundPort(dialog.foundPort);
         if (!dialog.fileName.empty() && dialog.succeeded) {
             const DocumentKind kind = kindOfReceivedName(dialog.fileName);
             DocumentWindow* child = openDocumentWindow(latin1(dialog.fileName), kind);
@@ -131,11 +141,14 @@ void MainWindow::installCalculatorProgram()
     const QString library = findLibraryFile(this, installPath);
     if (library.isEmpty())
         return;
+    commandFoundPort_.clear();
     InstallDialog dialog(this);
     dialog.installPath = installPath;
     dialog.libraryFile = library;
-    dialog.portDevice = selectedPortDevice();
+    if (!choosePortForTransfer(dialog.portDevice, dialog.portCandidates, dialog.passedOverPorts))
+        return;
     dialogs().showModal(dialog);
+    noteFoundPort(dialog.foundPort);
 }
 
 // ---------------------------------------------------------------- simulated calculator
@@ -160,6 +173,7 @@ void MainWindow::selectSimulatedCalculator()
     // The port to go back to, and to keep in the settings meanwhile.
     simulatorPortNumber_ = portNumber;
     simulatorPortDevice_ = portDevice;
+    simulatorPortAutomatic_ = automaticPort;
     setPort(0, simulator_->device());
 }
 
@@ -174,12 +188,13 @@ void MainWindow::updateSimulatorAction()
         simulator_->stop();
 }
 
-void MainWindow::storedPortChoice(quint16& number, QString& device) const
+void MainWindow::storedPortChoice(quint16& number, QString& device, bool& automatic) const
 {
     // A pseudo-terminal's name means nothing in the next run (and may then
     // be another program's terminal): the settings keep the real port.
     if (simulatorSelected()) {
         number = simulatorPortNumber_;
         device = simulatorPortDevice_;
+        automatic = simulatorPortAutomatic_;
     }
 }

@@ -31,6 +31,9 @@ void readMainSettings(MainSettings& settings)
     readText(store, "LastPath", settings.lastPath);
     readInteger(store, "ComPort", settings.portNumber);
     readText(store, "ComDevice", settings.portDevice);
+    if (store.contains(QLatin1String("ComAutomatic")))
+        settings.automaticPort = store.value(QLatin1String("ComAutomatic")).toBool();
+    readText(store, "LastFoundPort", settings.lastFoundPort);
     readInteger(store, "FontCharset", settings.fontCharset);
     settings.fontCharset &= 0xFF;
     readInteger(store, "FontColor", settings.fontColor);
@@ -46,6 +49,8 @@ bool writeMainSettings(const MainSettings& settings)
                     QLatin1String(SettingsApplication));
     store.setValue(QStringLiteral("ComPort"), static_cast<int>(settings.portNumber));
     store.setValue(QStringLiteral("ComDevice"), settings.portDevice);
+    store.setValue(QStringLiteral("ComAutomatic"), settings.automaticPort);
+    store.setValue(QStringLiteral("LastFoundPort"), settings.lastFoundPort);
     store.setValue(QStringLiteral("LastPath"), settings.lastPath);
     store.setValue(QStringLiteral("FontCharset"), settings.fontCharset);
     store.setValue(QStringLiteral("FontColor"), settings.fontColor);

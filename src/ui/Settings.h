@@ -15,6 +15,8 @@ struct MainSettings {
     QString lastPath;
     quint16 portNumber = 0;   // 1..4 for COM1..COM4, 0 for none
     QString portDevice;       // a serial device chosen by its path; empty for COM1..COM4
+    bool automaticPort = false; // "Automatic (find the calculator)": portNumber 0, portDevice empty
+    QString lastFoundPort;    // the port the calculator last answered on when looked for
     int fontCharset = 1;      // kept for the Windows build; Qt fonts have no character set
     int fontColor = static_cast<int>(0x80000008u); // the system's window text colour
     QString fontName = QStringLiteral("Courier New");
@@ -25,8 +27,9 @@ struct MainSettings {
 // Overwrites only the values that are stored; a missing value (or one of the
 // wrong type) leaves the member as it is.
 void readMainSettings(MainSettings& settings);
-// Writes "ComPort", "ComDevice", "LastPath", the four font values and
-// "RecentFiles" (never "InstallPath"). False when the store could not be written.
+// Writes "ComPort", "ComDevice", "ComAutomatic", "LastFoundPort", "LastPath",
+// the four font values and "RecentFiles" (never "InstallPath"). False when
+// the store could not be written.
 bool writeMainSettings(const MainSettings& settings);
 // Writes "InstallPath" alone: the folder in which the user found the
 // calculator program's library file. False when the store could not be

@@ -31,6 +31,8 @@ TransferDialog::TransferDialog(const QString& caption, bool countsLines, QWidget
     statusLabel_->setAlignment(Qt::AlignCenter);
     statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setMinimumWidth(320);
+    // What the line showed after a failed connect runs to a few sentences.
+    statusLabel_->setWordWrap(true);
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
@@ -38,6 +40,11 @@ TransferDialog::TransferDialog(const QString& caption, bool countsLines, QWidget
     progressBar_->setRange(0, 1);
     progressBar_->setValue(0);
 
+    portLabel_ = new QLabel(this);
+    portLabel_->setObjectName(QStringLiteral("portLabel"));
+    portLabel_->setAlignment(Qt::AlignCenter);
+    portLabel_->setTextFormat(Qt::PlainText);
+    portLabel_->hide();
     lineProgressLabel_ = new QLabel(this);
     lineProgressLabel_->setObjectName(QStringLiteral("lineProgressLabel"));
     lineProgressLabel_->setAlignment(Qt::AlignCenter);
@@ -69,11 +76,14 @@ TransferDialog::TransferDialog(const QString& caption, bool countsLines, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(statusLabel_);
     layout->addWidget(progressBar_);
+    layout->addWidget(portLabel_);
     layout->addWidget(lineProgressLabel_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     okButton_->hide();
+    connect(&port_, &TransferPort::searchStepped, this, &TransferDialog::showSearch);
+    connect(&port_, &TransferPort::searchEnded, this, &TransferDialog::searchEnded);
 }
 
 TransferDialog::~TransferDialog()
@@ -82,7 +92,7 @@ TransferDialog::~TransferDialog()
     setBusyCursor(false);
 }
 
-bool TransferDialog::isRunning() const { return worker_ && worker_->isRunning(); }
+bool TransferDialog::isRunning() const { return port_.searching() || (worker_ && worker_->isRunning()); }
 
 void TransferDialog::showEvent(QShowEvent* event)
 {
@@ -97,11 +107,52 @@ void TransferDialog::startTransfer()
     worker_.reset();
     transfer_.reset();
     succeeded = false;
+    foundPort.clear();
+    port_.prepare(portDevice, portCandidates, passedOverPorts);
+    portLabel_->clear();
+    portLabel_->setVisible(!portCandidates.empty());
+    lineProgressLabel_->clear();
+    if (port_.startSearch()) {
+        setBusyCursor(true);
+        showStatusAndProgress(statusLabel_, progressBar_, QLatin1String(AttemptingCommunicationText), 0, 0);
+        showSearch();
+        okButton_->hide();
+        cancelButton_->setEnabled(true);
+        cancelButton_->show();
+        cancelButton_->setFocus();
+        return;
+    }
+    runTransfer();
+}
 
-    if (portDevice.empty())
-        port_.SetPortNumber(0);
-    else
-        port_.SetDevice(portDevice);
+void TransferDialog::showSearch() { portLabel_->setText(port_.searchText()); }
+
+void TransferDialog::searchEnded()
+{
+    if (port_.searchCancelled()) {
+        setBusyCursor(false);
+        done(QDialog::Rejected);
+        return;
+    }
+    if (!port_.found()) {
+        // What the transfer itself shows when its connect step gets no
+        // handshake, and what each candidate showed.
+        setBusyCursor(false);
+        portLabel_->hide();
+        statusLabel_->setText(QLatin1String(CommunicationFailedText) + QLatin1Char('\n') +
+                              port_.failureLines().join(QLatin1Char('\n')));
+        cancelButton_->hide();
+        okButton_->show();
+        okButton_->setFocus();
+        return;
+    }
+    foundPort = port_.foundDevice();
+    portLabel_->setText(port_.foundText());
+    runTransfer();
+}
+
+void TransferDialog::runTransfer()
+{
     transfer_ = createTransfer(port_);
 
     setBusyCursor(true);
@@ -146,6 +197,9 @@ void TransferDialog::workerFinished()
         lineProgressLabel_->setText(latin1(LineOfLinesText(end.position, end.maximum)));
     setBusyCursor(false);
     transferEnded(transfer);
+    if (!succeeded && !transfer.Cancelled())
+        if (const QStringList lines = port_.failureLines(); !lines.isEmpty())
+            statusLabel_->setText(statusLabel_->text() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
 
     if (succeeded || transfer.Cancelled()) {
         done(succeeded ? QDialog::Accepted : QDialog::Rejected);
@@ -164,7 +218,10 @@ void TransferDialog::cancelTransfer()
         return;
     }
     cancelButton_->setEnabled(false);
-    worker_->cancel();
+    if (port_.searching())
+        port_.cancelSearch();
+    else
+        worker_->cancel();
 }
 
 void TransferDialog::acknowledgeResult()
@@ -197,8 +254,12 @@ void TransferDialog::closeEvent(QCloseEvent* event)
 
 void TransferDialog::hideEvent(QHideEvent* event)
 {
-    if (isRunning() && !event->spontaneous())
-        worker_->cancel();
+    if (isRunning() && !event->spontaneous()) {
+        if (port_.searching())
+            port_.cancelSearch();
+        else
+            worker_->cancel();
+    }
     QDialog::hideEvent(event);
 }
 

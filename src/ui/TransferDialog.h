@@ -2,9 +2,11 @@
 // bar, OK and Cancel in one place, and the run of one transfer from the
 // moment the dialog is shown. The transfer's steps run on a worker thread
 // at the transfer's tick, so the dialog answers Cancel, Escape and its
-// window frame at once, even while a step waits for the calculator.
+// window frame at once, even while a step waits for the calculator. With
+// several candidate ports the calculator is looked for on all of them first.
 #pragma once
 
+#include "TransferPort.h"
 #include "link/CommPort.h"
 #include "link/ProgressEstimate.h"
 #include "link/Transfer.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -29,6 +32,14 @@ public:
     // The device the next transfer opens (a COMn device or any other path);
     // empty when no port is chosen, which makes every handshake fail.
     std::string portDevice;
+    // When not empty, portDevice is not used: the calculator is looked for
+    // on these ports, and the transfer runs on the one it answers on. The
+    // ports an automatic choice left out are named if it answers on none.
+    std::vector<std::string> portCandidates;
+    std::vector<PortInfo> passedOverPorts;
+    // After the dialog: the candidate the calculator answered on; empty
+    // when none did or there were no candidates.
+    std::string foundPort;
 
     // Read after the dialog has closed: the transfer ended without failure
     // or cancel.
@@ -36,6 +47,8 @@ public:
 
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
+    // Which port the calculator is looked for on, or answered on.
+    QLabel* portLabel() const { return portLabel_; }
     // Under the progress bar of a dialog whose progress counts lines:
     // "line N of M" and the time left.
     QLabel* lineProgressLabel() const { return lineProgressLabel_; }
@@ -67,18 +80,22 @@ protected:
 
 private:
     void startTransfer();
+    void runTransfer();
+    void showSearch();
+    void searchEnded();
     void showProgress(const QString& status, int maximum, int position);
     void workerFinished();
     void setBusyCursor(bool busy);
 
     const bool countsLines_;
-    CommPort port_;
+    TransferPort port_{SearchPurpose::Transfer};
     std::unique_ptr<TransferEngine> transfer_;
     std::unique_ptr<TransferWorker> worker_;
     bool busyCursor_ = false;
 
     QLabel* statusLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    QLabel* portLabel_ = nullptr;
     QLabel* lineProgressLabel_ = nullptr;
     ProgressEstimate estimate_;
     QElapsedTimer sinceStart_;

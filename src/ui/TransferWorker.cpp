@@ -3,7 +3,14 @@
 #include <QThread>
 
 TransferWorker::TransferWorker(TransferEngine& engine, std::chrono::milliseconds tick, QObject* parent)
-    : QObject(parent), engine_(engine), tick_(tick)
+    : QObject(parent), step_([&engine] { return engine.Step(); }), requestCancel_([&engine] { engine.RequestCancel(); }),
+      progress_([&engine] { return engine.Progress(); }), tick_(tick)
+{
+}
+
+TransferWorker::TransferWorker(PortSearch& search, std::chrono::milliseconds tick, QObject* parent)
+    : QObject(parent), step_([&search] { return search.Step(); }), requestCancel_([&search] { search.RequestCancel(); }),
+      tick_(tick)
 {
 }
 
@@ -35,7 +42,7 @@ void TransferWorker::start()
 
 void TransferWorker::cancel()
 {
-    engine_.RequestCancel();
+    requestCancel_();
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         cancelAsked_ = true;
@@ -49,9 +56,12 @@ void TransferWorker::run()
     TransferProgress shown;
     bool first = true;
     for (;;) {
-        const bool more = engine_.Step();
-        const TransferProgress now = engine_.Progress();
-        if (first || now.status != shown.status || now.maximum != shown.maximum || now.position != shown.position) {
+        const bool more = step_();
+        if (!progress_) {
+            Q_EMIT searchStepped();
+        } else if (const TransferProgress now = progress_(); first || now.status != shown.status ||
+                                                             now.maximum != shown.maximum ||
+                                                             now.position != shown.position) {
             Q_EMIT progressChanged(QString::fromLatin1(now.status.data(), static_cast<qsizetype>(now.status.size())),
                                    now.maximum, now.position);
             shown = now;

@@ -1,9 +1,11 @@
 // Runs one transfer's steps on a thread of its own, one step per tick, so
 // that the dialog showing it stays responsive while a step waits up to 15 s
 // for the calculator. Status and progress reach the dialog as queued
-// signals; Cancel interrupts a waiting step at once.
+// signals; Cancel interrupts a waiting step at once. A search for the
+// calculator's port runs the same way before a transfer.
 #pragma once
 
+#include "link/PortSearch.h"
 #include "link/Transfer.h"
 
 #include <QObject>
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +24,9 @@ class TransferWorker final : public QObject {
 public:
     // `engine` must outlive the worker. Created on the user-interface thread.
     TransferWorker(TransferEngine& engine, std::chrono::milliseconds tick, QObject* parent = nullptr);
+    // Steps a search instead: after each step `searchStepped` is emitted,
+    // and the dialog reads the search's state itself.
+    TransferWorker(PortSearch& search, std::chrono::milliseconds tick, QObject* parent = nullptr);
     // Cancels a transfer still running and waits for its thread.
     ~TransferWorker() override;
 
@@ -37,6 +43,8 @@ Q_SIGNALS:
     // Emitted whenever status or progress changed after a step. The texts
     // are the engine's 8-bit texts taken as Latin-1.
     void progressChanged(const QString& status, int maximum, int position);
+    // A step of a search has run.
+    void searchStepped();
     // The transfer is over (completed, failed or cancelled) and its thread
     // has ended.
     void finished();
@@ -44,7 +52,11 @@ Q_SIGNALS:
 private:
     void run();
 
-    TransferEngine& engine_;
+    // What is stepped: one step, the cancel request, and (for a transfer)
+    // its progress.
+    std::function<bool()> step_;
+    std::function<void()> requestCancel_;
+    std::function<TransferProgress()> progress_;
     std::chrono::milliseconds tick_;
     QThread* thread_ = nullptr;
     bool running_ = false;

@@ -194,7 +194,7 @@ void TransformDialog::checkAndAccept()
 
 void CoordinateWindow::transformPoints()
 {
-    if (RebuildPointList(pointList, fileLines()) != 0 || pointList.empty())
+    if (!rebuildPoints() || pointList.empty())
         return;
     TransformDialog& dialog = transformDialog(this);
     TextLines idLines;

@@ -5,10 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,14 +25,22 @@ TEST(CheckCommand, ReportsEachFileWithItsNameAndExitStatus)
          "check_follower.FLD: Error at line 3\nError\n"
          "check_follower.FLD: Error at line 2\n",
          "blank follower of a setup: two messages, each \\n\\r one line break"},
-        {{"check_bad.CRD"}, 1, "check_bad.CRD: Invalid Coordinate!\n\n2\n",
-         "coordinate lines counted from 0, stops at the first bad one"},
+        {{"check_bad.CRD"}, 1, "check_bad.CRD: Error at line 3\nno easting: the line has 2 fields\n",
+         "a coordinate file is read as points first, as a send reads it: the line and why, stops at the first"},
+        {{"check_header.CRD"}, 1, "check_header.CRD: Error at line 1\nnorthing: \"NORTHING\" is not a number\n",
+         "a header line is a line the points cannot be read from"},
+        {{"check_huge.CRD"}, 1, "check_huge.CRD: Number too large for the calculator!\n2\n",
+         "twelve digits pass, thirteen would reach the calculator cut: coordinate lines counted from 0"},
+        {{"check_huge.FLD"}, 1, "check_huge.FLD: Error at line 3\nNumber too large for the calculator!\n",
+         "a slope distance the calculator cannot hold"},
+        {{"crd_dups.CRD"}, 0, "crd_dups.CRD: Duplicate points!\nP2: lines 1, 3\n",
+         "repeated ids only warn, as in a send"},
         {{"check_empty.FLD"}, 1, "check_empty.FLD: No data to send!\n", "empty file"},
         {{"check_notes.TXT"}, 1, "check_notes.TXT: Unrecognized File Extension!\n", "text file"},
         {{"check_binary.FLD"}, 1, "check_binary.FLD: Error at line 2\nInvalid horiz. angle reading!\n",
          "a lone carriage return splits no line; a NUL byte is an ordinary character"},
         {{"check_bad.CRD", "check_good.FLD", "check_empty.FLD"}, 1,
-         "check_bad.CRD: Invalid Coordinate!\n\n2\ncheck_empty.FLD: No data to send!\n",
+         "check_bad.CRD: Error at line 3\nno easting: the line has 2 fields\ncheck_empty.FLD: No data to send!\n",
          "every file is checked, in order"},
         {{"check_eof_mark.FLD"}, 1, "check_eof_mark.FLD: Error at line 3\nInvalid horiz. angle reading!\n",
          "a 0x1A byte in the header ends no file: the bad line after it is read"},
@@ -55,6 +60,24 @@ TEST(CheckCommand, ReportsEachFileWithItsNameAndExitStatus)
         EXPECT_EQ(r.err, row.err);
         EXPECT_EQ(r.out, "");
     }
+}
+
+// What the check refuses, a send refuses before it opens the port, with the
+// same messages; and what the check passes, the send's checks pass.
+TEST(CheckCommand, ChecksAsASendChecks)
+{
+    for (const char* file : {"check_bad.CRD", "check_header.CRD", "check_huge.CRD", "check_huge.FLD",
+                             "check_follower.FLD", "check_binary.FLD", "check_empty.FLD"}) {
+        SCOPED_TRACE(file);
+        const RunResult check = RunTessal({"check", file});
+        const RunResult send = RunTessal({"send", "--port", "/nonexistent/port", file});
+        EXPECT_EQ(check.exitCode, 1);
+        EXPECT_EQ(send.exitCode, 1);
+        EXPECT_EQ(check.err, send.err);
+    }
+    const RunResult send = RunTessal({"send", "--port", "/nonexistent/port", "crd_dups.CRD"});
+    EXPECT_EQ(send.err.rfind(RunTessal({"check", "crd_dups.CRD"}).err, 0), 0u)
+        << "the same warning, then the port that does not open: " << send.err;
 }
 
 TEST(CheckCommand, WithoutFilesIsAUsageError)

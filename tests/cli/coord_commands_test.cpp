@@ -1,18 +1,14 @@
 // End-to-end runs of `tessal import`, `export`, `sort`, `inverse` and
 // `transform` on small coordinate files.
+#include "records/PlatformFiles.h"
 #include "support/RunTessal.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -178,17 +174,16 @@ TEST(CoordCommands, Inverse)
 // part of the first id.
 TEST(CoordCommands, AByteOrderMarkIsNotPartOfTheFirstId)
 {
-    char folder[] = "/tmp/tessal-bom-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    WriteFile(std::string(folder) + "/BOM.CRD", "\xEF\xBB\xBF" "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n");
+    TempFolder temp("tessal-bom");
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = temp.Path();
+    WriteFile(folder + "/BOM.CRD", "\xEF\xBB\xBF" "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n");
     RunRows({
-        {{"inverse", std::string(folder) + "/BOM.CRD", "1", "2"}, 0,
+        {{"inverse", folder + "/BOM.CRD", "1", "2"}, 0,
          "Azimuth (d.mmss): 45.0000\nHoriz. Distance: 141.4214\nVert. Distance: -5.000\n", "", "inverse"},
-        {{"sort", "alpha", std::string(folder) + "/BOM.CRD"}, 0, "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n", "",
+        {{"sort", "alpha", folder + "/BOM.CRD"}, 0, "1,1000,1000,100,BASE\r\n2,1100,1100,95,\r\n", "",
          "rewritten without it"},
     });
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(CoordCommands, Transform)
@@ -225,11 +220,12 @@ TEST(CoordCommands, Transform)
 // the program's own check then refuses.
 TEST(CoordCommands, AResultThatIsNotFiniteFailsWithItsLineAndWritesNothing)
 {
-    char folder[] = "/tmp/tessal-inf-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string far = std::string(folder) + "/FAR.CRD";
+    TempFolder temp("tessal-inf");
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = temp.Path();
+    const std::string far = folder + "/FAR.CRD";
     WriteFile(far, "1,0,0,0,BASE\r\n\r\n2,1e308,1e308,-1e308\r\n3,-1e308,-1e308,1e308\r\n");
-    const std::string out = std::string(folder) + "/OUT.CRD";
+    const std::string out = folder + "/OUT.CRD";
     RunRows({
         {{"transform", "crd_cogo.CRD", "--base", "1", "--scale", "1e308"}, 1, "",
          "crd_cogo.CRD: Error at line 2\nValue out of range!\n", "scaled beyond the range"},
@@ -242,22 +238,19 @@ TEST(CoordCommands, AResultThatIsNotFiniteFailsWithItsLineAndWritesNothing)
         {{"inverse", far, "1", "2"}, 1, "", far + ": Error at line 3\nValue out of range!\n",
          "a distance whose square is beyond the range"},
     });
-    struct stat st {};
-    EXPECT_NE(::stat(out.c_str(), &st), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    EXPECT_FALSE(FileExists(out));
 }
 
 TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
 {
-    char folder[] = "/tmp/tessal-crd-out-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string out = std::string(folder) + "/OUT.CRD";
+    TempFolder temp("tessal-crd-out");
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = temp.Path();
+    const std::string out = folder + "/OUT.CRD";
 
     RunResult bad = RunTessal({"import", "--type", "space", "crd_bad3.TXT", "-o", out});
     EXPECT_EQ(bad.exitCode, 1);
-    struct stat st {};
-    EXPECT_NE(::stat(out.c_str(), &st), 0) << "no file is created after a bad line";
+    EXPECT_FALSE(FileExists(out)) << "no file is created after a bad line";
 
     WriteFile(out, "OLD,1,2\r\n");
     bad = RunTessal({"sort", "alpha", "crd_bad3.TXT", "-o", out});
@@ -278,35 +271,26 @@ TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
     ASSERT_TRUE(ReadFile(out, contents));
     EXPECT_EQ(contents, "STA1,12346,15432.1,0,PK NAIL\r\nIRS,5234.9,6436.3,,PLS1234\r\nB,100.5,200,5,x\r\n");
 
-    const std::string nowhere = std::string(folder) + "/no/such/folder/X.CRD";
+    const std::string nowhere = folder + "/no/such/folder/X.CRD";
     RunResult unwritable = RunTessal({"sort", "alpha", "crd_site.CRD", "-o", nowhere});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_EQ(unwritable.err, nowhere + ": cannot write the file: No such file or directory\n");
-
-    ::unlink(out.c_str());
-    ::rmdir(folder);
 }
 
 // A folder of its own for files made by a test.
 class ScratchFolder {
 public:
-    ScratchFolder()
-    {
-        char pattern[] = "/tmp/tessal-crd-new-XXXXXX";
-        if (::mkdtemp(pattern))
-            path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
     std::string Put(const std::string& name, const std::string& text)
     {
-        WriteFile(path + "/" + name, text);
+        WriteFile(temp_.File(name), text);
         return name;
     }
-    std::string path;
+
+private:
+    TempFolder temp_{"tessal-crd-new"};
+
+public:
+    const std::string& path = temp_.Path();
 };
 
 TEST(CoordCommands, ImportTakesTheFilesSurveyorsAreSent)

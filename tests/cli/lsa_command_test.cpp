@@ -1,6 +1,7 @@
 // End-to-end runs of `tessal lsa` on sample field files.
 #include "records/TextFile.h"
 #include "support/RunTessal.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,15 +32,9 @@ bool Exists(const std::string& path)
 
 class LsaCommand : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tessal-lsa-cli-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::error_code ignored; std::filesystem::remove_all(folder_, ignored); }
+    void SetUp() override { ASSERT_TRUE(temp_.Ok()); }
 
-    std::string File(const std::string& name) const { return folder_ + "/" + name; }
+    std::string File(const std::string& name) const { return temp_.File(name); }
 
     void Put(const std::string& name, const std::string& contents)
     {
@@ -56,7 +50,8 @@ protected:
         return RunTessal(all, folder_);
     }
 
-    std::string folder_;
+    TempFolder temp_{"tessal-lsa-cli"};
+    const std::string& folder_ = temp_.Path();
 };
 
 TEST_F(LsaCommand, WritesTheExportUnderTheGivenOrTheOfferedName)

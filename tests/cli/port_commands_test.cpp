@@ -81,9 +81,9 @@ TEST(PortCommands, PortsShowsADeviceAndWhoHoldsIt)
     RunResult gone = RunTessal({"ports", dir / "ttyUSB7"});
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_TRUE(Mentions(gone.out, dir / "ttyUSB7" + ": no such device\n")) << gone.out;
-    RunResult beyond = RunTessal({"ports", "COM9"});
+    RunResult beyond = RunTessal({"ports", "COM257"});
     EXPECT_EQ(beyond.exitCode, 2);
-    EXPECT_TRUE(Mentions(beyond.err, "Unknown port COM9")) << beyond.err;
+    EXPECT_TRUE(Mentions(beyond.err, "Unknown port COM257")) << beyond.err;
     RunResult listed = RunTessal({"ports"});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
 }

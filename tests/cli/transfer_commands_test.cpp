@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,7 +118,8 @@ TEST(TransferCommands, UsageErrorsTouchNoPort)
         {"send without a file", {"send", "--port", "/dev/null"}, "FILE is required"},
         {"a file that cannot be read", {"send", "--port", "/dev/null", "MISSING.FLD"}, "MISSING.FLD: cannot read the file"},
         {"no port given or configured", {"send", "A.CRD"}, "No serial port chosen"},
-        {"a port number beyond COM4", {"receive", "--port", "COM9"}, "Unknown port COM9"},
+        {"a port number beyond COM256", {"receive", "--port", "COM257"}, "Unknown port COM257"},
+        {"a port number with a leading zero", {"receive", "--port", "COM05"}, "Unknown port COM05"},
         {"a folder that does not exist", {"receive", "--port", "/dev/null", "--dir", "nowhere"}, "nowhere: no such folder."},
         {"a folder that cannot be written, found before the port is opened",
          {"receive", "--port", "/dev/null", "--dir", "/proc"},
@@ -198,7 +203,36 @@ TEST(TransferCommands, SendShowsTheStatusTextsAndTakesTheConfiguredPort)
     EXPECT_EQ(Bytes(kept / "SITE.FLD"), JoinLines(Fixture("xfer_site_back.FLD")));
 }
 
-TEST(TransferCommands, ReceiveNeverOverwritesAFile)
+// What happened to each name in a folder, as inotify told it.
+struct NameEvents {
+    bool modified = false; // written to under that name
+    bool movedIn = false;  // another file renamed to it
+};
+
+std::map<std::string, NameEvents> FolderEvents(int watch)
+{
+    std::map<std::string, NameEvents> events;
+    alignas(inotify_event) char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0) {
+                NameEvents& name = events[event->name];
+                name.modified = name.modified || (event->mask & IN_MODIFY);
+                name.movedIn = name.movedIn || (event->mask & IN_MOVED_TO);
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return events;
+}
+
+// An existing file is never replaced, and the name of a received file never
+// holds part of it (a kill while it is written would leave that under the
+// user's name): the file is written under a temporary name and renamed over
+// the name reserved for it.
+TEST(TransferCommands, ReceiveNeverOverwritesAFileNorWritesUnderItsName)
 {
     TempDir dir;
     Keep(dir / "SITE.FLD", Fixture("xfer_site_back.FLD"));
@@ -206,6 +240,9 @@ TEST(TransferCommands, ReceiveNeverOverwritesAFile)
     std::filesystem::create_directories(dir / "in");
     Keep(dir / "in/SITE.FLD", {"my own work"});
     Keep(dir / "in/SITE-1.FLD", {"more of my own work"});
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir / "in").c_str(), IN_MODIFY | IN_MOVED_TO), 0);
     Simulator calculator(dir, {"--send", dir / "SITE.FLD", dir / "POINTS.CRD"});
     Tessal tessal(dir);
     Outcome run = tessal({"receive", "--port", calculator.Device(), "--dir", "in"});
@@ -216,6 +253,20 @@ TEST(TransferCommands, ReceiveNeverOverwritesAFile)
     EXPECT_EQ(Bytes(dir / "in/SITE-2.FLD"), JoinLines(Fixture("xfer_site_back.FLD")));
     EXPECT_EQ(Bytes(dir / "in/POINTS.CRD"), JoinLines(Fixture("xfer_points_back.CRD")));
     EXPECT_EQ(calculator.Wait(), 0) << calculator.Log();
+
+    std::map<std::string, NameEvents> events = FolderEvents(watch);
+    ::close(watch);
+    for (const char* name : {"SITE-2.FLD", "POINTS.CRD"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(events[name].modified) << "nothing is written under the file's own name";
+        EXPECT_TRUE(events[name].movedIn) << "the whole file is renamed to it";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "in"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"POINTS.CRD", "SITE-1.FLD", "SITE-2.FLD", "SITE.FLD"}))
+        << "no temporary is left";
 }
 
 // The folder was writable when the receive began and is gone when the file
@@ -381,9 +432,9 @@ TEST(TransferCommands, SilentCandidatesAreEachReported)
     ASSERT_TRUE(quiet.Ok());
     Simulator garbled(dir, {"--receive", dir.Path(), "--wrong-speed", "4800", "--timeout", "30"});
     Tessal tessal(dir);
-    Outcome run = tessal({"send", "--port", quiet.SlavePath() + "," + garbled.Device() + ",COM9", "A.CRD"});
+    Outcome run = tessal({"send", "--port", quiet.SlavePath() + "," + garbled.Device() + ",COM257", "A.CRD"});
     EXPECT_EQ(run.status, 2) << run.errors;
-    EXPECT_TRUE(Mentions(run.errors, "Unknown port COM9")) << run.errors;
+    EXPECT_TRUE(Mentions(run.errors, "Unknown port COM257")) << run.errors;
 
     run = tessal({"send", "--port", quiet.SlavePath() + "," + garbled.Device() + "," + (dir / "gone"), "A.CRD"});
     EXPECT_EQ(run.status, 1) << run.errors;

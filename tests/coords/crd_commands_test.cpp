@@ -1,6 +1,7 @@
 #include "coords/CrdCommands.h"
 
 #include "support/MessageRecorder.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -117,19 +117,17 @@ protected:
     void SetUp() override
     {
         CrdCommandsTest::SetUp();
-        char pattern[] = "/tmp/tessal-crdfile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(folder_.Ok());
     }
-    void TearDown() override { std::error_code ignored; std::filesystem::remove_all(dir_, ignored); }
     std::string Put(const std::string& name, const std::string& text)
     {
-        std::string path = dir_ + "/" + name;
+        std::string path = folder_.File(name);
         std::string error;
         EXPECT_TRUE(WriteFileAtomically(path, text, error)) << error;
         return path;
     }
-    std::string dir_;
+    TempFolder folder_{"tessal-crdfile"};
+    const std::string& dir_ = folder_.Path();
 };
 
 TEST_F(CrdFileTest, RebuildFromAFileReadsItLineByLine)

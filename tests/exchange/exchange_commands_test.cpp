@@ -2,18 +2,23 @@
 // a user runs them, with GDAL's own tools on the other side: what tessal
 // writes is read back by ogrinfo, reprojected output is held against cs2cs,
 // and what ogr2ogr writes from a CSV file is read by tessal.
+#include "support/InterruptedRun.h"
 #include "support/RunTessal.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <locale>
 #include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,7 +42,12 @@ struct Folder {
         char name[] = "/tmp/tessal-gis-XXXXXX";
         path = ::mkdtemp(name) ? name : "";
     }
-    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~Folder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
     std::string path;
 };
@@ -539,6 +549,88 @@ TEST(ExchangeCommands, DxfWithBlocksAndPolylines)
     r = RunTessal({"import", "--format", "dxf", "gis_blocks.dxf", "--layer", "NOTES"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "gis_blocks.dxf: its layer \"NOTES\" holds no point features\n");
+}
+
+// A layer's fields are told apart by the names the layout detector of text
+// files goes by: "Point ID" is the id, "Elev (m)" the elevation, "Feature
+// Code" the description, in a GeoPackage as in the CSV file it came from.
+TEST(ExchangeCommands, FieldsAreNamedAsTheColumnsOfATextFile)
+{
+    Folder out;
+    Shell("printf 'Point ID,northing,easting,Elev (m),Feature Code,Date\\n"
+          "P1,4982950.4,500000.125,261.375,KERB,2024-05-01\\nP2,4983100.25,500150.5,262.5,TREE,2024-05-01\\n' > "
+          + out / "named.csv");
+    int status = -1;
+    Shell("ogr2ogr -f GPKG " + out / "named.gpkg" + " " + out / "named.csv"
+              + " -oo X_POSSIBLE_NAMES=easting -oo Y_POSSIBLE_NAMES=northing",
+          &status);
+    ASSERT_EQ(status, 0);
+    const std::string points = "P1,4982950.4,500000.125,261.375,KERB\r\nP2,4983100.25,500150.5,262.5,TREE\r\n";
+    RunResult r = RunTessal({"import", "--format", "gpkg", "named.gpkg"}, out.path);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, points);
+    r = RunTessal({"import", "--detect", "named.csv"}, out.path);
+    const std::string options = r.out.substr(0, r.out.find('\n'));
+    EXPECT_EQ(options, "--skip-lines 1 --type comma --order PNEZDX") << r.out;
+    r = RunTessal({"import", "--skip-lines", "1", "--type", "comma", "--order", "PNEZDX", "named.csv"}, out.path);
+    EXPECT_EQ(r.out, points) << r.err;
+}
+
+namespace fs = std::filesystem;
+
+// The staging folder of an export under way: a ".tessal-" folder other than
+// `except` that holds a file GDAL has begun to write.
+bool StagedFileIn(const std::string& folder, const std::string& except)
+{
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".tessal-", 0) != 0 || name == except || !entry.is_directory(ignored))
+            continue;
+        for (const auto& staged : fs::directory_iterator(entry.path(), ignored))
+            if (staged.is_regular_file(ignored) && staged.file_size(ignored) > 0)
+                return true;
+    }
+    return false;
+}
+
+// GDAL writes into a folder of its own beside the target, under names of its
+// choosing: Ctrl+C, a kill or a closed terminal meanwhile removes the folder
+// with what is in it, and leaves the old file as it was. A staging folder a
+// killed export left (untouched for a minute, its process gone) goes with
+// the next export into its folder.
+TEST(ExchangeCommands, AnInterruptedExportLeavesNoStagingFolder)
+{
+    Folder in;
+    Folder out;
+    std::string points;
+    for (int i = 1; i <= 100000; ++i)
+        points += std::to_string(i) + ",5000" + std::to_string(i % 1000) + ".125,4000" + std::to_string(i % 997)
+                  + ".5,100.25,PT\r\n";
+    ASSERT_TRUE(std::ofstream(in / "BIG.CRD", std::ios::binary) << points);
+    ASSERT_TRUE(std::ofstream(out / "OUT.gpkg", std::ios::binary) << "the old export");
+    const long long dead = EndedProcessId();
+    ASSERT_GT(dead, 0);
+    const std::string stale = ".tessal-" + std::to_string(dead) + "-k9Lm2N";
+    ASSERT_TRUE(fs::create_directory(out / stale));
+    ASSERT_TRUE(std::ofstream(out / (stale + "/OUT.gpkg")) << "what a killed export left");
+    for (const std::string& path : {out / (stale + "/OUT.gpkg"), out / stale})
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        const InterruptedRunResult run =
+            RunTessalAndSignal({"export", "--format", "gpkg", in / "BIG.CRD", "-o", out / "OUT.gpkg"}, signalNumber,
+                               [&] { return StagedFileIn(out.path, stale); });
+        ASSERT_TRUE(run.reached) << "GDAL began to write in the staging folder";
+        ASSERT_TRUE(run.stillRunning) << "the export was still running when the signal came";
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signalNumber) << "ended by the signal";
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(out.path))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"OUT.gpkg"}) << "no staging folder, the stale one gone too";
+        EXPECT_EQ(Shell("cat " + out / "OUT.gpkg"), "the old export");
+    }
 }
 
 } // namespace

@@ -2,17 +2,15 @@
 
 #include "records/TextFile.h"
 #include "support/MessageRecorder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <dirent.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <tuple>
 #include <vector>
 
@@ -33,31 +31,6 @@ bool Exists(const std::string& path)
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
-
-// A fresh folder per test, removed with whatever the test left in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/tessal-lsa-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { std::error_code ignored; std::filesystem::remove_all(path_, ignored); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    int Entries() const
-    {
-        int count = 0;
-        if (DIR* d = ::opendir(path_.c_str())) {
-            while (dirent* e = ::readdir(d))
-                count += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
-            ::closedir(d);
-        }
-        return count;
-    }
-
-private:
-    std::string path_;
-};
 
 std::vector<std::string> FieldFile(std::vector<std::string> records)
 {

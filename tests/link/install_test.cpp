@@ -3,6 +3,7 @@
 #include "link/TransferTestSupport.h"
 #include "records/TextFile.h"
 #include "support/FakeSerialLink.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,24 +57,17 @@ class LibraryFile {
 public:
     explicit LibraryFile(std::size_t size)
     {
-        char pattern[] = "/tmp/xfer_install_XXXXXX";
-        dir_ = mkdtemp(pattern);
-        path_ = dir_ + "/Tessal48.hp";
+        path_ = folder_.File("Tessal48.hp");
         for (std::size_t i = 0; i < size; ++i)
             bytes_.push_back(static_cast<char>((i * 7 + 3) % 256));
         std::string error;
         WriteFileAtomically(path_, bytes_, error);
     }
-    ~LibraryFile()
-    {
-        std::remove(path_.c_str());
-        rmdir(dir_.c_str());
-    }
     const std::string& Path() const { return path_; }
     const std::string& Bytes() const { return bytes_; }
 
 private:
-    std::string dir_;
+    TempFolder folder_{"xfer_install"};
     std::string path_;
     std::string bytes_;
 };

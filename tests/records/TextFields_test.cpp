@@ -185,4 +185,24 @@ TEST(SixteenBitCursor, StopsAtItsLimitInsteadOfWrapping)
     EXPECT_EQ(wide, 70003u);
 }
 
+TEST(AppendUtf8, EachLengthOfSequence)
+{
+    const struct {
+        char32_t code;
+        const char* utf8;
+    } rows[] = {
+        {U'A', "A"},
+        {0xE9, "\xC3\xA9"},             // é, as code page 1252 and Latin-1 hold it
+        {0x20AC, "\xE2\x82\xAC"},       // €, byte 0x80 of code page 1252
+        {0xFFFF, "\xEF\xBF\xBF"},       // the most a settings escape gives
+        {0x1F4CD, "\xF0\x9F\x93\x8D"},  // beyond the 16-bit characters
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<unsigned>(row.code));
+        std::string one = "x";
+        AppendUtf8(one, row.code);
+        EXPECT_EQ(one, std::string("x") + row.utf8);
+    }
+}
+
 } // namespace

@@ -1,21 +1,25 @@
 #include "records/TextFile.h"
 
+#include "records/FileNames.h"
+#include "records/PlatformFiles.h"
+#include "support/FileAge.h"
+#include "support/RunTessal.h"
+
+#include "TextFileOnDisk.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,41 +55,6 @@ TEST(TextFileTest, SplitLinesFollowsTheEditorsLineRules)
         EXPECT_EQ(SplitLines(row.text), row.lines);
     }
 }
-
-std::string Contents(const std::string& path)
-{
-    std::string bytes;
-    std::string error;
-    EXPECT_TRUE(ReadFileBytes(path, bytes, error)) << path << ": " << error;
-    return bytes;
-}
-
-class TextFileOnDisk : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tessal-textfile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::error_code ignored; std::filesystem::remove_all(dir_, ignored); }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    int EntriesInDir() const
-    {
-        int count = 0;
-        if (DIR* d = ::opendir(dir_.c_str())) {
-            while (dirent* e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    ++count;
-            ::closedir(d);
-        }
-        return count;
-    }
-
-    std::string dir_;
-};
 
 TEST_F(TextFileOnDisk, EveryReaderSplitsLikeSplitLinesAcrossReadPieces)
 {
@@ -213,7 +182,7 @@ TEST_F(TextFileOnDisk, FailedWriteLeavesNoTemporaryAndSaysWhy)
 {
     // The target is a folder: the rename fails, and the folder and its
     // contents stay as they were.
-    ASSERT_EQ(::mkdir(Path("target").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(Path("target"))));
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(Path("target/keep"), "precious", error)) << error;
     EXPECT_FALSE(WriteFileAtomically(Path("target"), "new", error));
@@ -227,6 +196,42 @@ TEST_F(TextFileOnDisk, FailedWriteLeavesNoTemporaryAndSaysWhy)
     EXPECT_FALSE(error.empty());
 }
 
+// A received file goes under a name of its own: what is there already, of
+// any kind, is never replaced, and nothing but the new file is left.
+TEST_F(TextFileOnDisk, ANewFileNeverTakesTheNameOfAnother)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(Path("JOB.FLD"), "my own work", error)) << error;
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(Path("JOB.CRD"))));
+    const std::string contents = "Tessal 1.05\r\n" + std::string(300000, 'x') + "\r\n";
+    const struct {
+        std::string name;
+        bool written;
+        const char* why;
+    } rows[] = {
+        {"JOB-1.FLD", true, "a free name"},
+        {"JOB.FLD", false, "a file's name"},
+        {"JOB.CRD", false, "a folder's name"},
+        {"JOB-1.FLD", false, "the name just written"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        bool taken = false;
+        error.clear();
+        EXPECT_EQ(WriteNewFileAtomically(Path(row.name), contents, taken, error), row.written);
+        EXPECT_EQ(taken, !row.written);
+        EXPECT_EQ(error, row.written ? "" : std::strerror(EEXIST));
+    }
+    EXPECT_EQ(Contents(Path("JOB-1.FLD")), contents);
+    EXPECT_EQ(Contents(Path("JOB.FLD")), "my own work");
+    EXPECT_EQ(EntriesInDir(), 3) << "no temporary is left behind";
+
+    bool taken = true;
+    EXPECT_FALSE(WriteNewFileAtomically(Path("missing/JOB.FLD"), contents, taken, error));
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(error, std::strerror(ENOENT));
+}
+
 TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
 {
     // Pieces smaller than the writer's buffer, one that overflows it, one of
@@ -234,7 +239,9 @@ TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
     constexpr std::size_t Buffer = std::size_t{1} << 18;
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(Path("a.txt"), "old", error)) << error;
+#if !defined(_WIN32) // Windows keeps no such permissions
     ASSERT_EQ(::chmod(Path("a.txt").c_str(), 0640), 0);
+#endif
     std::string expected;
     AtomicFileWriter writer;
     ASSERT_TRUE(writer.Open(Path("a.txt"), error)) << error;
@@ -254,9 +261,11 @@ TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
     ASSERT_TRUE(writer.Commit(error)) << error;
     EXPECT_FALSE(writer.Good());
     EXPECT_EQ(Contents(Path("a.txt")), expected);
+#if !defined(_WIN32)
     struct stat st {};
     ASSERT_EQ(::stat(Path("a.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file's permissions are kept";
+#endif
     EXPECT_EQ(EntriesInDir(), 1);
     EXPECT_FALSE(writer.Commit(error)) << "a writer commits once";
 }
@@ -291,165 +300,6 @@ TEST_F(TextFileOnDisk, WriterWithoutCommitLeavesEverythingAsItWas)
     EXPECT_EQ(EntriesInDir(), 1);
 }
 
-TEST_F(TextFileOnDisk, WritingReplacesOnlyRegularFilesAndWritesThroughLinks)
-{
-    std::string error;
-    ASSERT_EQ(::mkdir(Path("real").c_str(), 0755), 0);
-    ASSERT_TRUE(WriteFileAtomically(Path("real/a.crd"), "old", error)) << error;
-    ASSERT_EQ(::chmod(Path("real/a.crd").c_str(), 0640), 0);
-    ASSERT_EQ(::symlink("real/a.crd", Path("link.crd").c_str()), 0);      // relative to the link's folder
-    ASSERT_EQ(::symlink(Path("link.crd").c_str(), Path("chain.crd").c_str()), 0); // a link to a link
-    ASSERT_EQ(::symlink("real/new.crd", Path("dangling.crd").c_str()), 0);
-    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
-    ASSERT_EQ(::symlink("fifo", Path("to-fifo").c_str()), 0);
-    ASSERT_EQ(::symlink("loop", Path("loop").c_str()), 0);
-
-    ASSERT_TRUE(WriteFileAtomically(Path("chain.crd"), "through two links", error)) << error;
-    EXPECT_EQ(Contents(Path("real/a.crd")), "through two links");
-    struct stat st {};
-    ASSERT_EQ(::lstat(Path("link.crd").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
-    ASSERT_EQ(::lstat(Path("chain.crd").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    ASSERT_EQ(::stat(Path("real/a.crd").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the permissions of the file replaced are kept";
-
-    ASSERT_TRUE(WriteFileAtomically(Path("dangling.crd"), "made", error)) << error;
-    EXPECT_EQ(Contents(Path("real/new.crd")), "made") << "a link to no file yet makes that file";
-
-    const struct {
-        std::string path;
-        std::string reason;
-    } refused[] = {
-        {Path("fifo"), NotRegularFileText},
-        {Path("to-fifo"), NotRegularFileText},
-        {Path("real"), std::strerror(EISDIR)},
-        {Path("loop"), std::strerror(ELOOP)},
-    };
-    for (const auto& row : refused) {
-        SCOPED_TRACE(row.path);
-        AtomicFileWriter writer;
-        error.clear();
-        EXPECT_FALSE(writer.Open(row.path, error));
-        EXPECT_EQ(error, row.reason);
-    }
-    ASSERT_EQ(::lstat(Path("fifo").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is still a pipe";
-    EXPECT_EQ(EntriesInDir(), 7) << "no temporary is left behind";
-}
-
-TEST_F(TextFileOnDisk, TemporariesOfUnfinishedWritesCanBeRemovedAtOnce)
-{
-    std::string error;
-    AtomicFileWriter first;
-    AtomicFileWriter second;
-    ASSERT_TRUE(first.Open(Path("a.crd"), error)) << error;
-    ASSERT_TRUE(second.Open(Path("b.crd"), error)) << error;
-    ASSERT_TRUE(WriteFileAtomically(Path("done.crd"), "kept", error)) << error;
-    first.Append("unfinished");
-    EXPECT_EQ(EntriesInDir(), 3);
-    RemoveTemporaryFiles(); // as the handler of Ctrl+C does
-    EXPECT_EQ(EntriesInDir(), 1) << "both temporaries are gone, the finished file stays";
-    EXPECT_EQ(Contents(Path("done.crd")), "kept");
-}
-
-TEST_F(TextFileOnDisk, AWriteRemovesWhatAKilledWriteLeftInItsFolder)
-{
-    // A process that has ended, its number not reused yet.
-    const pid_t dead = ::fork();
-    if (dead == 0)
-        ::_exit(0);
-    ASSERT_GT(dead, 0);
-    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
-    const std::string deadTemp = ".tessal-" + std::to_string(dead) + "-";
-    const std::string liveTemp = ".tessal-" + std::to_string(::getpid()) + "-";
-    struct Entry {
-        std::string name;
-        bool folder;
-        bool old; // untouched for two minutes
-        bool removed;
-        const char* why;
-    };
-    const Entry entries[] = {
-        {deadTemp + "aB3xYz", false, true, true, "a killed write's temporary"},
-        {".tessal-Qw12eR", false, true, true, "the older form of the name"},
-        {deadTemp + "fresh1", false, false, false, "written to within the minute"},
-        {liveTemp + "mine01", false, true, false, "its process still runs"},
-        {".tessal-notes.txt", false, true, false, "not a name of ours"},
-        {deadTemp + "folder", true, true, false, "not a file"},
-    };
-    for (const Entry& e : entries) {
-        if (e.folder)
-            ASSERT_EQ(::mkdir(Path(e.name).c_str(), 0755), 0);
-        else
-            ASSERT_EQ(::close(::open(Path(e.name).c_str(), O_WRONLY | O_CREAT, 0600)), 0);
-        if (e.old) {
-            const timespec twoMinutesAgo[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
-            ASSERT_EQ(::utimensat(AT_FDCWD, Path(e.name).c_str(), twoMinutesAgo, 0), 0);
-        }
-    }
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(Path("new.crd"), "data", error)) << error;
-    for (const Entry& e : entries) {
-        SCOPED_TRACE(e.why);
-        struct stat st {};
-        EXPECT_EQ(::lstat(Path(e.name).c_str(), &st) != 0, e.removed);
-    }
-}
-
-// Lowers the limit on the size of files this process may write, so that a
-// write fails part way as on a full disk; restored on leaving.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    rlimit saved_ {};
-    void (*previousHandler_)(int) = nullptr;
-    bool ok_ = false;
-};
-
-TEST_F(TextFileOnDisk, FailedStreamedWriteKeepsTheOldFileAndSaysWhy)
-{
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(Path("out.txt"), "the old export", error)) << error;
-    AtomicFileWriter writer;
-    {
-        FileSizeLimit limit(100000);
-        ASSERT_TRUE(limit.Ok());
-        ASSERT_TRUE(writer.Open(Path("out.txt"), error)) << error;
-        for (int i = 0; i < 100; ++i)
-            writer.Append(std::string(10000, 'x'));
-        EXPECT_FALSE(writer.Good()) << "the failed write is remembered";
-        writer.Append("after the failure");
-        EXPECT_FALSE(writer.Commit(error));
-    }
-    EXPECT_EQ(error, std::strerror(EFBIG));
-    EXPECT_EQ(Contents(Path("out.txt")), "the old export");
-    EXPECT_EQ(EntriesInDir(), 1) << "no temporary is left behind";
-
-    {
-        FileSizeLimit limit(100);
-        ASSERT_TRUE(limit.Ok());
-        EXPECT_FALSE(WriteFileAtomically(Path("out.txt"), std::string(1000, 'y'), error));
-    }
-    EXPECT_EQ(error, std::strerror(EFBIG));
-    EXPECT_EQ(Contents(Path("out.txt")), "the old export");
-    EXPECT_EQ(EntriesInDir(), 1);
-}
 
 TEST_F(TextFileOnDisk, ReadingAMissingFileOrAFolderFailsWithTheReason)
 {
@@ -461,120 +311,110 @@ TEST_F(TextFileOnDisk, ReadingAMissingFileOrAFolderFailsWithTheReason)
     EXPECT_EQ(lines, TextLines{"untouched"});
 }
 
-TEST_F(TextFileOnDisk, EveryReaderRefusesWhatIsNotARegularFileOfAtMostTheLimit)
-{
-    // A device and a pipe need never end (/dev/zero, a FIFO nobody writes
-    // to: opening one must not even wait); a file beyond the limit would
-    // take that much memory. A sparse file costs no disk space.
-    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
-    const std::string big = Path("big.FLD");
-    {
-        int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(MaxInputBytes + 1)), 0);
-        ::close(fd);
-    }
-    const struct {
-        std::string path;
-        std::string reason;
-    } rows[] = {
-        {"/dev/null", NotRegularFileText},
-        {Path("fifo"), NotRegularFileText},
-        {"/dev/zero", NotRegularFileText},
-        {big, InputTooLargeText},
-    };
-    for (const auto& row : rows) {
-        // A reader that takes a row would hang on the rows after it.
-        if (HasFailure())
-            break;
-        SCOPED_TRACE(row.path);
-        std::string error;
-        std::string bytes = "untouched";
-        EXPECT_FALSE(ReadFileBytes(row.path, bytes, error));
-        EXPECT_EQ(error, row.reason);
-        EXPECT_EQ(bytes, "untouched");
-        TextLines lines;
-        error.clear();
-        EXPECT_FALSE(ReadTextLines(row.path, lines, error));
-        EXPECT_EQ(error, row.reason);
-        TextLineViews views;
-        error.clear();
-        EXPECT_FALSE(ReadTextLineViews(row.path, bytes, views, error));
-        EXPECT_EQ(error, row.reason);
-        TextLineReader reader;
-        error.clear();
-        EXPECT_FALSE(reader.Open(row.path, error));
-        EXPECT_EQ(error, row.reason);
-    }
 
-    // Exactly the limit is still read (its size alone decides; reading it is
-    // left to the command-line tests, which need not hold it).
-    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(MaxInputBytes)), 0);
-    TextLineReader reader;
+// Windows' console handler runs on a thread of its own while the program
+// goes on: the staging folder goes with what is in it all the same.
+TEST_F(TextFileOnDisk, AStagingFolderIsNamedAsTheTemporariesAndGoesWithItsFiles)
+{
     std::string error;
-    EXPECT_TRUE(reader.Open(big, error)) << error;
+    TemporaryFolder staging;
+    ASSERT_TRUE(staging.Open(dir_, error)) << error;
+    const std::string name = FileNamePart(staging.Path());
+    const std::string prefix = ".tessal-" + std::to_string(CurrentProcessId()) + "-";
+    EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(name.size(), prefix.size() + 6);
+    EXPECT_TRUE(IsFolder(staging.Path()));
+    for (const char* file : {"OUT.shp", "OUT.dbf", "OUT.prj"})
+        ASSERT_TRUE(WriteFileAtomically(staging.Path() + "/" + file, "part of an export", error)) << error;
+    RemoveTemporaryFilesFromThread();
+    EXPECT_EQ(EntriesInDir(), 0);
+
+    // Removed as the object goes, when nothing interrupted it.
+    {
+        TemporaryFolder another;
+        ASSERT_TRUE(another.Open(dir_, error)) << error;
+        ASSERT_TRUE(WriteFileAtomically(another.Path() + "/OUT.gpkg", "part of an export", error)) << error;
+        EXPECT_EQ(EntriesInDir(), 1);
+    }
+    EXPECT_EQ(EntriesInDir(), 0);
+    EXPECT_FALSE(staging.Open(Path("no-such-folder"), error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+    EXPECT_EQ(staging.Path(), "");
 }
 
-// Standard input on a pipe has no size to check beforehand: it is counted
-// as it is read.
-class PipedStandardInput {
-public:
-    explicit PipedStandardInput(const std::string& bytes)
-    {
-        saved_ = ::dup(STDIN_FILENO);
-        int fds[2];
-        ok_ = saved_ >= 0 && ::pipe(fds) == 0;
-        if (!ok_)
-            return;
-        ok_ = ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        ::close(fds[1]);
-        ::dup2(fds[0], STDIN_FILENO);
-        ::close(fds[0]);
-    }
-    ~PipedStandardInput()
-    {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDIN_FILENO);
-            ::close(saved_);
-        }
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    int saved_ = -1;
-    bool ok_ = false;
-};
-
-TEST(StandardInput, IsReadLikeAFileUpToItsLimit)
+// Opening a writer, or a staging folder, removes from the folder it writes
+// in what killed writes left there: temporaries of this program's names
+// (files, and the folders exports are staged in, with whatever is in them)
+// that have been idle for a minute and whose process has ended.
+TEST_F(TextFileOnDisk, AWriteRemovesWhatAKilledWriteLeftInItsFolder)
 {
-    const std::string text = "\xEF\xBB\xBF" "1,2,3\r4,5,6\r"; // 15 bytes
-    for (std::uint64_t limit : {std::uint64_t{15}, std::uint64_t{14}}) {
-        SCOPED_TRACE(limit);
-        const bool fits = limit >= text.size();
-        {
-            PipedStandardInput input(text);
-            ASSERT_TRUE(input.Ok());
-            std::string contents = "untouched";
+    // A process that has ended, its number not reused yet.
+    const long long dead = EndedProcessId();
+    ASSERT_GT(dead, 0);
+    const std::string deadTemp = ".tessal-" + std::to_string(dead) + "-";
+    const std::string liveTemp = ".tessal-" + std::to_string(CurrentProcessId()) + "-";
+    enum class Kind { File, Folder, FolderOfFiles, FolderWithAFreshFile };
+    struct Entry {
+        std::string name;
+        Kind kind;
+        bool old; // untouched for two minutes
+        bool removed;
+        const char* why;
+    };
+    const Entry entries[] = {
+        {deadTemp + "aB3xYz", Kind::File, true, true, "a killed write's temporary"},
+        {".tessal-Qw12eR", Kind::File, true, true, "the older form of the name"},
+        {deadTemp + "fresh1", Kind::File, false, false, "written to within the minute"},
+        {liveTemp + "mine01", Kind::File, true, false, "its process still runs"},
+        {".tessal-notes.txt", Kind::File, true, false, "not a name of ours"},
+        {deadTemp + "stage1", Kind::FolderOfFiles, true, true, "a killed export's staging folder, with its files"},
+        {deadTemp + "empty1", Kind::Folder, true, true, "an empty staging folder"},
+        {".tessal-Rt56yU", Kind::FolderOfFiles, true, true, "a staging folder of the older form"},
+        {deadTemp + "fresh2", Kind::FolderWithAFreshFile, true, false, "a file in it written within the minute"},
+        {deadTemp + "fresh3", Kind::Folder, false, false, "made within the minute"},
+        {liveTemp + "mine02", Kind::FolderOfFiles, true, false, "its process still runs"},
+        {".tessal-notes", Kind::FolderOfFiles, true, false, "a folder not named as ours"},
+    };
+    namespace fs = std::filesystem;
+    const std::function<bool(const std::string&)> writers[] = {
+        [](const std::string& folder) {
             std::string error;
-            EXPECT_EQ(ReadStandardInput(contents, error, limit), fits);
-            EXPECT_EQ(contents, fits ? text : "untouched");
-            EXPECT_EQ(error, fits ? "" : InputTooLargeText);
-        }
-        {
-            PipedStandardInput input(text);
-            ASSERT_TRUE(input.Ok());
-            TextLineReader reader;
+            return WriteFileAtomically(folder + "/new.crd", "data", error);
+        },
+        [](const std::string& folder) {
+            TemporaryFolder staging;
             std::string error;
-            ASSERT_TRUE(reader.OpenStandardInput(error, limit)) << error;
-            TextLines lines;
-            std::string_view line;
-            while (reader.Next(line))
-                lines.emplace_back(line);
-            EXPECT_EQ(reader.Failed(), !fits);
-            EXPECT_EQ(reader.Error(), fits ? "" : InputTooLargeText);
-            if (fits) {
-                EXPECT_EQ(lines, (TextLines{"1,2,3", "4,5,6"}));
+            return staging.Open(folder, error);
+        },
+    };
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w == 0 ? "a write" : "a staging folder");
+        const std::string folder = Path(w == 0 ? "by-write" : "by-folder");
+        ASSERT_TRUE(fs::create_directory(fs::u8path(folder)));
+        for (const Entry& e : entries) {
+            const std::string path = folder + "/" + e.name;
+            if (e.kind == Kind::File) {
+                ASSERT_TRUE(std::ofstream(fs::u8path(path)).good());
+            } else {
+                ASSERT_TRUE(fs::create_directory(fs::u8path(path)));
+                for (const char* name : {"OUT.shp", "OUT.dbf"}) {
+                    if (e.kind == Kind::Folder)
+                        break;
+                    ASSERT_TRUE(std::ofstream(fs::u8path(path + "/" + name)) << "part of an export");
+                    const bool fresh = e.kind == Kind::FolderWithAFreshFile && name[4] == 'd';
+                    if (!fresh) {
+                        ASSERT_TRUE(MakeOlder(path + "/" + name, std::chrono::minutes(2)));
+                    }
+                }
             }
+            if (e.old) {
+                ASSERT_TRUE(MakeOlder(path, std::chrono::minutes(2))) << e.name;
+            }
+        }
+        ASSERT_TRUE(writers[w](folder));
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(e.why);
+            EXPECT_EQ(!fs::exists(fs::u8path(folder + "/" + e.name)), e.removed);
         }
     }
 }

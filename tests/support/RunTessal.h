@@ -2,14 +2,8 @@
 // its exit status. Needs TESSAL_BINARY_DIR (set for every test program).
 #pragma once
 
-#include <csignal>
-#include <cstdlib>
-#include <pthread.h>
+#include <cstdint>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -19,42 +13,19 @@ struct RunResult {
     std::string err;
 };
 
-namespace run_tessal_detail {
-
-inline std::string ReadAll(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    ::lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-}
-
-inline int TempFile()
-{
-    char name[] = "/tmp/tessal-run-XXXXXX";
-    int fd = ::mkstemp(name);
-    if (fd >= 0)
-        ::unlink(name);
-    return fd;
-}
-
-} // namespace run_tessal_detail
-
 // How a run is set up beyond its arguments.
 struct RunOptions {
     std::string folder = TESSAL_FIXTURES; // the current folder of the run
     // Standard input: these bytes, from a regular file or, with `inputPipe`,
     // through a pipe (a writer that the program leaves unread is let go).
-    // Without either, standard input is whatever the test has.
+    // Without either, standard input is whatever the test has (on Windows:
+    // none).
     std::string input;
     bool hasInput = false;
     bool inputPipe = false;
     // A limit on the program's address space in bytes (0: none), so that a
-    // run out of memory can be provoked.
-    rlim_t addressSpace = 0;
+    // run out of memory can be provoked. POSIX only.
+    std::uint64_t addressSpace = 0;
 };
 
 inline RunOptions WithInput(std::string input, bool pipe = false)
@@ -66,93 +37,28 @@ inline RunOptions WithInput(std::string input, bool pipe = false)
     return options;
 }
 
+// Runs `program ARGS` as `options` say, with standard output and error
+// captured (one source per platform: RunProgramPosix.cpp,
+// RunProgramWin32.cpp, where ".exe" is added to the program's name).
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options);
+
+// `program` and `args` as execv takes them: pointers into `storage`, ending
+// in a null pointer. POSIX only.
+std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& args,
+                                  std::vector<std::string>& storage);
+
+// The number of a process that has just ended, 0 when none could be made.
+// Its number is not given to a new process while this program runs (on
+// Windows its handle is kept for that; on Linux numbers come round again
+// only after tens of thousands of new processes).
+long long EndedProcessId();
+
 // Runs `tessal ARGS` as `options` say, the fixtures folder being the current
 // folder by default, so that the file names in its messages are the short
 // names the test gives.
 inline RunResult RunTessalWith(const std::vector<std::string>& args, const RunOptions& options)
 {
-    using namespace run_tessal_detail;
-    RunResult result;
-    int outFd = TempFile();
-    int errFd = TempFile();
-    int inFd = -1;
-    int pipeFds[2] = {-1, -1};
-    if (options.hasInput && options.inputPipe) {
-        if (::pipe(pipeFds) != 0)
-            return result;
-        inFd = pipeFds[0];
-    } else if (options.hasInput) {
-        inFd = TempFile();
-        if (inFd >= 0 && ::write(inFd, options.input.data(), options.input.size()) != static_cast<ssize_t>(options.input.size()))
-            return result;
-        if (inFd >= 0)
-            ::lseek(inFd, 0, SEEK_SET);
-    }
-    if (outFd < 0 || errFd < 0 || (options.hasInput && inFd < 0))
-        return result;
-    const std::string program = TESSAL_BINARY_DIR "/src/cli/tessal";
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(options.folder.c_str()) != 0)
-            ::_exit(127);
-        if (inFd >= 0)
-            ::dup2(inFd, 0);
-        if (pipeFds[1] >= 0)
-            ::close(pipeFds[1]);
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        if (options.addressSpace != 0) {
-            rlimit limit{options.addressSpace, options.addressSpace};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    std::thread writer;
-    if (pipeFds[1] >= 0) {
-        ::close(pipeFds[0]);
-        const int writeEnd = pipeFds[1];
-        writer = std::thread([writeEnd, &options] {
-            // A program that stops reading closes the pipe: the write then
-            // fails with EPIPE, and the SIGPIPE it raises in this thread is
-            // taken here instead of ending the test.
-            sigset_t pipeSignal, old;
-            sigemptyset(&pipeSignal);
-            sigaddset(&pipeSignal, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
-            std::size_t done = 0;
-            while (done < options.input.size()) {
-                ssize_t n = ::write(writeEnd, options.input.data() + done, options.input.size() - done);
-                if (n <= 0) {
-                    timespec none{};
-                    sigtimedwait(&pipeSignal, nullptr, &none);
-                    break;
-                }
-                done += static_cast<std::size_t>(n);
-            }
-            pthread_sigmask(SIG_SETMASK, &old, nullptr);
-            ::close(writeEnd);
-        });
-    }
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    if (writer.joinable())
-        writer.join();
-    result.out = ReadAll(outFd);
-    result.err = ReadAll(errFd);
-    ::close(outFd);
-    ::close(errFd);
-    if (inFd >= 0 && !options.inputPipe)
-        ::close(inFd);
-    return result;
+    return RunProgram(TESSAL_BINARY_DIR "/src/cli/tessal", args, options);
 }
 
 inline RunResult RunTessal(const std::vector<std::string>& args, const std::string& folder = TESSAL_FIXTURES)

@@ -6,8 +6,14 @@
 #include "CoordinateFormatDialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -49,16 +55,16 @@ private Q_SLOTS:
 
     void importOfASpaceDelimitedFile()
     {
-        f->writeFile(QStringLiteral("SURVEY.PTS.TXT"), "A 1 2 3 desc\r\nB  10   20\r\n");
+        f->writeFile(QStringLiteral("SURVEY.PTS.TXT"), "A 1 2 3 desc\r\nB  10   20\r\nC 5 6 7 post\r\n");
         f->mainWindow().lastPath = f->folder();
-        answerFormat(1);
         f->dialogs().openAnswers = {{f->filePath("SURVEY.PTS.TXT")}};
+        answerFormat(3);
         f->mainWindow().importCoordinateFileAction()->trigger();
 
         QCOMPARE(f->windowCount(), 1);
         auto* window = qobject_cast<CoordinateWindow*>(f->activeWindow());
         QVERIFY(window);
-        QCOMPARE(CoordinateWindowFixture::linesOf(window), (QStringList{"A,1,2,3,desc", "B,10,20,,"}));
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), (QStringList{"A,1,2,3,desc", "B,10,20,,", "C,5,6,7,post"}));
         QCOMPARE(window->fileName, QStringLiteral("SURVEY.CRD"));
         QCOMPARE(window->windowTitle(), QStringLiteral("SURVEY.CRD (Coordinate File)"));
         QCOMPARE(f->dialogs().openStarts, QStringList{f->folder()});
@@ -68,42 +74,156 @@ private Q_SLOTS:
         // The window's own layout is the coordinate file's again.
         QCOMPARE(window->pointList.format.DataDelim, std::string(","));
         QCOMPARE(window->pointList.format.Order, std::string("PNEZD"));
+        // OK stored the layout and the reading for the next import.
+        QCOMPARE(storedSettings().value("DataDelim").toString(), QStringLiteral(" "));
+        QCOMPARE(storedSettings().value("SkipLines").toInt(), 0);
+    }
+
+    void okImportsExactlyThePreviewsPoints_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"detect_header.csv", "detect_semicolon.txt", "detect_tab.txt", "detect_extra.csv",
+                                 "detect_noid.txt", "detect_quoted.csv", "detect_fixed.txt", "detect_title.csv"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void okImportsExactlyThePreviewsPoints()
+    {
+        QFETCH(QString, file);
+        f->dialogs().openAnswers = {{Fixtures + file}};
+        QStringList previewed;
+        f->answerModal<CoordinateFormatDialog>([&](CoordinateFormatDialog& d) {
+            const PreviewPointsModel* model = d.pointModel();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                QStringList fields;
+                for (int column = 1; column < model->columnCount(); ++column)
+                    fields.append(model->data(model->index(row, column)).toString());
+                previewed.append(fields.join(QLatin1Char(',')));
+            }
+            d.okButton()->click();
+            return d.result();
+        });
+        f->mainWindow().importCoordinateFileAction()->trigger();
+        QCOMPARE(f->windowCount(), 1);
+        QVERIFY(!previewed.isEmpty());
+        QCOMPARE(CoordinateWindowFixture::linesOf(f->activeWindow()), previewed);
+        QVERIFY(shownMessages().isEmpty());
     }
 
     void importThatFailsLeavesNoWindow_data()
     {
-        QTest::addColumn<bool>("formatOk");
         QTest::addColumn<bool>("pickFile");
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("formatOk");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("a bad third line") << true << true << "BAD.TXT"
+        QTest::newRow("a bad third line") << true << true
                                           << QStringList{"Error at line 3\nnorthing: \"x\" is not a number"};
-        QTest::newRow("format dialog cancelled") << false << false << "" << QStringList{};
-        QTest::newRow("open dialog cancelled") << true << false << "" << QStringList{};
+        QTest::newRow("format dialog cancelled") << true << false << QStringList{};
+        QTest::newRow("open dialog cancelled") << false << false << QStringList{};
     }
     void importThatFailsLeavesNoWindow()
     {
-        QFETCH(bool, formatOk);
         QFETCH(bool, pickFile);
-        QFETCH(QString, file);
+        QFETCH(bool, formatOk);
         QFETCH(QStringList, messages);
         f->writeFile(QStringLiteral("BAD.TXT"), "A,1,2\r\nB,3,4\r\nC,x,5\r\n");
         f->coordinateWindow({"KEEP,1,1"});
         f->mainWindow().lastPath = QStringLiteral("/kept");
-        answerFormat(0, formatOk);
-        if (formatOk)
-            f->dialogs().openAnswers = {pickFile ? QStringList{f->filePath(file)} : QStringList{}};
+        f->dialogs().openAnswers = {pickFile ? QStringList{f->filePath("BAD.TXT")} : QStringList{}};
+        bool shown = false;
+        f->answerModal<CoordinateFormatDialog>([&](CoordinateFormatDialog& d) {
+            shown = true;
+            (formatOk ? d.okButton() : d.cancelButton())->click();
+            return d.result();
+        });
         f->mainWindow().importCoordinateFileAction()->trigger();
         QTest::qWait(0); // the menu follows the window's removal
+        QCOMPARE(shown, pickFile);
         QCOMPARE(f->windowCount(), 1);
         QCOMPARE(CoordinateWindowFixture::linesOf(f->activeWindow()), QStringList{"KEEP,1,1"});
         QCOMPARE(shownMessages(), messages);
         QCOMPARE(f->mainWindow().lastPath, QStringLiteral("/kept"));
+        QVERIFY(!storedSettings().contains("Order"));
+    }
+
+    void aBadLineKeepsTheDialogOpenAtThatLine()
+    {
+        f->dialogs().openAnswers = {{Fixtures + "import_bad_line.csv"}};
+        QList<bool> closed;
+        int selectedBehindTheBox = -1;
+        QString reasonShown;
+        f->answerModal<CoordinateFormatDialog>([&](CoordinateFormatDialog& d) {
+            f->dialogs().onMessage = [&](const ScriptedDialogs::Shown&) {
+                selectedBehindTheBox = d.fileView()->currentIndex().row();
+            };
+            d.okButton()->click();
+            closed.append(d.result() == QDialog::Accepted);
+            reasonShown = d.summaryLabel()->text();
+            d.keepGoingBox()->click();
+            d.okButton()->click();
+            closed.append(d.result() == QDialog::Accepted);
+            return d.result();
+        });
+        f->mainWindow().importCoordinateFileAction()->trigger();
+        QCOMPARE(closed, (QList<bool>{false, true}));
+        QCOMPARE(shownMessages(), QStringList{"Error at line 5\neasting: \"N/A\" is not a number"});
+        QCOMPARE(selectedBehindTheBox, 4);
+        QVERIFY2(reasonShown.contains(QStringLiteral("Line 5: easting: &quot;N/A&quot; is not a number")),
+                 qPrintable(reasonShown));
+        // The lines that can be read, and the list of the one that could not.
+        QCOMPARE(CoordinateWindowFixture::linesOf(f->activeWindow()),
+                 (QStringList{"1,5000,2000,100,IP", "2,5010,2005,101.5,EP", "4,5030,2015,,TREE"}));
+        auto* skipped = f->activeWindow()->findChild<SkippedLinesDialog*>();
+        QVERIFY(skipped);
+        QVERIFY(skipped->isVisible());
+        QCOMPARE(skipped->headingLabel()->text(),
+                 QStringLiteral("1 line of import_bad_line.csv could not be read and was not imported:"));
+        QCOMPARE(skipped->lineList()->toPlainText(), QStringLiteral("line 5: easting: \"N/A\" is not a number\n"));
+        QApplication::clipboard()->clear();
+        skipped->copyButton()->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line 5: easting: \"N/A\" is not a number\n"));
+        QVERIFY(storedSettings().value("KeepGoing").toBool());
+    }
+
+    void aFileNoLineOfWhichReadsImportsNothing()
+    {
+        f->writeFile(QStringLiteral("NOTES.TXT"), "rained all day\r\nno work\r\n");
+        f->dialogs().openAnswers = {{f->filePath("NOTES.TXT")}};
+        bool closed = true;
+        f->answerModal<CoordinateFormatDialog>([&](CoordinateFormatDialog& d) {
+            d.keepGoingBox()->click();
+            d.okButton()->click();
+            closed = d.result() == QDialog::Accepted;
+            return d.result();
+        });
+        f->mainWindow().importCoordinateFileAction()->trigger();
+        QTest::qWait(0);
+        QVERIFY(!closed);
+        QCOMPARE(f->windowCount(), 0);
+        QCOMPARE(shownMessages(),
+                 QStringList{"No line of NOTES.TXT can be read with this layout: nothing was imported."});
+    }
+
+    void repeatedIdsOfAnImportPointAtTheFilesLines()
+    {
+        f->writeFile(QStringLiteral("DUPS.TXT"), "Id,N,E\r\nA,1,1\r\nB,2,2\r\nA,3,3\r\n");
+        f->dialogs().openAnswers = {{f->filePath("DUPS.TXT")}};
+        int selected = -1;
+        f->onDuplicates = [&](DuplicatePointsDialog& list) {
+            list.goToRow(1);
+            selected = coordinateFormatDialog(&f->mainWindow()).fileView()->currentIndex().row();
+        };
+        f->answerModal<CoordinateFormatDialog>([&](CoordinateFormatDialog& d) {
+            d.okButton()->click();
+            return d.result();
+        });
+        f->mainWindow().importCoordinateFileAction()->trigger();
+        QCOMPARE(f->duplicatesShown, QStringList{"Duplicate points!\nA: lines 2, 4"});
+        QCOMPARE(selected, 3);
+        // Repeated ids only warn: the points are imported.
+        QCOMPARE(CoordinateWindowFixture::linesOf(f->activeWindow()), (QStringList{"A,1,1,,", "B,2,2,,", "A,3,3,,"}));
     }
 
     void importOfAnUnreadableFile()
     {
-        answerFormat(0);
         f->dialogs().openAnswers = {{f->filePath("MISSING.TXT")}};
         f->mainWindow().importCoordinateFileAction()->trigger();
         QCOMPARE(f->windowCount(), 0);
@@ -118,14 +238,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("fileType");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("fixed width, no separators")
-            << 2
+            << 4
             << (QStringLiteral("STA1") + QString(8, ' ') +
                 QStringLiteral(" 12345.987654321 15432.123456789 0.000000000") + QStringLiteral("PK NAIL") +
                 QString(13, ' ') + QStringLiteral("\r\nIRS") + QString(9, ' ') +
                 QStringLiteral("  5234.873445675  6436.345634567") + QString(12, ' ') + QStringLiteral("PLS1234") +
                 QString(13, ' ') + QStringLiteral("\r\n"))
                    .toLatin1();
-        QTest::newRow("space delimited") << 1
+        QTest::newRow("space delimited") << 3
                                          << QByteArray("STA1 12345.987654321 15432.123456789 0 PK NAIL\r\n"
                                                        "IRS 5234.873445675 6436.345634567  PLS1234\r\n");
     }
@@ -176,7 +296,7 @@ private Q_SLOTS:
     {
         f->mainWindow().lastPath = f->folder();
         f->coordinateWindow({});
-        answerFormat(2);
+        answerFormat(4);
         f->dialogs().saveAnswers = {f->filePath("EMPTY.TXT")};
         f->mainWindow().exportCoordinateFileAction()->trigger();
         QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath("NONAME1.TXT"));

@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 
 class CoordinateToolsTest : public QObject {
     Q_OBJECT
@@ -43,7 +45,7 @@ private Q_SLOTS:
         QStringList sorts;
         for (QAction* action : window->sortMenu()->actions())
             sorts.append(action->text());
-        QCOMPARE(sorts, (QStringList{"&Alphabetic", "&Closest to point...", "&Reverse"}));
+        QCOMPARE(sorts, (QStringList{"&Alphabetic", "&Closest to point...", "&Reverse", "&Natural"}));
         QCOMPARE(f->mainWindow().menuBar()->actions().last()->text(), QStringLiteral("T&ools"));
     }
 
@@ -53,7 +55,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("pick"); // the closest sort's point
         QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("duplicates"); // the lists of repeated ids shown
 
         QTest::newRow("alphabetic drops the empty line")
             << "sortAlphabeticallyAction" << QStringList{"B,1,1,0,x", "", "A,2,2,,y"} << ""
@@ -67,6 +69,14 @@ private Q_SLOTS:
             << QStringList{"B,10,10,,", "C,10,12,,", "D,0,3,,", "A,0,0,,"} << QStringList{};
         QTest::newRow("numbers are rewritten") << "sortAlphabeticallyAction" << QStringList{"P1,100.50000,200,5.000,x"}
                                                << "" << QStringList{"P1,100.5,200,5,x"} << QStringList{};
+        QTest::newRow("natural: digits by their value, then text")
+            << "sortNaturallyAction" << QStringList{"P10,0,0", "10,1,1", "P2,2,2", "", "2,3,3", "1,4,4", "P02,5,5"}
+            << "" << QStringList{"1,4,4,,", "2,3,3,,", "10,1,1,,", "P02,5,5,,", "P2,2,2,,", "P10,0,0,,"}
+            << QStringList{};
+        QTest::newRow("natural keeps repeated ids in their order")
+            << "sortNaturallyAction" << QStringList{"B7,0,0,,second", "B7,1,1,,first", "A,2,2"} << ""
+            << QStringList{"A,2,2,,", "B7,0,0,,second", "B7,1,1,,first"}
+            << QStringList{"Duplicate points!\nB7: lines 1, 2"};
         QTest::newRow("duplicates warn, then all are sorted")
             << "sortAlphabeticallyAction" << QStringList{"B,1,1", "A,2,2,,first", "A,3,3,,second"} << ""
             << QStringList{"A,2,2,,first", "A,3,3,,second", "B,1,1,,"}
@@ -81,7 +91,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(QString, pick);
         QFETCH(QStringList, expected);
-        QFETCH(QStringList, messages);
+        QFETCH(QStringList, duplicates);
         CoordinateWindow* window = f->coordinateWindow(lines);
         f->answerModal<ClosestSortDialog>([pick](ClosestSortDialog& dialog) {
             dialog.pointBox()->setEditText(pick);
@@ -90,7 +100,8 @@ private Q_SLOTS:
         });
         window->findChild<QAction*>(command)->trigger();
         QCOMPARE(CoordinateWindowFixture::linesOf(window), expected);
-        QCOMPARE(shownMessages(), messages);
+        QCOMPARE(f->duplicatesShown, duplicates);
+        QVERIFY(shownMessages().isEmpty());
     }
 
     void aBadLineStopsEverySort_data()
@@ -98,21 +109,90 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::newRow("alphabetic") << "sortAlphabeticallyAction";
         QTest::newRow("reverse") << "reverseOrderAction";
+        QTest::newRow("natural") << "sortNaturallyAction";
         QTest::newRow("closest") << "sortClosestToPointAction";
         QTest::newRow("inverse") << "inverseAction";
         QTest::newRow("translation") << "transformAction";
+        QTest::newRow("export") << "exportCoordinateFileAction";
     }
     void aBadLineStopsEverySort()
     {
         QFETCH(QString, command);
         const QStringList lines{"B,1,1,0,x", "C,1", "A,2,2"};
         CoordinateWindow* window = f->coordinateWindow(lines);
-        window->findChild<QAction*>(command)->trigger();
+        window->editor()->setCaret({2, 3});
+        // The line is selected before its box shows.
+        QString selectedBehindTheBox;
+        f->dialogs().onMessage = [&](const ScriptedDialogs::Shown&) {
+            selectedBehindTheBox = window->editor()->selectedText();
+        };
+        QAction* action = window->findChild<QAction*>(command);
+        if (!action)
+            action = f->mainWindow().findChild<QAction*>(command);
+        action->trigger();
         QCOMPARE(shownMessages(), QStringList{"Error at line 2\nno easting: the line has 2 fields"});
         QCOMPARE(CoordinateWindowFixture::linesOf(window), lines);
         QVERIFY(!window->isModified());
         QVERIFY(window->pointList.empty());
         // No dialog was shown: showModal would have recorded it.
+        QCOMPARE(selectedBehindTheBox, QStringLiteral("C,1"));
+        QCOMPARE(window->editor()->caret(), (LineEditor::Position{1, 3}));
+        QCOMPARE(window->editor()->anchor(), (LineEditor::Position{1, 0}));
+        QVERIFY(window->lineProblemLabel()->isVisibleTo(window));
+        QCOMPARE(window->lineProblemLabel()->text(), QStringLiteral("Line 2: no easting: the line has 2 fields"));
+        // Mending the line takes the reason away.
+        QTest::keyClicks(window->editor(), QStringLiteral("C,1,1"));
+        QVERIFY(!window->lineProblemLabel()->isVisibleTo(window));
+    }
+
+    void aBadLineOnTheSecondPageComesIntoView()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 300; ++i)
+            lines.append(QStringLiteral("P%1,%1,%1").arg(i));
+        lines[249] = QStringLiteral("P250,x,1");
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        window->showPlot(true);
+        window->sortAlphabeticallyAction()->trigger();
+        QCOMPARE(shownMessages(), QStringList{"Error at line 250\nnorthing: \"x\" is not a number"});
+        // The text is in front again, the line in view.
+        QCOMPARE(window->tabs()->currentIndex(), 0);
+        QCOMPARE(window->editor()->selectedText(), QStringLiteral("P250,x,1"));
+        const qsizetype first = window->editor()->firstVisibleLine();
+        QVERIFY2(first <= 249 && first + 5 > 249 - 60, qPrintable(QString::number(first)));
+        QVERIFY(window->editor()->viewport()->rect().contains(window->editor()->caretRect().center()));
+    }
+
+    void doubleClickOnARepeatedIdGoesToItsLine()
+    {
+        CoordinateWindow* window = f->coordinateWindow({"A,1,1", "B,2,2", "A,3,3", "C,4,4", "B,5,5", "A,6,6"});
+        QStringList selected;
+        QStringList rows;
+        f->onDuplicates = [&](DuplicatePointsDialog& list) {
+            QTableWidget* table = list.lineTable();
+            for (int row = 0; row < table->rowCount(); ++row)
+                rows.append(table->item(row, 0)->text() + QLatin1Char(' ') + table->item(row, 1)->text());
+            list.show();
+            if (!QTest::qWaitForWindowExposed(&list))
+                selected.append(QStringLiteral("not shown"));
+            for (int row : {2, 4}) {
+                const QRect cell = table->visualItemRect(table->item(row, 1));
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+                QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+                selected.append(window->editor()->selectedText());
+            }
+            list.hide();
+        };
+        setSendDialogRunner([](DocumentWindow&, bool) { return true; });
+        const bool sent = window->sendToCalculator(false);
+        setSendDialogRunner(nullptr);
+        QVERIFY(sent);
+        QCOMPARE(rows, (QStringList{"A 1", "A 3", "A 6", "B 2", "B 5"}));
+        QCOMPARE(selected, (QStringList{"A,6,6", "B,5,5"}));
+        // The send leaves the text as it was: the caret stays on the last line chosen.
+        QCOMPARE(window->editor()->caret(), (LineEditor::Position{4, 5}));
+        QCOMPARE(window->lineProblemLabel()->text(), QStringLiteral("Line 5: Duplicate point id B"));
+        QVERIFY(shownMessages().isEmpty());
     }
 
     void anEmptyWindowShowsNothing_data()
@@ -175,7 +255,8 @@ private Q_SLOTS:
         QCOMPARE(entries, (QStringList{"a0", "A1", "A1", "B1", "b2"}));
         QCOMPARE(shownTexts, (QStringList{"", "<Select Point>", "B2"}));
         QCOMPARE(accepted, (QList<bool>{false, true}));
-        QCOMPARE(shownMessages(), (QStringList{"Duplicate points!\nA1: lines 2, 5", "Invalid Point ID"}));
+        QCOMPARE(f->duplicatesShown, QStringList{"Duplicate points!\nA1: lines 2, 5"});
+        QCOMPARE(shownMessages(), QStringList{"Invalid Point ID"});
         // "B2" names no point exactly: nothing changed.
         QVERIFY(!window->isModified());
         QCOMPARE(CoordinateWindowFixture::linesOf(window).first(), QStringLiteral("b2,0,0"));
@@ -437,16 +518,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("selected"); // the line selected afterwards
         QTest::newRow("duplicates only warn")
-            << QStringList{"A,1,1", "A,2,2"} << QStringList{"Duplicate points!\nA: lines 1, 2"} << true;
+            << QStringList{"A,1,1", "A,2,2"} << QStringList{"Duplicate points!\nA: lines 1, 2"} << true << "";
         QTest::newRow("a bad line stops the send")
-            << QStringList{"A,1,1", "B"} << QStringList{"Error at line 2\nno northing: the line has 1 field"} << false;
+            << QStringList{"A,1,1", "B"} << QStringList{"Error at line 2\nno northing: the line has 1 field"} << false
+            << "B";
     }
     void sendChecksThePointsFirst()
     {
         QFETCH(QStringList, lines);
         QFETCH(QStringList, messages);
         QFETCH(bool, sent);
+        QFETCH(QString, selected);
         CoordinateWindow* window = f->coordinateWindow(lines);
         int runs = 0;
         setSendDialogRunner([&runs](DocumentWindow&, bool) {
@@ -455,10 +539,25 @@ private Q_SLOTS:
         });
         const bool result = window->sendToCalculator(false);
         setSendDialogRunner(nullptr);
-        QCOMPARE(shownMessages(), messages);
+        QCOMPARE(f->duplicatesShown + shownMessages(), messages);
         QCOMPARE(result, sent);
         QCOMPARE(runs, sent ? 1 : 0);
         QVERIFY(window->pointList.empty());
+        QCOMPARE(window->editor()->selectedText(), selected);
+    }
+
+    // The document check of a send names field lines the same way.
+    void aFieldWindowsSendCheckSelectsItsBadLine()
+    {
+        DocumentWindow* window = f->trigger(f->mainWindow().newFieldFileAction());
+        window->setText(QStringLiteral("Tessal 1.05\nOC,1,,2,,,5\nS,6,120.1530\nQQ,what\nS,7,10\n"));
+        setSendDialogRunner([](DocumentWindow&, bool) { return true; });
+        const bool sent = window->sendToCalculator(false);
+        setSendDialogRunner(nullptr);
+        QVERIFY(!sent);
+        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY2(shownMessages()[0].startsWith(QStringLiteral("Error at line 4")), qPrintable(shownMessages()[0]));
+        QCOMPARE(window->editor()->selectedText(), QStringLiteral("QQ,what"));
     }
 };
 

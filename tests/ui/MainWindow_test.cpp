@@ -889,7 +889,12 @@ private Q_SLOTS:
         QTest::newRow("cut") << "cutAction" << "Cu&t" << "Cuts the selection and puts it on the Clipboard";
         QTest::newRow("send") << "sendAction" << "&Send" << "Send active file to HP48";
         QTest::newRow("install") << "installAction" << "&Install Tessal48..." << "Install Tessal48 to HP48";
-        QTest::newRow("com") << "com3Action" << "COM3" << "Set serial COM port for communication with HP48";
+        // The port's number first, then its device and what it is.
+        QTest::newRow("com") << "com3Action" << "COM3: /dev/ttyS2" << "Set serial COM port for communication with HP48";
+        QTest::newRow("automatic") << "automaticPortAction" << "&Automatic (find the calculator)"
+                                   << "Look for the calculator on every free serial port at each transfer";
+        QTest::newRow("check") << "checkConnectionAction" << "C&heck connection..."
+                               << "Find out whether the calculator answers, on which port, and if not, why";
         QTest::newRow("font") << "fontAction" << "&Font..." << "Set font for all windows";
         QTest::newRow("tile") << "tileVerticallyAction" << "Tile &Vertically" << "Tile Vertically";
         QTest::newRow("new") << "newAction" << "&New" << "Create a new file";

@@ -8,10 +8,13 @@
 
 #include "HelpWindow.h"
 #include "InstallDialog.h"
+#include "LineMessages.h"
 #include "ReceiveDialog.h"
 #include "SendDialog.h"
 #include "QtUserMessages.h"
 #include "link/InstallTransfer.h"
+
+#include "../support/PtyPair.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -45,6 +48,9 @@ struct DialogRun {
     bool neededOk = false;
     // Enter closed it (when the operator answers with Enter).
     bool closedByEnter = false;
+    // Which port the calculator was looked for on or answered on; empty
+    // when the dialog ran on the chosen port.
+    QString port;
 };
 
 // Plays the user in front of every dialog the program shows modally: calls
@@ -62,10 +68,16 @@ public:
     bool pressEnter = false;
     QList<DialogRun> runs;
     QStringList stuck;
+    int duplicateLists = 0;
 
 private:
     int run(QDialog& dialog)
     {
+        // A window of repeated ids sends all the same, after the list of them.
+        if (qobject_cast<DuplicatePointsDialog*>(&dialog)) {
+            ++duplicateLists;
+            return QDialog::Accepted;
+        }
         DialogRun run;
         run.caption = dialog.windowTitle();
         auto* label = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
@@ -73,10 +85,12 @@ private:
         auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         if (!ok)
             ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+        auto* port = dialog.findChild<QLabel*>(QStringLiteral("portLabel"));
         auto note = [&] {
             run.status = label->text();
             run.position = bar->value();
             run.maximum = bar->maximum();
+            run.port = port && !port->isHidden() ? port->text() : QString();
         };
         QElapsedTimer open;
         open.start();
@@ -265,6 +279,7 @@ private Q_SLOTS:
         QCOMPARE(user->runs.value(0).status, QStringLiteral("Unsuccessful transfer!"));
         QVERIFY(user->runs.value(0).neededOk);
         QCOMPARE(shown, QStringLiteral("line 2 of 4"));
+        QCOMPARE(user->duplicateLists, 1);
         sim.finish(5000);
     }
 
@@ -472,6 +487,130 @@ private Q_SLOTS:
         QVERIFY2(sim.log().contains(QStringLiteral("the PC cancelled (CAN)")), qPrintable(sim.log()));
     }
 
+    void aFailedConnectSaysWhatTheLineShowed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("mode"); // empty: no device of that name
+        QTest::addColumn<QString>("diagnosis");
+
+        QTest::newRow("no such device")
+            << QStringLiteral("receive") << QStringList()
+            << QStringLiteral("There is no device {port}. Check that the cable (and its USB adapter) is plugged in, "
+                              "or choose another port.");
+        // The calculator's XMODEM receive offers NAK, not Tessal48's ACK.
+        QTest::newRow("the calculator waits for an upload")
+            << QStringLiteral("send") << QStringList{QStringLiteral("--install"), QStringLiteral("{kept}")}
+            << QStringLiteral("On {port} (pseudo-terminal) the calculator waits for a program upload (its XMODEM "
+                              "receive), not in Tessal48's transfer screen.");
+    }
+    void aFailedConnectSaysWhatTheLineShowed()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, mode);
+        QFETCH(QString, diagnosis);
+        std::unique_ptr<SimulatorRun> sim;
+        QString device = f->filePath(QStringLiteral("ttyNONE"));
+        if (!mode.isEmpty()) {
+            sim = std::make_unique<SimulatorRun>(mode);
+            device = sim->device();
+            QVERIFY(!device.isEmpty());
+        }
+        f->mainWindow().portDevice = device;
+        openFile(QStringLiteral("SITE.CRD"), PointFile);
+
+        if (command == QLatin1String("send"))
+            f->mainWindow().sendAction()->trigger();
+        else
+            f->mainWindow().receiveAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 1);
+        QVERIFY(user->runs[0].neededOk);
+        QCOMPARE(user->runs[0].status, QStringLiteral("Communication with HP not successful.\n") +
+                                           QString(diagnosis).replace(QStringLiteral("{port}"), device));
+    }
+
+    void theAutomaticPortFindsTheCalculatorOnTheSecondCandidate()
+    {
+        PtyPair first;
+        QVERIFY(first.Ok());
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}")});
+        QVERIFY(!sim.device().isEmpty());
+        f->ports.automatic.devices = {first.SlavePath(), sim.device().toStdString()};
+        f->mainWindow().automaticPortAction()->trigger();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+        openFile(QStringLiteral("SITE.FLD"), FieldFile);
+
+        f->mainWindow().sendAllAction()->trigger();
+
+        QCOMPARE(user->runs.size(), 2);
+        for (const DialogRun& run : user->runs)
+            QCOMPARE(run.status, QStringLiteral("Transfer Complete!"));
+        QCOMPARE(user->runs[0].port,
+                 QStringLiteral("The calculator answers on ") + sim.device() + QStringLiteral(" (pseudo-terminal)"));
+        // The next file of the batch goes to the port that answered.
+        QCOMPARE(user->runs[1].port, QString());
+        QCOMPARE(sim.finish(5000), 0);
+        // The bytes are those of a send on that port alone.
+        QCOMPARE(sim.keptLines(QStringLiteral("SITE.FLD.packets")).value(0), QStringLiteral("1"));
+        QCOMPARE(sim.keptLines(QStringLiteral("SITE.FLD.packets")).value(1), QStringLiteral("SITE.FLD"));
+        QCOMPARE(sim.keptLines(QStringLiteral("A.CRD")), (QStringList{QStringLiteral("101,5000.,10000.5,100.25,CURB")}));
+        // Nothing was written to the other candidate.
+        QCOMPARE(first.ReadMaster(1, std::chrono::milliseconds(50)), std::string());
+        QCOMPARE(f->mainWindow().lastFoundPort, sim.device());
+        QVERIFY(f->mainWindow().close());
+        QCOMPARE(storedSettings().value("LastFoundPort").toString(), sim.device());
+        QCOMPARE(storedSettings().value("ComAutomatic").toBool(), true);
+    }
+
+    void theAutomaticPortStopsLookingAtOnce_data() { addStopRows(); }
+    void theAutomaticPortStopsLookingAtOnce()
+    {
+        QFETCH(QString, how);
+        PtyPair silent;
+        QVERIFY(silent.Ok());
+        f->ports.automatic.devices = {silent.SlavePath()};
+        f->mainWindow().automaticPortAction()->trigger();
+        QElapsedTimer sinceCancel;
+        user->during = [&](QDialog& dialog) {
+            auto* port = dialog.findChild<QLabel*>(QStringLiteral("portLabel"));
+            if (sinceCancel.isValid() ||
+                !port->text().startsWith(QStringLiteral("Listening for the calculator on 1 port: ")))
+                return;
+            sinceCancel.start();
+            stopDialog(dialog, how, dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")));
+        };
+
+        f->mainWindow().receiveAction()->trigger();
+
+        QVERIFY(sinceCancel.isValid());
+        QVERIFY2(sinceCancel.elapsed() < 500, qPrintable(QString::number(sinceCancel.elapsed())));
+        QCOMPARE(user->runs.size(), 1);
+        QVERIFY(!user->runs[0].neededOk);
+        QCOMPARE(f->windowCount(), 0);
+        // A search writes nothing, not even the cancel's CAN.
+        QCOMPARE(silent.ReadMaster(1, std::chrono::milliseconds(50)), std::string());
+    }
+
+    void theAutomaticPortWithoutAnyPortSaysWhy()
+    {
+        PortInfo busy;
+        busy.device = "/dev/ttyUSB0";
+        busy.state = PortState::InUse;
+        busy.holders = {{812, "ModemManager"}};
+        f->ports.automatic.passedOver = {busy};
+        f->mainWindow().automaticPortAction()->trigger();
+        openFile(QStringLiteral("A.CRD"), PointFile);
+
+        f->mainWindow().sendAction()->trigger();
+
+        QVERIFY(user->runs.isEmpty());
+        QCOMPARE(f->dialogs().messageTexts(),
+                 QStringList{QStringLiteral("No serial port found to look for the calculator on.\n"
+                                            "/dev/ttyUSB0: in use by ModemManager (pid 812), not tried. Close that "
+                                            "program and try again. ModemManager is stopped with: sudo systemctl "
+                                            "stop ModemManager")});
+    }
+
     void nothingIsSentWhenTheCheckFails_data()
     {
         QTest::addColumn<QString>("name");
@@ -553,7 +692,11 @@ private Q_SLOTS:
 
         f->mainWindow().installAction()->trigger();
 
-        QCOMPARE(f->dialogs().messageTexts(), QStringList{QStringLiteral("Communication Error!")});
+        // The message says what the line showed.
+        QCOMPARE(f->dialogs().messageTexts(),
+                 QStringList{QStringLiteral("Communication Error!\nNothing was received on ") + sim.device() +
+                             QStringLiteral(" (pseudo-terminal): check the cable and its adapter, and that the "
+                                            "calculator has started its XMODEM receive (<LeftShiftArrow> 1 <NXT> F).")});
         QCOMPARE(statusAtMessage, QStringLiteral("Timed out error!"));
         QCOMPARE(user->runs.size(), 1);
         QVERIFY(!user->runs[0].neededOk); // the failure closes the dialog

@@ -6,31 +6,81 @@
 #include "MainWindow.h"
 #include "ScriptedDialogs.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QFile>
 #include <QMdiArea>
 #include "LineEditor.h"
+#include <QMap>
 #include <QSet>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+// A made-up machine's serial ports: the devices that open, the devices the
+// system lists besides COM1..COM4, and, for any device, the description to
+// give in place of "free" (when present or listed) or "no such device".
 struct FakePorts {
     QSet<QString> present{QStringLiteral("/dev/ttyS0")};
     std::vector<std::string> others;
+    QMap<QString, PortInfo> described;
+    AutomaticPorts automatic;
     QStringList probed;
+
+    PortInfo describe(const std::string& device) const
+    {
+        const QString name = QString::fromStdString(device);
+        if (described.contains(name))
+            return described.value(name);
+        PortInfo info;
+        info.device = device;
+        const bool listed = std::find(others.begin(), others.end(), device) != others.end();
+        info.state = present.contains(name) || listed ? PortState::Free : PortState::NoSuchDevice;
+        return info;
+    }
 
     PortScanner scanner()
     {
-        return PortScanner{[this](const std::string& device) {
-                               probed.append(QString::fromStdString(device));
-                               return present.contains(QString::fromStdString(device));
-                           },
-                           [this] { return others; }};
+        PortScanner scanner;
+        scanner.probe = [this](const std::string& device) {
+            probed.append(QString::fromStdString(device));
+            return present.contains(QString::fromStdString(device));
+        };
+        scanner.listPorts = [this] {
+            std::vector<PortInfo> ports;
+            for (const std::string& device : others)
+                ports.push_back(describe(device));
+            return ports;
+        };
+        scanner.describePort = [this](const std::string& device) { return describe(device); };
+        scanner.explainFailure = [this](const std::string& device) { return describe(device); };
+        scanner.automaticCandidates = [this] { return automatic; };
+        return scanner;
     }
 };
+
+// The ways a user stops a dialog that is busy, as data rows of a column
+// "how": its Cancel button, Escape, or closing it by its frame.
+inline void addStopRows()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << QStringLiteral("button");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("window frame") << QStringLiteral("frame");
+}
+inline void stopDialog(QDialog& dialog, const QString& how, QAbstractButton* cancel)
+{
+    if (how == QLatin1String("escape"))
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else if (how == QLatin1String("frame"))
+        dialog.close();
+    else
+        cancel->click();
+}
 
 class UiFixture {
 public:

@@ -465,3 +465,8 @@ void CommPort::ReleaseLock()
         unlink(lockPath_.c_str());
     lockPath_.clear();
 }
+
+bool CommPort::IsOpen() const
+{
+    return fd_ >= 0;
+}

@@ -1,8 +1,10 @@
 #include "cli/Interrupt.h"
 
 #include "link/Transfer.h"
+#include "records/TextFile.h"
 
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
 
@@ -22,7 +24,27 @@ extern "C" void OnInterrupt(int)
         engine->RequestCancel();
 }
 
+// Ctrl+C, a kill or a closed terminal while an output is being written: the
+// temporary goes, then the signal ends the program as it would have.
+extern "C" void RemoveTemporariesAndEnd(int signalNumber)
+{
+    RemoveTemporaryFiles();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
 } // namespace
+
+void RemoveTemporariesWhenInterrupted()
+{
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, signalNumber);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
+}
 
 InterruptGuard::InterruptGuard()
 {
@@ -44,3 +66,12 @@ InterruptGuard::~InterruptGuard()
 bool Interrupted() { return interrupted != 0; }
 
 void SetInterruptTarget(TransferEngine* engine) { activeEngine.store(engine); }
+
+void PauseUnlessInterrupted(std::chrono::milliseconds interval)
+{
+    timespec wait {};
+    wait.tv_sec = static_cast<time_t>(interval.count() / 1000);
+    wait.tv_nsec = static_cast<long>(interval.count() % 1000) * 1000000L;
+    // A signal ends the sleep early (EINTR).
+    nanosleep(&wait, nullptr);
+}
