@@ -4,26 +4,13 @@
 # is active: what the editor tells a screen reader can be heard only then.
 # Usage: with-accessibility-bus.sh LAUNCHER PROGRAM [ARGUMENTS...]
 #
-# The X server picks a free display itself and names it once it accepts
-# connections (-displayfd). Choosing the number first, as xvfb-run -a does,
-# races with another virtual display starting at the same moment (another
-# test run on the machine), and the program then finds no display or one it
-# may not use. Only local connections are taken, so no cookie is needed.
+# -noreset: the bus launcher connects to the display to announce the bus and
+# leaves again; the X server, its last client gone, would reset, and the
+# test program connecting just then finds no display (seen on a busy or
+# one-core machine).
 launcher=$1
 shift
-dir=$(mktemp -d) || exit 1
-trap 'rm -rf "$dir"' EXIT
-mkfifo "$dir/display" || exit 1
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-read -r display <"$dir/display"
-if [ -z "$display" ]; then
-  cat "$dir/xvfb.log" >&2
-  echo "with-accessibility-bus.sh: the virtual display did not start" >&2
-  kill "$xvfb" 2>/dev/null
-  exit 1
-fi
-env -u XAUTHORITY DISPLAY=":$display" dbus-run-session -- sh -c '
+exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" dbus-run-session -- sh -c '
   launcher=$1
   shift
   "$launcher" --launch-immediately &
@@ -33,7 +20,3 @@ env -u XAUTHORITY DISPLAY=":$display" dbus-run-session -- sh -c '
   kill "$bus" 2>/dev/null
   exit $status
 ' sh "$launcher" "$@"
-status=$?
-kill "$xvfb" 2>/dev/null
-wait "$xvfb" 2>/dev/null
-exit $status
