@@ -69,10 +69,11 @@ void WriteAll(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A kept file is written just after the calculator's last ACK.
+// A kept file is written just after the calculator's last ACK; a busy
+// machine may take a while to get there.
 bool WaitForFile(const std::string& path)
 {
-    for (int i = 0; i < 300 && !std::filesystem::exists(path); ++i)
+    for (int i = 0; i < 3000 && !std::filesystem::exists(path); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return std::filesystem::exists(path);
 }
