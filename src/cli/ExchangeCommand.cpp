@@ -3,6 +3,7 @@
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
 #include "coords/CrdEngine.h"
+#include "records/TextFile.h"
 #include "records/UserMessages.h"
 
 #if TESSAL_HAVE_GDAL
@@ -161,6 +162,10 @@ int ImportExchange(const ExchangeArgs& args, const std::string& file, CCrdEngine
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         ShowError(std::string("cannot read the file: ") + std::strerror(errno));
+        return Unreadable;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ShowError(std::string("cannot read the file: ") + NotRegularFileText);
         return Unreadable;
     }
     ImportOptions options;

@@ -3,6 +3,7 @@
 #include "coords/PointFieldNames.h"
 #include "exchange/GdalSupport.h"
 #include "exchange/PointExchange.h"
+#include "records/TextFile.h"
 #include "records/UserMessages.h"
 
 #include <algorithm>
@@ -216,6 +217,13 @@ bool Importer::Open()
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
         ShowError(std::string("cannot read the file: ") + std::strerror(errno));
+        return false;
+    }
+    // GDAL would wait for a pipe's writer for ever, and read a device such
+    // as /dev/zero without end. (A folder is left to GDAL: a folder of
+    // Shapefiles is one source of layers.)
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ShowError(std::string("cannot read the file: ") + NotRegularFileText);
         return false;
     }
     // GDAL's libkml reader also gives a placemark's extended data as fields.

@@ -140,16 +140,7 @@ void CoordinateWindow::printDocument()
         printWholeDocument();
 }
 
-bool CoordinateWindow::sendToCalculator(bool moreFiles)
-{
-    {
-        const LineMessages messages(*this);
-        if (RebuildPointList(pointList, fileLines()) != 0)
-            return false;
-    }
-    pointList.Clear();
-    return sendCheckedDocument(moreFiles);
-}
+bool CoordinateWindow::sendToCalculator(bool moreFiles) { return sendCheckedDocument(moreFiles); }
 
 void CoordinateWindow::sortLines(SortKind kind)
 {
@@ -167,10 +158,10 @@ void CoordinateWindow::sortAlphabetically() { sortLines(SortKind::Alphabetic); }
 void CoordinateWindow::reverseOrder() { sortLines(SortKind::Reverse); }
 void CoordinateWindow::sortNaturally() { sortLines(SortKind::Natural); }
 
-bool CoordinateWindow::rebuildPoints()
+bool CoordinateWindow::rebuildPoints(PointLines* pointLines)
 {
     const LineMessages messages(*this);
-    return RebuildPointList(pointList, fileLines()) == 0;
+    return RebuildPointList(pointList, fileLines(), pointLines) == 0;
 }
 
 void CoordinateWindow::sortClosestToPoint()

@@ -42,7 +42,7 @@ public:
     CCrdEngine pointList;
     // Rebuilds pointList from the lines; false after a bad line was shown
     // (and selected). Repeated ids only warn.
-    bool rebuildPoints();
+    bool rebuildPoints(PointLines* pointLines = nullptr);
 
     // "T&ools" (Alt+O: Alt+T is the Transfer menu), owned by the window.
     QMenu* toolsMenu() const { return toolsMenu_; }

@@ -6,7 +6,7 @@
 #include "LineEditor.h"
 #include "LineMessages.h"
 #include "UiDialogs.h"
-#include "records/SurveyRecords.h"
+#include "link/SendTransfer.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -125,17 +125,16 @@ void DocumentWindow::replaceLines(const TextLines& lines) { editor_->replaceAll(
 
 bool DocumentWindow::loadFromFile(const QString& path, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    // Read as the command line reads: a device, a pipe or a file beyond the
+    // size limit is refused before a byte is taken (reading /dev/zero would
+    // never end), with the core's reason.
+    std::string bytes;
+    std::string reason;
+    if (!ReadFileBytes(QFile::encodeName(path).toStdString(), bytes, reason)) {
+        error = QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    editor_->setLines(EditorLinesFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    editor_->setLines(EditorLinesFromBytes(bytes));
     return true;
 }
 
@@ -360,11 +359,18 @@ void DocumentWindow::showLineProblem(int lineNumber, const QString& reason)
     lineProblemLabel_->show();
 }
 
+bool DocumentWindow::checkForSend() const
+{
+    if (kind == DocumentKind::Text)
+        return false;
+    return CheckDocumentForSend(BytesFromEditorText(namePart(fileName)), fileLines());
+}
+
 bool DocumentWindow::sendCheckedDocument(bool moreFiles)
 {
     {
         const LineMessages messages(*this);
-        if (!CheckDocument(namePart(fileName).toStdString(), fileLines()))
+        if (!checkForSend())
             return false;
     }
     if (!sendDialogRunner) {

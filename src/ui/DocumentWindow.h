@@ -36,6 +36,11 @@ public:
     // `moreFiles`: further files follow in the same transfer. True when the
     // transfer succeeded.
     virtual bool sendToCalculator(bool moreFiles);
+    // What a send checks before its first handshake, as the command line's
+    // send does: a coordinate file's lines must read as points, then the
+    // document check, then every number must fit the calculator. False
+    // after the message; a text window, which is never sent, fails without one.
+    bool checkForSend() const;
     // CloseAction::Free when querySave allows the window to close, otherwise CloseAction::Keep.
     virtual void closeAction(CloseAction& action);
     virtual void undoEdit();
@@ -74,8 +79,8 @@ public:
     // start.
     void replaceLines(const TextLines& lines);
     // Replaces the text with the file's bytes and clears Modified. False with
-    // the reason in `error` when the file cannot be read; the text is then
-    // unchanged.
+    // the reason in `error` when the file cannot be read, is not a regular
+    // file or is larger than MaxInputBytes; the text is then unchanged.
     bool loadFromFile(const QString& path, QString& error);
 
     bool isModified() const;
@@ -126,7 +131,7 @@ protected:
     bool saveDocument();
     void undoDocument();
     void printWholeDocument();
-    // The document check, then the send dialog.
+    // checkForSend, then the send dialog.
     bool sendCheckedDocument(bool moreFiles);
 
     void closeEvent(QCloseEvent* event) override;

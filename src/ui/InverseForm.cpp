@@ -3,6 +3,7 @@
 #include "ClosestSortDialog.h"
 #include "CoordinateWindow.h"
 #include "PlotView.h"
+#include "QtUserMessages.h"
 #include "OwnedDialog.h"
 #include "UiDialogs.h"
 #include "coords/Cogo.h"
@@ -77,7 +78,10 @@ InverseForm::InverseForm(QWidget* parent) : QDialog(parent)
     grid->addWidget(horizontalDistanceLabel_, 3, 1);
     grid->addWidget(verticalDistanceCaption_, 4, 0);
     grid->addWidget(verticalDistanceLabel_, 4, 1);
-    grid->setRowStretch(5, 1);
+    problemLabel_ = captionLabel("problemLabel", QString(), this);
+    problemLabel_->setVisible(false);
+    grid->addWidget(problemLabel_, 5, 0, 1, 2);
+    grid->setRowStretch(6, 1);
 
     connect(startBox_, &QComboBox::editTextChanged, this, &InverseForm::startPointChanged);
     connect(startBox_, &QComboBox::currentIndexChanged, this, &InverseForm::startPointChanged);
@@ -107,6 +111,8 @@ void InverseForm::recompute()
         azimuthLabel_->clear();
         horizontalDistanceLabel_->clear();
         verticalDistanceLabel_->clear();
+        problemLabel_->clear();
+        problemLabel_->setVisible(false);
     };
     if (!engine || !isOneOfEntries(*startBox_) || !isOneOfEntries(*endBox_)) {
         clear();
@@ -119,6 +125,17 @@ void InverseForm::recompute()
         clear();
         return;
     }
+    if (!InverseIsFinite(*start, *end)) {
+        // Said in the form rather than in a box: the form recomputes at
+        // every key typed in a point box.
+        clear();
+        const std::size_t endIndex = static_cast<std::size_t>(end - engine->begin());
+        const std::string line = std::to_string(pointLines ? pointLines->LineOf(endIndex) : endIndex + 1);
+        problemLabel_->setText(QtUserMessages::boxText("Error at line " + line + "\n\rValue out of range!"));
+        problemLabel_->setVisible(true);
+        return;
+    }
+    clear();
     const InverseTexts texts = Inverse(*start, *end);
     azimuthLabel_->setText(latin(texts.azimuth));
     horizontalDistanceLabel_->setText(latin(texts.horizontalDistance));
@@ -129,7 +146,8 @@ void InverseForm::recompute()
 
 void CoordinateWindow::showInverse()
 {
-    if (!rebuildPoints() || pointList.empty())
+    PointLines pointLines;
+    if (!rebuildPoints(&pointLines) || pointList.empty())
         return;
     InverseForm& form = inverseForm(this);
     const QStringList ids = idList(pointList);
@@ -149,6 +167,8 @@ void CoordinateWindow::showInverse()
             form.endBox()->setEditText(plotView_->pickedId(1));
     }
     form.engine = &pointList;
+    form.pointLines = &pointLines;
     form.execute();
     form.engine = nullptr;
+    form.pointLines = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class CCrdEngine;
+class PointLines;
 class QComboBox;
 class QLabel;
 
@@ -21,10 +22,16 @@ public:
     QLabel* azimuthLabel() const { return azimuthLabel_; }
     QLabel* horizontalDistanceLabel() const { return horizontalDistanceLabel_; }
     QLabel* verticalDistanceLabel() const { return verticalDistanceLabel_; }
+    // Below the results, shown only when two points are too far apart for
+    // their inverse to be a number: "Error at line N" (the end point's line)
+    // and "Value out of range!", as the command line says it.
+    QLabel* problemLabel() const { return problemLabel_; }
 
     // The point list of the window that opened the form; set before every
     // showing. Texts that name no point of it give empty results.
     const CCrdEngine* engine = nullptr;
+    // The lines its points came from; set with it.
+    const PointLines* pointLines = nullptr;
 
 public Q_SLOTS:
     void prepare();
@@ -45,6 +52,7 @@ private:
     QLabel* horizontalDistanceLabel_ = nullptr;
     QLabel* verticalDistanceCaption_ = nullptr;
     QLabel* verticalDistanceLabel_ = nullptr;
+    QLabel* problemLabel_ = nullptr;
 };
 
 // The inverse form of the main window that `near` belongs to.

@@ -103,6 +103,9 @@ public:
     QAction* closeAllAction() const { return closeAllAction_; }
     QAction* importCoordinateFileAction() const { return importCoordinateFileAction_; }
     QAction* exportCoordinateFileAction() const { return exportCoordinateFileAction_; }
+    // File > Import and Export > "CAD or GIS file...".
+    QAction* importExchangeFileAction() const { return importExchangeFileAction_; }
+    QAction* exportExchangeFileAction() const { return exportExchangeFileAction_; }
     QAction* exportLsa2dAction() const { return exportLsa2dAction_; }
     QAction* exportLs3dAction() const { return exportLs3dAction_; }
     QAction* printAction() const { return printAction_; }
@@ -151,6 +154,8 @@ public Q_SLOTS:
     void closeAllWindows();
     void importCoordinateFile();
     void exportCoordinateFile();
+    void importExchangeFile();
+    void exportExchangeFile();
     void exportLeastSquares2d();
     void exportLeastSquares3d();
     void printDocument();
@@ -282,6 +287,8 @@ private:
     QAction* closeAllAction_ = nullptr;
     QAction* importCoordinateFileAction_ = nullptr;
     QAction* exportCoordinateFileAction_ = nullptr;
+    QAction* importExchangeFileAction_ = nullptr;
+    QAction* exportExchangeFileAction_ = nullptr;
     QAction* exportLsa2dAction_ = nullptr;
     QAction* exportLs3dAction_ = nullptr;
     QAction* printAction_ = nullptr;

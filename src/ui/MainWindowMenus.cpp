@@ -84,6 +84,12 @@ void MainWindow::createActions()
          QStringLiteral("Import coodinate file"), &MainWindow::importCoordinateFile);
     make(exportCoordinateFileAction_, "exportCoordinateFileAction", QStringLiteral("&Coord File"),
          QStringLiteral("Export coordinate file"), &MainWindow::exportCoordinateFile);
+    make(importExchangeFileAction_, "importExchangeFileAction", QStringLiteral("CAD or &GIS file..."),
+         QStringLiteral("Import the points of a DXF, GeoPackage, Shapefile, GeoJSON, KML or CSV file"),
+         &MainWindow::importExchangeFile);
+    make(exportExchangeFileAction_, "exportExchangeFileAction", QStringLiteral("CAD or &GIS file..."),
+         QStringLiteral("Export the points to a DXF, GeoPackage, Shapefile, GeoJSON, KML or CSV file"),
+         &MainWindow::exportExchangeFile);
     make(exportLsa2dAction_, "exportLsa2dAction", QStringLiteral("CMM LSA (2D)"), QString(),
          &MainWindow::exportLeastSquares2d);
     make(exportLs3dAction_, "exportLs3dAction", QStringLiteral("CMM LS3 (3D)"), QString(),
@@ -238,8 +244,10 @@ void MainWindow::createMenus()
     fileMenu_->addSeparator();
     importMenu_ = menu(fileMenu_->addMenu(QStringLiteral("&Import")), "importMenu", QStringLiteral("Import file"));
     importMenu_->addAction(importCoordinateFileAction_);
+    importMenu_->addAction(importExchangeFileAction_);
     exportMenu_ = menu(fileMenu_->addMenu(QStringLiteral("&Export")), "exportMenu", QStringLiteral("Export file"));
     exportMenu_->addAction(exportCoordinateFileAction_);
+    exportMenu_->addAction(exportExchangeFileAction_);
     exportFieldFileMenu_ = menu(exportMenu_->addMenu(QStringLiteral("&Field File")), "exportFieldFileMenu", QString());
     exportFieldFileMenu_->addAction(exportLsa2dAction_);
     exportFieldFileMenu_->addAction(exportLs3dAction_);

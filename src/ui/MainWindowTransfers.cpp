@@ -14,10 +14,14 @@
 #include "link/InstallTransfer.h"
 #include "link/Transfer.h"
 #include "records/TextFields.h"
+#include "records/UserMessages.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMdiArea>
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -43,6 +47,25 @@ bool runSendDialog(DocumentWindow& window, bool moreFiles)
     dialog.lines.clear();
     return dialog.succeeded;
 }
+
+// While it lives, every message of the core begins with a window's file
+// name, as the command line names the file of a batch.
+class NamedMessages final : public UserMessages {
+public:
+    explicit NamedMessages(std::string name) : outer_(CurrentUserMessages()), name_(std::move(name))
+    {
+        SetUserMessages(this);
+    }
+    ~NamedMessages() override { SetUserMessages(&outer_); }
+    NamedMessages(const NamedMessages&) = delete;
+    NamedMessages& operator=(const NamedMessages&) = delete;
+
+    void Show(MessageKind kind, const std::string& text) override { outer_.Show(kind, name_ + ": " + text); }
+
+private:
+    UserMessages& outer_;
+    std::string name_;
+};
 
 DocumentKind kindOfReceivedName(const std::string& name)
 {
@@ -99,15 +122,31 @@ void MainWindow::sendAllFiles()
 {
     commandFoundPort_.clear();
     const QList<DocumentWindow*> children = documentWindows();
+    // The batch ends before the first text window, which is never sent.
     QList<QPointer<DocumentWindow>> batch;
-    for (DocumentWindow* child : children)
-        batch.append(child);
-    for (qsizetype i = 0; i < batch.size(); ++i) {
-        // Stops at the first window that is not sent: a text window, a
-        // document that fails its check, a transfer that fails.
-        if (!batch[i] || !batch[i]->sendToCalculator(i + 1 < batch.size()))
+    for (DocumentWindow* child : children) {
+        if (child->kind == DocumentKind::Text)
             break;
+        batch.append(child);
     }
+    // Every window of the batch is checked before the first handshake: a
+    // batch that cannot be sent whole is not begun. Each message names its
+    // window, and the first that failed comes to the front.
+    DocumentWindow* firstFailed = nullptr;
+    for (DocumentWindow* child : batch) {
+        NamedMessages named(BytesFromEditorText(DocumentWindow::namePart(child->fileName)));
+        if (!child->checkForSend() && !firstFailed)
+            firstFailed = child;
+    }
+    if (firstFailed) {
+        mdiArea_->setActiveSubWindow(firstFailed);
+        return;
+    }
+    // "1" tells the calculator that another file follows; the batch stops at
+    // the first transfer that does not succeed.
+    for (qsizetype i = 0; i < batch.size(); ++i)
+        if (!batch[i] || !runSendDialog(*batch[i], i + 1 < children.size()))
+            break;
 }
 
 void MainWindow::receiveFiles()

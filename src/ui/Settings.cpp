@@ -69,3 +69,19 @@ bool writeInstallPath(const QString& installPath)
     store.sync();
     return store.status() == QSettings::NoError;
 }
+
+QString readLastCrs()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
+                    QLatin1String(SettingsApplication));
+    QString code;
+    readText(store, "LastCrs", code);
+    return code;
+}
+
+void writeLastCrs(const QString& code)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SettingsOrganization),
+                    QLatin1String(SettingsApplication));
+    store.setValue(QStringLiteral("LastCrs"), code);
+}

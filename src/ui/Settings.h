@@ -35,3 +35,9 @@ bool writeMainSettings(const MainSettings& settings);
 // calculator program's library file. False when the store could not be
 // written.
 bool writeInstallPath(const QString& installPath);
+
+// The CRS last used by File > Import or Export > "CAD or GIS file..."
+// ("EPSG:26915"; empty for none), kept as "LastCrs" and offered again in
+// both. Written as soon as an import or export with it has succeeded.
+QString readLastCrs();
+void writeLastCrs(const QString& code);

@@ -194,7 +194,8 @@ void TransformDialog::checkAndAccept()
 
 void CoordinateWindow::transformPoints()
 {
-    if (!rebuildPoints() || pointList.empty())
+    PointLines pointLines;
+    if (!rebuildPoints(&pointLines) || pointList.empty())
         return;
     TransformDialog& dialog = transformDialog(this);
     TextLines idLines;
@@ -220,6 +221,10 @@ void CoordinateWindow::transformPoints()
     if (dialogs().showModal(dialog) != QDialog::Accepted)
         return;
     if (TransformPoints(pointList, MakeTransformParameters(dialog.entries(), dialog.results))) {
+        // A scale of 1e308 gives "inf", which no coordinate file may hold:
+        // the line of the first such point is named and the text stays.
+        if (CheckPointsFinite(pointList, pointLines) != 0)
+            return;
         TextLines lines;
         WritePointsBack(pointList, lines);
         replaceLines(lines);

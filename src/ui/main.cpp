@@ -1,19 +1,20 @@
 // The desktop program's entry point: the application, its main window and
 // the long-lived dialogs, then the message loop.
+#include "Application.h"
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "QtUserMessages.h"
-
-#include <QApplication>
+#include "TemporaryCleanup.h"
 
 int main(int argc, char* argv[])
 {
     CommandLine commandLine(argc, argv);
     if (const int status = answerWithoutWindow(commandLine, QProcessEnvironment::systemEnvironment()); status >= 0)
         return status;
-    QApplication app(commandLine.qtArgc(), commandLine.qtArgv());
+    Application app(commandLine.qtArgc(), commandLine.qtArgv());
     QApplication::setApplicationDisplayName(QStringLiteral("Tessal T&C"));
     QApplication::setApplicationVersion(QStringLiteral(TESSAL_VERSION_TEXT));
+    removeTemporariesWhenEnded();
 
     MainWindow mainForm;
     QtUserMessages messages(&mainForm);

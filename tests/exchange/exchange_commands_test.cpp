@@ -410,6 +410,7 @@ TEST(ExchangeCommands, Errors)
               + " && ogr2ogr -f GPKG " + out / "lines.gpkg " + out / "l.csv -a_srs EPSG:32615",
           &status);
     ASSERT_EQ(status, 0);
+    ASSERT_EQ(::mkfifo((out / "pipe.dxf").c_str(), 0600), 0);
     ASSERT_EQ(RunTessal({"export", "--format", "gpkg", "gis_points.CRD", "-o", out / "utm.gpkg", "--crs", "EPSG:32615"})
                   .exitCode,
               0);
@@ -467,6 +468,11 @@ TEST(ExchangeCommands, Errors)
          out / "utm.gpkg" + ": it has no layer named \"parcels\": its layers are utm\n", "an unknown layer"},
         {{"import", "--format", "gpkg", out / "missing.gpkg"}, 2,
          out / "missing.gpkg" + ": cannot read the file: No such file or directory\n", "a missing file"},
+        // GDAL waited for the pipe's writer for ever.
+        {{"import", "--format", "dxf", out / "pipe.dxf"}, 2,
+         out / "pipe.dxf" + ": cannot read the file: Not a regular file (a device, a pipe or a socket)\n", "a pipe"},
+        {{"import", "--format", "csv", "/dev/zero"}, 2,
+         "/dev/zero: cannot read the file: Not a regular file (a device, a pipe or a socket)\n", "a device"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);

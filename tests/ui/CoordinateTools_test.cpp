@@ -306,6 +306,30 @@ private Q_SLOTS:
         QVERIFY(!window->isModified());
     }
 
+    void inverseOfPointsTooFarApartNamesTheLine()
+    {
+        // Their distance is beyond a double: the form showed "inf".
+        CoordinateWindow* window = f->coordinateWindow({"A,1,1", "", "B,1e308,0", "C,-1e308,0", "D,1e308,5"});
+        QStringList shown;
+        f->answerModal<InverseForm>([&](InverseForm& form) {
+            form.startBox()->setEditText(QStringLiteral("B"));
+            form.endBox()->setEditText(QStringLiteral("C"));
+            shown = QStringList{form.azimuthLabel()->text(), form.horizontalDistanceLabel()->text(),
+                                form.verticalDistanceLabel()->text(), form.problemLabel()->text()};
+            shown.append(form.problemLabel()->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"));
+            // Points of reach again: the results are back, the problem gone.
+            form.endBox()->setEditText(QStringLiteral("D"));
+            shown.append(form.problemLabel()->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"));
+            shown.append(form.horizontalDistanceLabel()->text().isEmpty() ? QStringLiteral("empty")
+                                                                          : QStringLiteral("a distance"));
+            return int(QDialog::Rejected);
+        });
+        window->inverseAction()->trigger();
+        QCOMPARE(shown, (QStringList{"", "", "", "Error at line 4\nValue out of range!", "shown", "hidden",
+                                     "a distance"}));
+        QVERIFY(shownMessages().isEmpty());
+    }
+
     void inverseFollowsTheBoxes()
     {
         CoordinateWindow* window = f->coordinateWindow({"1,1000,1000,100", "2,1100,1100,95"});
@@ -474,6 +498,28 @@ private Q_SLOTS:
         } else {
             QVERIFY(!window->isModified());
         }
+    }
+
+    void translationBeyondTheRangeOfANumberChangesNothing()
+    {
+        // A scale of 1e308 wrote "inf" into the window, which its own check
+        // then refused.
+        const QStringList points{"P1,100,200,10,a", "", "P2,150,200,12,b", "P3,100,250"};
+        CoordinateWindow* window = f->coordinateWindow(points);
+        f->answerModal<TransformDialog>([&](TransformDialog& dialog) {
+            dialog.basePointBox()->setEditText(QStringLiteral("P1"));
+            dialog.northingEdit()->clear();
+            dialog.eastingEdit()->clear();
+            dialog.elevationEdit()->clear();
+            dialog.scaleEdit()->setText(QStringLiteral("1e308"));
+            dialog.noRotationButton()->click();
+            dialog.okButton()->click();
+            return dialog.result();
+        });
+        window->transformAction()->trigger();
+        QCOMPARE(shownMessages(), QStringList{"Error at line 3\nValue out of range!"});
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), points);
+        QVERIFY(!window->isModified());
     }
 
     void translationDialogKeepsItsState()

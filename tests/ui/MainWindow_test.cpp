@@ -19,6 +19,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(DocumentKind)
 
 namespace {
@@ -191,16 +195,62 @@ private Q_SLOTS:
         QCOMPARE(f->mainWindow().lastPath, QStringLiteral("/kept"));
     }
 
+    void openUnreadableFileLeavesNoWindow_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        const QString notRegular = QLatin1String(NotRegularFileText);
+        for (const char* how : {"open", "drop", "recent"}) {
+            QTest::addRow("a folder, %s", how) << "folder" << how << QString::fromLocal8Bit(std::strerror(EISDIR));
+            // Reading either would never end: the window hung, growing.
+            QTest::addRow("/dev/zero, %s", how) << "/dev/zero" << how << notRegular;
+            QTest::addRow("a pipe, %s", how) << "fifo" << how << notRegular;
+            QTest::addRow("over 2 GiB, %s", how) << "huge" << how << QString::fromLatin1(InputTooLargeText);
+        }
+    }
     void openUnreadableFileLeavesNoWindow()
     {
         // A window under the name of a file it could not read would write
         // an empty file over it on the next save.
-        QVERIFY(QDir(f->folder()).mkdir(QStringLiteral("JOB.FLD")));
-        f->mainWindow().openFiles({f->filePath("JOB.FLD")});
+        QFETCH(QString, what);
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        QString path = what;
+        if (what == QLatin1String("folder")) {
+            path = f->filePath("JOB.FLD");
+            QVERIFY(QDir(f->folder()).mkdir(QStringLiteral("JOB.FLD")));
+        } else if (what == QLatin1String("fifo")) {
+            path = f->filePath("PIPE.CRD");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (what == QLatin1String("huge")) {
+            // Sparse: it takes no room on the disk.
+            path = f->filePath("HUGE.CRD");
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(static_cast<qint64>(MaxInputBytes) + 1));
+        }
+        if (how == QLatin1String("recent"))
+            storedSettings().setValue(QStringLiteral("RecentFiles"), QStringList{path});
+        MainWindow& form = f->mainWindow();
+        if (how == QLatin1String("open")) {
+            f->dialogs().openAnswers = {{path}};
+            form.openAction()->trigger();
+        } else if (how == QLatin1String("drop")) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&form, &enter);
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&form, &drop);
+        } else {
+            QCOMPARE(form.recentFiles, QStringList{path});
+            form.recentFilesMenu()->actions().value(0)->trigger();
+        }
         QCOMPARE(f->windowCount(), 0);
         QCOMPARE(f->dialogs().messages.size(), 1);
         QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Error);
-        QVERIFY(f->dialogs().messages[0].text.startsWith(QStringLiteral("Cannot open ") + f->filePath("JOB.FLD")));
+        QCOMPARE(f->dialogs().messages[0].text, QStringLiteral("Cannot open ") + path + QStringLiteral(":\n") + reason);
     }
 
     void droppedFilesOpenLikeOpen()

@@ -333,6 +333,36 @@ private Q_SLOTS:
         }
     }
 
+    void sendAllChecksEveryWindowBeforeTheFirstHandshake_data()
+    {
+        QTest::addColumn<QStringList>("bad");
+        QTest::addColumn<QStringList>("messages");
+        // The batch is C (active), B, A.
+        QTest::newRow("the second window") << QStringList{QStringLiteral("B.CRD")}
+                                           << QStringList{QStringLiteral("B.CRD: Error at line 2\nno easting: the line has 2 fields")};
+        QTest::newRow("the second and the third")
+            << QStringList{QStringLiteral("B.CRD"), QStringLiteral("A.CRD")}
+            << QStringList{QStringLiteral("B.CRD: Error at line 2\nno easting: the line has 2 fields"),
+                           QStringLiteral("A.CRD: Error at line 2\nno easting: the line has 2 fields")};
+    }
+    void sendAllChecksEveryWindowBeforeTheFirstHandshake()
+    {
+        // The first window went to the calculator before the second's bad
+        // line was found: half a batch on the calculator.
+        QFETCH(QStringList, bad);
+        QFETCH(QStringList, messages);
+        for (const QString& name : {QStringLiteral("A.CRD"), QStringLiteral("B.CRD"), QStringLiteral("C.CRD")})
+            openFile(name, bad.contains(name) ? PointFile + "102,5000\r\n" : PointFile);
+        DocumentWindow* active = f->activeWindow();
+
+        f->mainWindow().sendAllAction()->trigger();
+
+        QVERIFY(user->runs.isEmpty()); // no send dialog, no handshake
+        QCOMPARE(f->dialogs().messageTexts(), messages);
+        QVERIFY(f->activeWindow() != active);
+        QCOMPARE(DocumentWindow::namePart(f->activeWindow()->fileName), bad.first());
+    }
+
     void enterClosesAFailedTransfersMessage()
     {
         SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}"), QStringLiteral("--wrong-byte"),
@@ -621,6 +651,10 @@ private Q_SLOTS:
             << QStringLiteral("BAD.FLD") << QByteArray("Tessal 1.05\r\nQQ,1,2\r\n")
             << QStringLiteral("Error at line 2");
         QTest::newRow("text window") << QStringLiteral("NOTES.TXT") << QByteArray("OC,P1\r\n") << QString();
+        // As the command line's send: it would reach the calculator as another number.
+        QTest::newRow("a number the calculator cannot hold")
+            << QStringLiteral("BIG.CRD") << QByteArray("1,1000000000000,2\r\n")
+            << QStringLiteral("Number too large for the calculator!");
     }
     void nothingIsSentWhenTheCheckFails()
     {
