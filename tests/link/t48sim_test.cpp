@@ -411,6 +411,25 @@ TEST(T48SimReceive, FlushesAsTheAckIsWrittenLeaveOneAckWaiting)
     EXPECT_EQ(sim.Receive(), Version);
 }
 
+// A PC looking for the calculator on several ports reads its ACK, waits to
+// see that nothing follows, then starts the transfer on that port: it throws
+// its input away and answers the ACK it read, a moment later on a busy
+// machine. No second ACK may wait for it then: it would take that for the
+// start of the calculator's first packet.
+TEST(T48SimSend, APcThatReadTheAckAndFlushesBeforeAnsweringGetsNoSecondOne)
+{
+    TempDir dir;
+    WriteAll(dir / "JOB1.CRD", Crlf({"101,5000,10000.5,100.25,CURB"}));
+    Sim sim({"--send", dir / "JOB1.CRD"});
+    ASSERT_TRUE(sim.Opened());
+    ASSERT_EQ(sim.Byte(), ACK);
+    std::this_thread::sleep_for(300ms);
+    tcflush(sim.Fd(), TCIFLUSH);
+    std::this_thread::sleep_for(100ms);
+    sim.Write(std::string(1, ACK));
+    EXPECT_EQ(sim.Receive(), Version) << sim.Errors();
+}
+
 struct RecordRow {
     std::string packet;  // as the PC sends it
     std::string line;    // the PC line the calculator keeps; empty: none

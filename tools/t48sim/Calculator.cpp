@@ -24,6 +24,7 @@ constexpr std::size_t XmodemData = 128;
 constexpr int AnswerMs = 20000;
 constexpr int ByteMs = 1000;          // between the bytes of one packet
 constexpr int HandshakeMs = 1000;     // for the PC's ACK after it read ours
+constexpr int AnswerAfterFlushMs = 500;  // and after it flushed: its handshake try waits 1.1 s
 constexpr int PcFirstMoveMs = 1500;   // a sending PC speaks at once after the handshake
 constexpr int InstallerMs = 1000;     // an uploading PC sends its first block after the NAK
 constexpr int NakRepeatMs = 3000;
@@ -310,6 +311,16 @@ void Calculator::TakeBack()
 }
 
 // The calculator opens a transfer by sending ACK until the PC answers ACK.
+//
+// A PC that read an ACK may still flush its input before it answers: one
+// that looked for the calculator on several ports read the ACK there, and
+// starts its transfer on that port with a flush, then answers the ACK it
+// read. An ACK offered again on that flush would wait in its input after
+// its answer, to be read as the start of the calculator's first packet. So
+// once an ACK may have been read, a flush is given a while for the answer
+// before a new ACK is offered; a PC that flushed the ACK away unread waits
+// for a new one for over a second meanwhile. A PC that flushes twice
+// without answering is trying its handshake again, and gets one at once.
 bool Calculator::AwaitHandshake()
 {
     if (options_.silentAfter == 0) {
@@ -317,19 +328,38 @@ bool Calculator::AwaitHandshake()
         return false;
     }
     Log("waiting for the PC");
+    bool mayAnswer = false;  // an ACK offered so far may have been read
     while (!Expired()) {
-        // Gone unseen: most likely read at once; the answer tells.
-        if (Offer(ACK, 0) == Offered::Flushed)
+        const Offered offered = Offer(ACK, 0);
+        // Flushed: seen waiting, then thrown away; this one was not read.
+        // Gone unseen with a flush: read at once, or flushed away.
+        if (offered != Offered::Flushed)
+            mayAnswer = true;
+        else if (!mayAnswer)
             continue;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(HandshakeMs);
-        std::uint8_t b;
-        while (Listen(b, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count())) == Heard::Byte) {
-            if (b == ACK)
-                return Connected();
-            Log("ignored byte " + Hex(b) + " while waiting for the PC");
+        const auto now = std::chrono::steady_clock::now();
+        auto until = now + std::chrono::milliseconds(offered == Offered::Taken ? HandshakeMs : AnswerAfterFlushMs);
+        bool flushSeen = offered != Offered::Taken;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            std::uint8_t b;
+            const Heard heard = Listen(b, static_cast<int>(left));
+            if (heard == Heard::Nothing)
+                break;
+            if (heard == Heard::Byte) {
+                if (b == ACK)
+                    return Connected();
+                Log("ignored byte " + Hex(b) + " while waiting for the PC");
+            } else if (!flushSeen) {
+                flushSeen = true;
+                until = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerAfterFlushMs));
+            } else {
+                // Flushing again without an answer: trying its handshake.
+                break;
+            }
         }
-        // No answer, or a flush: a PC that read the ACK answers at once, so
-        // this one tries again and gets a new one.
+        // No answer: a PC that read the ACK answers at once (after its flush,
+        // within the while given), so this one tries again and gets a new one.
         TakeBack();
     }
     return false;
