@@ -32,6 +32,10 @@ endif()
 if(TARGET tessal)
   install(TARGETS tessal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# `tessal` hands the command lines for CAD and GIS files to this one.
+if(TARGET tessal-gis)
+  install(TARGETS tessal-gis RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tessal-tc)
+endif()
 # The desktop program's "Simulated calculator" starts t48sim from beside itself.
 if(TARGET t48sim)
   install(TARGETS t48sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

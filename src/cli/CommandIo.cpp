@@ -4,6 +4,8 @@
 #include "records/UserMessages.h"
 
 #include <cstring>
+#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -107,4 +109,92 @@ bool CommandOutput::Finish()
     FilePrefix prefix(name_);
     ShowError("cannot write the file: " + error);
     return false;
+}
+
+bool StreamedFileOutput::Open()
+{
+    if (!tried_) {
+        tried_ = true;
+        file_.Open(name_, openError_);
+    }
+    return openError_.empty();
+}
+
+void StreamedFileOutput::Append(const char* data, std::size_t size)
+{
+    if (Open())
+        file_.Append(data, size);
+}
+
+void StreamedFileOutput::StartFlush()
+{
+    if (!Open() || flushing_.joinable())
+        return;
+    try {
+        flushing_ = std::thread([this] { file_.Sync(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: Finish flushes.
+    }
+}
+
+StreamedFileOutput::~StreamedFileOutput()
+{
+    if (flushing_.joinable())
+        flushing_.join();
+}
+
+bool StreamedFileOutput::Finish()
+{
+    if (flushing_.joinable())
+        flushing_.join();
+    std::string error;
+    if (!Open())
+        error = openError_;
+    else if (file_.Commit(error))
+        return true;
+    FilePrefix prefix(name_);
+    ShowError("cannot write the file: " + error);
+    return false;
+}
+
+namespace {
+
+bool StandardOutputEnd(long long& end)
+{
+    struct stat out {};
+    struct stat err {};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode))
+        return false;
+    if (::fstat(STDERR_FILENO, &err) == 0 && err.st_dev == out.st_dev && err.st_ino == out.st_ino)
+        return false;
+    const off_t at = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    end = static_cast<long long>(out.st_size);
+    return at == out.st_size;
+}
+
+} // namespace
+
+bool StreamedStandardOutput::Possible()
+{
+    long long end = 0;
+    return StandardOutputEnd(end);
+}
+
+StreamedStandardOutput::StreamedStandardOutput() { StandardOutputEnd(start_); }
+
+bool StreamedStandardOutput::Finish()
+{
+    std::string error;
+    if (out_.Flush(error))
+        return true;
+    ShowError("cannot write to standard output: " + error);
+    return false;
+}
+
+void StreamedStandardOutput::Discard()
+{
+    std::string error;
+    out_.Flush(error);
+    if (::ftruncate(STDOUT_FILENO, static_cast<off_t>(start_)) == 0)
+        ::lseek(STDOUT_FILENO, static_cast<off_t>(start_), SEEK_SET);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 inline constexpr const char* StandardStreamName = "-";
@@ -57,4 +58,57 @@ private:
     bool standard_ = true;
     AtomicFileWriter file_;
     StandardOutputSink out_;
+};
+
+// A file that a command writes while it still reads its input: created at
+// the first piece (or at Finish), replaced only by a Finish after all went
+// well. A file that cannot be written is not told of at once but by Finish,
+// so that, as when the output is written at the end, what is wrong with the
+// input is said first and a bad input never leads to a message about the
+// output.
+class StreamedFileOutput final : public TextSink {
+public:
+    explicit StreamedFileOutput(std::string name) : name_(std::move(name)) {}
+    using TextSink::Append;
+    void Append(const char* data, std::size_t size) override;
+    // Once everything is appended: starts flushing the file to disk on a
+    // thread of its own, while the caller checks what it wrote.
+    void StartFlush();
+    // Puts the file in place; false after the message saying why it could
+    // not be. Without Finish the file is never replaced.
+    bool Finish();
+    // Without Finish nothing is put in place: nothing to do.
+    void Discard() {}
+    ~StreamedFileOutput() override;
+
+private:
+    bool Open();
+
+    std::string name_;
+    bool tried_ = false;
+    std::string openError_;
+    AtomicFileWriter file_;
+    std::thread flushing_;
+};
+
+// Standard output while the command still reads its input, where that is
+// safe to undo: a regular file written at its end that standard error does
+// not also go to (their order would change). When the command ends without
+// output, what went out is cut off again, so that the file is as it was,
+// as when nothing is written before the input is all read.
+class StreamedStandardOutput final : public TextSink {
+public:
+    static bool Possible();
+    StreamedStandardOutput();
+    using TextSink::Append;
+    void Append(const char* data, std::size_t size) override { out_.Append(data, size); }
+    void StartFlush() {}
+    // Lets the last of it go; false after the message saying why it could not.
+    bool Finish();
+    // Takes back what was written.
+    void Discard();
+
+private:
+    StandardOutputSink out_;
+    long long start_ = 0;
 };

@@ -8,15 +8,19 @@
 #include "coords/Cogo.h"
 #include "coords/CrdCommands.h"
 #include "coords/CrdDetect.h"
+#include "coords/PointStream.h"
+#include "coords/PointTable.h"
 #include "records/TextFile.h"
 #include "records/UserMessages.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,49 @@ int LoadPoints(const std::string& file, const CrdFileFormat& layout, CCrdEngine&
     return result == 0 && report.skipped.empty() ? Done : Failed;
 }
 
+// The same into a table, for the commands that need every point at once.
+int LoadTable(const std::string& file, const CrdFileFormat& layout, PointTable& table,
+              PointLines* pointLines = nullptr, const PointReadOptions& options = PointReadOptions())
+{
+    std::string error;
+    TextLineReader reader;
+    PointReadReport report;
+    int result = -1;
+    if (OpenInput(file, reader, error)) {
+        ReaderBlocks blocks(reader);
+        result = ReadPointTable(table, blocks, layout, options, report, pointLines);
+        if (result < 0)
+            error = reader.Error();
+    }
+    if (result < 0) {
+        ShowError("cannot read the file: " + error);
+        return Unreadable;
+    }
+    if (options.keepGoing)
+        ShowSkippedLines(report, options.hint);
+    return result == 0 && report.skipped.empty() ? Done : Failed;
+}
+
+// The points of `file` as the lines of the coordinate file's own layout.
+int LoadLines(const std::string& file, LineTable& table)
+{
+    std::string error;
+    TextLineReader reader;
+    PointReadReport report;
+    int result = -1;
+    if (OpenInput(file, reader, error)) {
+        ReaderBlocks blocks(reader);
+        result = ReadLineTable(table, blocks, PointReadOptions(), report);
+        if (result < 0)
+            error = reader.Error();
+    }
+    if (result < 0) {
+        ShowError("cannot read the file: " + error);
+        return Unreadable;
+    }
+    return result == 0 ? Done : Failed;
+}
+
 int WriteText(const std::string& text)
 {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
@@ -66,6 +113,74 @@ int WriteOutput(const std::string& outFile, const CCrdEngine& engine, const CrdF
         return Failed;
     AppendPointsText(engine, layout, output.Sink());
     return output.Finish() ? Done : Failed;
+}
+
+// The same for a table, its points in `order` when given.
+int WriteTable(const std::string& outFile, const PointTable& table, const CrdFileFormat& layout,
+               const std::vector<std::uint32_t>* order = nullptr)
+{
+    CommandOutput output;
+    if (!output.Open(outFile))
+        return Failed;
+    WritePointTable(table, order, layout, output.Sink());
+    return output.Finish() ? Done : Failed;
+}
+
+bool WritesFile(const std::string& outFile) { return !outFile.empty() && !IsStandardStream(outFile); }
+
+// Reads `file` under `from` and writes its points under `to` into the file
+// `outFile` while it reads, never holding the points: Done, Failed or
+// Unreadable, with the messages of LoadPoints and WriteOutput in the same
+// order. With `options.keepGoing` the points read are written all the same.
+template <typename Output>
+int Convert(const std::string& file, const CrdFileFormat& from, const PointReadOptions& options,
+            const CrdFileFormat& to, Output& output)
+{
+    int status;
+    {
+        FilePrefix prefix(file);
+        std::string error;
+        TextLineReader reader;
+        PointReadReport report;
+        int result = -1;
+        if (OpenInput(file, reader, error)) {
+            ReaderBlocks blocks(reader);
+            result = ConvertPointLines(blocks, from, options, report, to, output, [&] { output.StartFlush(); });
+            if (result < 0)
+                error = reader.Error();
+        }
+        if (result < 0) {
+            output.Discard();
+            ShowError("cannot read the file: " + error);
+            return Unreadable;
+        }
+        if (options.keepGoing)
+            ShowSkippedLines(report, options.hint);
+        status = result == 0 && report.skipped.empty() ? Done : Failed;
+        if (status == Failed && !options.keepGoing) {
+            output.Discard();
+            return status;
+        }
+    }
+    return std::max(status, output.Finish() ? Done : Failed);
+}
+
+// Convert into the file `outFile`, or onto standard output where it can be
+// taken back; false where neither can be, and the points are to be held.
+bool Converts(const std::string& outFile, const CrdFileFormat& from)
+{
+    return !from.NumberFrom && (WritesFile(outFile) || StreamedStandardOutput::Possible());
+}
+
+int Convert(const std::string& file, const CrdFileFormat& from, const PointReadOptions& options,
+            const CrdFileFormat& to, const std::string& outFile)
+{
+    if (WritesFile(outFile)) {
+        StreamedFileOutput output(outFile);
+        return Convert(file, from, options, to, output);
+    }
+    StreamedStandardOutput output;
+    return Convert(file, from, options, to, output);
 }
 
 void AddOutputOption(CLI::App& command, std::string& outFile)
@@ -145,37 +260,52 @@ int Import(const ConvertArgs& args)
     options.skipLines = args.import.skipLines;
     options.keepGoing = args.import.keepGoing;
     options.hint = HeaderHint::CommandLine;
-    CCrdEngine engine;
+    if (UsesExchange(args.exchange)) {
+        CCrdEngine engine;
+        {
+            FilePrefix prefix(args.file);
+            if (int exchanged = ImportExchange(args.exchange, args.file, engine); exchanged != Done)
+                return exchanged;
+        }
+        return WriteOutput(args.outFile, engine, engine.format);
+    }
+    const CrdFileFormat coordinateFile;
+    // Numbered points take their numbers in the order they are kept.
+    if (Converts(args.outFile, layout))
+        return Convert(args.file, layout, options, coordinateFile, args.outFile);
+    PointTable table;
     int status;
     {
         FilePrefix prefix(args.file);
-        if (UsesExchange(args.exchange)) {
-            if (int exchanged = ImportExchange(args.exchange, args.file, engine); exchanged != Done)
-                return exchanged;
-            status = Done;
-        } else {
-            status = LoadPoints(args.file, layout, engine, nullptr, options);
-        }
+        status = LoadTable(args.file, layout, table, nullptr, options);
         // With --keep-going the lines that were read are written all the same.
         if (status == Unreadable || (status == Failed && !args.import.keepGoing))
             return status;
     }
-    return std::max(status, WriteOutput(args.outFile, engine, engine.format));
+    return std::max(status, WriteTable(args.outFile, table, coordinateFile));
 }
 
 int Export(const ConvertArgs& args)
 {
-    CCrdEngine engine;
-    {
+    const CrdFileFormat coordinateFile;
+    if (UsesExchange(args.exchange)) {
+        CCrdEngine engine;
         FilePrefix prefix(args.file);
         if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
             return status;
-        if (UsesExchange(args.exchange))
-            return ExportExchange(args.exchange, engine, args.outFile);
+        return ExportExchange(args.exchange, engine, args.outFile);
     }
     CrdFileFormat layout = MakeLayout(args.layout);
     ApplyExportOptions(args.export_, layout);
-    return WriteOutput(args.outFile, engine, layout);
+    if (Converts(args.outFile, coordinateFile))
+        return Convert(args.file, coordinateFile, PointReadOptions(), layout, args.outFile);
+    PointTable table;
+    {
+        FilePrefix prefix(args.file);
+        if (int status = LoadTable(args.file, coordinateFile, table); status != Done)
+            return status;
+    }
+    return WriteTable(args.outFile, table, layout);
 }
 
 struct SortArgs {
@@ -187,23 +317,36 @@ struct SortArgs {
 
 int Sort(const SortArgs& args)
 {
-    CCrdEngine engine;
+    const CrdFileFormat coordinateFile;
+    std::vector<std::uint32_t> order;
+    if (args.mode == "closest") {
+        PointTable table;
+        {
+            FilePrefix prefix(args.file);
+            if (int status = LoadTable(args.file, coordinateFile, table); status != Done)
+                return status;
+            if (!ClosestOrder(table, args.point, order)) {
+                ShowError("Invalid Point ID");
+                return Failed;
+            }
+        }
+        return WriteTable(args.outFile, table, coordinateFile, &order);
+    }
+    // By id: the points' lines are all it takes, made as the file is read.
+    LineTable lines;
     {
         FilePrefix prefix(args.file);
-        if (int status = LoadPoints(args.file, engine.format, engine); status != Done)
+        if (int status = LoadLines(args.file, lines); status != Done)
             return status;
-        if (args.mode == "alpha") {
-            engine.SortAlphabetic();
-        } else if (args.mode == "natural") {
-            engine.SortNatural();
-        } else if (args.mode == "reverse") {
-            engine.Reverse();
-        } else if (!SortClosestTo(engine, args.point)) {
-            ShowError("Invalid Point ID");
-            return Failed;
-        }
+        order = SortedOrder(lines, args.mode == "alpha"     ? SortKind::Alphabetic
+                                   : args.mode == "natural" ? SortKind::Natural
+                                                            : SortKind::Reverse);
     }
-    return WriteOutput(args.outFile, engine, engine.format);
+    CommandOutput output;
+    if (!output.Open(args.outFile))
+        return Failed;
+    WriteLineTable(lines, order, coordinateFile.LineEnd, output.Sink());
+    return output.Finish() ? Done : Failed;
 }
 
 struct InverseArgs {
@@ -217,26 +360,27 @@ int RunInverse(const InverseArgs& args)
     std::string text;
     {
         FilePrefix prefix(args.file);
-        CCrdEngine engine;
+        PointTable table;
         PointLines pointLines;
-        if (int status = LoadPoints(args.file, engine.format, engine, &pointLines); status != Done)
+        if (int status = LoadTable(args.file, CrdFileFormat(), table, &pointLines); status != Done)
             return status;
-        auto start = engine.FindPoint(args.start);
-        auto end = engine.FindPoint(args.end);
+        const std::size_t start = table.Find(args.start);
+        const std::size_t end = table.Find(args.end);
         for (const auto& [found, id] : {std::pair{start, &args.start}, std::pair{end, &args.end}}) {
-            if (found == engine.end()) {
+            if (found == table.size()) {
                 ShowError("Invalid Point ID: " + *id);
                 return Failed;
             }
         }
         // Points far enough apart give no number to show; the end point's
         // line is named.
-        if (!InverseIsFinite(*start, *end)) {
-            ShowError("Error at line " + std::to_string(pointLines.LineOf(static_cast<std::size_t>(end - engine.begin())))
-                      + "\n\rValue out of range!");
+        const GenPoint from = table.Position(start);
+        const GenPoint to = table.Position(end);
+        if (!InverseIsFinite(from, to)) {
+            ShowError("Error at line " + std::to_string(pointLines.LineOf(end)) + "\n\rValue out of range!");
             return Failed;
         }
-        InverseTexts texts = Inverse(*start, *end);
+        InverseTexts texts = Inverse(from, to);
         text = "Azimuth (d.mmss): " + texts.azimuth + "\nHoriz. Distance: " + texts.horizontalDistance
                + "\nVert. Distance: " + texts.verticalDistance + "\n";
     }
@@ -253,32 +397,31 @@ struct TransformArgs {
 
 int Transform(TransformArgs args)
 {
-    CCrdEngine engine;
+    const CrdFileFormat coordinateFile;
+    PointTable table;
     {
         FilePrefix prefix(args.file);
         PointLines pointLines;
-        if (int status = LoadPoints(args.file, engine.format, engine, &pointLines); status != Done)
+        if (int status = LoadTable(args.file, coordinateFile, table, &pointLines); status != Done)
             return status;
         args.entries.rotation = args.byAngle     ? RotationKind::ByAngle
                                 : args.byAzimuth ? RotationKind::ByAzimuth
                                                  : RotationKind::None;
-        TextLines ids;
-        GetPointIds(engine, ids);
         TransRotResults results;
-        if (!CheckTransRotEntries(args.entries, ids, ReadEntryNumber, results))
+        if (!CheckTransRotEntries(args.entries, table.Ids(), table.size(), ReadEntryNumber, results))
             return Failed;
-        if (!TransformPoints(engine, MakeTransformParameters(args.entries, results))) {
+        if (!TransformTable(table, MakeTransformParameters(args.entries, results))) {
             // The entries passed, so the from or the to point matches an id
             // only when the case of letters is ignored; nothing was changed.
-            ShowError(engine.FindPoint(args.entries.fromText) == engine.end() ? "Invalid from Point ID"
-                                                                              : "Invalid to Point ID");
+            ShowError(table.Find(args.entries.fromText) == table.size() ? "Invalid from Point ID"
+                                                                        : "Invalid to Point ID");
             return Failed;
         }
         // A scale of 1e308 gives "inf", which no file may hold.
-        if (CheckPointsFinite(engine, pointLines) != 0)
+        if (CheckPointsFinite(table, pointLines) != 0)
             return Failed;
     }
-    return WriteOutput(args.outFile, engine, engine.format);
+    return WriteTable(args.outFile, table, coordinateFile);
 }
 
 void AddConvertCommand(CLI::App& app, int& exitCode, const char* name, const char* help, const char* fileHelp,

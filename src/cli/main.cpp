@@ -1,7 +1,9 @@
 #include "cli/CliMessages.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/GisHelper.h"
 #include "cli/Interrupt.h"
+#include "records/TextFile.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
@@ -21,6 +23,9 @@ constexpr int OutOfMemoryExit = 2;
 
 int main(int argc, char** argv)
 {
+    if (HandsOnGisCommands() && NeedsGis(argc, argv))
+        return RunGisProgram(argv);
+
     // Files are read and written the C way whatever the user's locale.
     std::setlocale(LC_ALL, "C");
     PrepareStandardStreams();

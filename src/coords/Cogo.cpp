@@ -1,5 +1,7 @@
 #include "coords/Cogo.h"
 
+#include "coords/PointTable.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -71,41 +73,100 @@ void ShiftPoints(CCrdEngine& engine, const GenPoint& shift)
         AddShift(p, shift);
 }
 
-bool TransformPoints(CCrdEngine& engine, const TransformParameters& parameters)
+namespace {
+
+// The points of an engine as Transform goes through them.
+class EnginePoints {
+public:
+    explicit EnginePoints(CCrdEngine& engine) : engine_(engine) {}
+    std::size_t Find(const std::string& id) const
+    {
+        return static_cast<std::size_t>(engine_.FindPoint(id) - engine_.begin());
+    }
+    std::size_t size() const { return engine_.size(); }
+    GenPoint Position(std::size_t i) const { return engine_.points[i]; }
+    template <typename Change>
+    void ForEach(Change&& change)
+    {
+        for (SurveyPoint& p : engine_)
+            change(p);
+    }
+
+private:
+    CCrdEngine& engine_;
+};
+
+class TablePoints {
+public:
+    explicit TablePoints(PointTable& table) : table_(table) {}
+    std::size_t Find(const std::string& id) const { return table_.Find(id); }
+    std::size_t size() const { return table_.size(); }
+    GenPoint Position(std::size_t i) const { return table_.Position(i); }
+    template <typename Change>
+    void ForEach(Change&& change)
+    {
+        for (std::size_t i = 0; i < table_.size(); ++i) {
+            GenPoint p = table_.Position(i);
+            change(p);
+            table_.SetPosition(i, p);
+        }
+    }
+
+private:
+    PointTable& table_;
+};
+
+template <typename Points>
+bool Transform(Points points, const TransformParameters& parameters)
 {
-    auto found = engine.FindPoint(parameters.basePointId);
-    if (found == engine.end())
+    const std::size_t found = points.Find(parameters.basePointId);
+    if (found == points.size())
         return false;
     // Every step works about the base point's position before any change.
-    const SurveyPoint base = *found;
+    const GenPoint base = points.Position(found);
 
     if (parameters.rotation == RotationKind::ByAngle) {
-        if (parameters.rotationAngle != NullValue)
-            RotatePoints(engine, base, HAngle(parameters.rotationAngle));
+        if (parameters.rotationAngle != NullValue) {
+            const HAngle angle(parameters.rotationAngle);
+            points.ForEach([&](GenPoint& p) { RotateAbout(p, base, angle); });
+        }
     } else if (parameters.rotation == RotationKind::ByAzimuth) {
         if (parameters.targetAzimuth != NullValue) {
-            auto from = engine.FindPoint(parameters.fromPointId);
-            auto to = engine.FindPoint(parameters.toPointId);
-            if (from == engine.end() || to == engine.end())
+            const std::size_t from = points.Find(parameters.fromPointId);
+            const std::size_t to = points.Find(parameters.toPointId);
+            if (from == points.size() || to == points.size())
                 return false;
-            HAngle current = Azimuth(*from, *to);
+            HAngle current = Azimuth(points.Position(from), points.Position(to));
             HAngle target(parameters.targetAzimuth);
             // Turning about any base adds the same angle to every azimuth.
-            RotatePoints(engine, base, target - current);
+            const HAngle angle = target - current;
+            points.ForEach([&](GenPoint& p) { RotateAbout(p, base, angle); });
         }
     }
 
     if (parameters.scaleFactor != NullValue)
-        ScalePoints(engine, base, parameters.scaleFactor);
+        points.ForEach([&](GenPoint& p) { ScaleAbout(p, base, parameters.scaleFactor); });
 
     double dN = parameters.newNorthing != NullValue ? parameters.newNorthing - base.northing : 0.0;
     double dE = parameters.newEasting != NullValue ? parameters.newEasting - base.easting : 0.0;
     // A new elevation for a base point without one shifts no elevation.
     double dZ = parameters.newElevation != NullValue && base.hasElevation ? parameters.newElevation - base.elevation
                                                                            : 0.0;
-    SurveyPoint shift(std::string(), dN, dE, dZ, std::string());
-    ShiftPoints(engine, shift);
+    const SurveyPoint shift(std::string(), dN, dE, dZ, std::string());
+    points.ForEach([&](GenPoint& p) { AddShift(p, shift); });
     return true;
+}
+
+} // namespace
+
+bool TransformPoints(CCrdEngine& engine, const TransformParameters& parameters)
+{
+    return Transform(EnginePoints(engine), parameters);
+}
+
+bool TransformTable(PointTable& table, const TransformParameters& parameters)
+{
+    return Transform(TablePoints(table), parameters);
 }
 
 InverseTexts Inverse(const GenPoint& start, const GenPoint& end)

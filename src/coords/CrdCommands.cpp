@@ -2,6 +2,7 @@
 
 #include "coords/LargeBuffer.h"
 #include "coords/NumberText.h"
+#include "coords/PointTable.h"
 #include "records/FileNames.h"
 #include "records/UserMessages.h"
 
@@ -116,23 +117,19 @@ private:
 
 constexpr int Unreadable = -1;
 
-// Lines that fail before the first line that reads look like a header only
-// when there are a few of them.
-constexpr int MostHeaderLines = 20;
+} // namespace
 
-// "Duplicate points!", then each of the first ten repeated ids with its line
-// numbers (ten at most of those too).
-std::string DuplicatesMessage(const CCrdEngine& engine, const IdHashes& ids, const PointLines& lines)
+std::string DuplicatePointsMessage(const IdLookup& idAt, const IdHashes& ids, const PointLines& lines)
 {
     constexpr std::size_t Shown = 10;
     std::vector<std::vector<std::uint32_t>> positions;
-    const std::size_t repeated = ids.FindDuplicatePositions(engine.points, Shown, positions);
+    const std::size_t repeated = ids.FindDuplicatePositions(idAt, Shown, positions);
     if (repeated == 0)
         return std::string();
     auto more = [](std::size_t count) { return " and " + std::to_string(count) + " more"; };
     std::string text = "Duplicate points!";
     for (const auto& group : positions) {
-        text += "\n\r" + engine.points[group.front()].pointId + ": lines ";
+        text += "\n\r" + std::string(idAt(group.front())) + ": lines ";
         for (std::size_t k = 0; k < group.size() && k < Shown; ++k)
             text += (k > 0 ? ", " : "") + std::to_string(lines.LineOf(group[k]));
         if (group.size() > Shown)
@@ -141,6 +138,31 @@ std::string DuplicatesMessage(const CCrdEngine& engine, const IdHashes& ids, con
     if (repeated > Shown)
         text += "\n\r" + more(repeated - Shown).substr(1);
     return text;
+}
+
+void NoteHeaderLines(int failed, int firstRead, int skipLines, PointReadReport& report)
+{
+    const int skip = skipLines > 0 ? skipLines : 0;
+    const int firstBad = failed != 0 ? failed : report.skipped.empty() ? 0 : report.skipped.front().line;
+    if (firstBad != 0 && firstRead > firstBad && firstRead - 1 - skip <= MostHeaderLines) {
+        report.headerFrom = firstBad;
+        report.headerTo = firstRead - 1;
+    }
+}
+
+std::string BadReadingMessage(int failed, const std::string& reason, const PointReadReport& report, HeaderHint hint)
+{
+    std::string message = BadLineMessage(failed, reason);
+    if (report.headerTo != 0)
+        message += "\n\r" + HeaderHintText(report.headerFrom, report.headerTo, hint);
+    return message;
+}
+
+namespace {
+
+IdLookup IdsOf(const CCrdEngine& engine)
+{
+    return [&engine](std::size_t i) { return std::string_view(engine.points[i].pointId); };
 }
 
 template <typename Source>
@@ -199,24 +221,17 @@ int ReadFrom(CCrdEngine& engine, Source& lines, const PointReadOptions& options,
                 }
             }
         }
-        const int firstBad = failed != 0 ? failed : report.skipped.empty() ? 0 : report.skipped.front().line;
-        if (firstBad != 0 && firstRead > firstBad && firstRead - 1 - static_cast<int>(skip) <= MostHeaderLines) {
-            report.headerFrom = firstBad;
-            report.headerTo = firstRead - 1;
-        }
+        NoteHeaderLines(failed, firstRead, options.skipLines, report);
     }
     if (failed != 0 || lines.Failed()) {
         engine.Clear();
         points.shrink_to_fit();
         if (lines.Failed() || !lines.Drain())
             return Unreadable;
-        std::string message = BadLineMessage(failed, failedReason);
-        if (report.headerTo != 0)
-            message += "\n\r" + HeaderHintText(report.headerFrom, report.headerTo, options.hint);
-        ShowError(message);
+        ShowError(BadReadingMessage(failed, failedReason, report, options.hint));
         return failed;
     }
-    std::string duplicates = DuplicatesMessage(engine, ids, pointLines);
+    std::string duplicates = DuplicatePointsMessage(IdsOf(engine), ids, pointLines);
     if (!duplicates.empty())
         ShowWarning(duplicates);
     return 0;
@@ -231,7 +246,7 @@ int RebuildFrom(CCrdEngine& engine, Source& lines, PointLines* pointLines = null
 
 unsigned char FoldCase(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b)
+bool EqualIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -242,18 +257,18 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b)
 }
 
 // A point picker's own lookup: the letters' case does not count.
-bool IsEntry(const TextLines& ids, const std::string& text)
+bool IsEntry(const IdLookup& ids, std::size_t count, const std::string& text)
 {
-    for (const auto& id : ids)
-        if (EqualIgnoringCase(id, text))
+    for (std::size_t i = 0; i < count; ++i)
+        if (EqualIgnoringCase(ids(i), text))
             return true;
     return false;
 }
 
-bool IsExactEntry(const TextLines& ids, const std::string& text)
+bool IsExactEntry(const IdLookup& ids, std::size_t count, const std::string& text)
 {
-    for (const auto& id : ids)
-        if (id == text)
+    for (std::size_t i = 0; i < count; ++i)
+        if (ids(i) == text)
             return true;
     return false;
 }
@@ -341,10 +356,13 @@ int ReadPointListFromReader(CCrdEngine& engine, TextLineReader& reader, const Po
     return result;
 }
 
-int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines)
+namespace {
+
+template <typename PositionAt>
+int CheckFinite(std::size_t count, PositionAt&& positionAt, const PointLines& pointLines)
 {
-    for (std::size_t i = 0; i < engine.size(); ++i) {
-        const SurveyPoint& p = engine.points[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        const GenPoint p = positionAt(i);
         if (std::isfinite(p.northing) && std::isfinite(p.easting) && (!p.hasElevation || std::isfinite(p.elevation)))
             continue;
         const std::size_t line = pointLines.LineOf(i);
@@ -352,6 +370,18 @@ int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines)
         return static_cast<int>(line);
     }
     return 0;
+}
+
+} // namespace
+
+int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines)
+{
+    return CheckFinite(engine.size(), [&](std::size_t i) -> GenPoint { return engine.points[i]; }, pointLines);
+}
+
+int CheckPointsFinite(const PointTable& table, const PointLines& pointLines)
+{
+    return CheckFinite(table.size(), [&](std::size_t i) { return table.Position(i); }, pointLines);
 }
 
 std::string BadLineMessage(int line, const std::string& reason)
@@ -532,7 +562,14 @@ bool ReadEntryNumber(const std::string& text, double& value)
 bool CheckTransRotEntries(const TransRotEntries& entries, const TextLines& ids, const EntryNumberReader& toNumber,
                           TransRotResults& results)
 {
-    if (!IsExactEntry(ids, entries.baseText)) {
+    return CheckTransRotEntries(
+        entries, [&ids](std::size_t i) { return std::string_view(ids[i]); }, ids.size(), toNumber, results);
+}
+
+bool CheckTransRotEntries(const TransRotEntries& entries, const IdLookup& ids, std::size_t idCount,
+                          const EntryNumberReader& toNumber, TransRotResults& results)
+{
+    if (!IsExactEntry(ids, idCount, entries.baseText)) {
         ShowError("Invalid Rotation Point ID");
         return false;
     }
@@ -572,11 +609,11 @@ bool CheckTransRotEntries(const TransRotEntries& entries, const TextLines& ids, 
         // points are not looked at.
         if (entries.azimuthText.empty())
             break;
-        if (!IsEntry(ids, entries.fromText)) {
+        if (!IsEntry(ids, idCount, entries.fromText)) {
             ShowError("Invalid from Point ID");
             ok = false;
         }
-        if (!IsEntry(ids, entries.toText) || entries.toText == entries.fromText) {
+        if (!IsEntry(ids, idCount, entries.toText) || entries.toText == entries.fromText) {
             ShowError("Invalid to Point ID");
             ok = false;
         }

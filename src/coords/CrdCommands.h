@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+class PointTable;
+
 // The lines of a text as views into it (SplitLineViews makes them).
 using LineViews = TextLineViews;
 
@@ -75,6 +77,7 @@ int RebuildPointListFromReader(CCrdEngine& engine, TextLineReader& reader, std::
 // "Value out of range!" (as the least-squares export does), so that no
 // "inf" or "nan" is ever written.
 int CheckPointsFinite(const CCrdEngine& engine, const PointLines& pointLines);
+int CheckPointsFinite(const PointTable& table, const PointLines& pointLines);
 
 // How an import offers to skip lines that look like a header, when the first
 // lines fail and a later one reads: in the words of the command line or of
@@ -116,6 +119,20 @@ int ReadPointListFromFile(CCrdEngine& engine, const std::string& path, const Poi
                           PointReadReport& report, std::string& error);
 int ReadPointListFromReader(CCrdEngine& engine, TextLineReader& reader, const PointReadOptions& options,
                             PointReadReport& report, std::string& error, PointLines* pointLines = nullptr);
+
+// The end of every reading of point lines. Lines that fail before the first
+// line that reads look like a header only when there are a few of them.
+inline constexpr int MostHeaderLines = 20;
+// Sets the report's header lines from the first line that failed (`failed`,
+// or the first skipped line) and the first that read, when they look like
+// a header after the `skipLines` skipped already.
+void NoteHeaderLines(int failed, int firstRead, int skipLines, PointReadReport& report);
+// What a reading stopped by a bad line shows: BadLineMessage, and the header
+// hint on a third line where the report has one.
+std::string BadReadingMessage(int failed, const std::string& reason, const PointReadReport& report, HeaderHint hint);
+// "Duplicate points!", then each of the first ten repeated ids with its line
+// numbers (ten at most of those too); empty when no id is repeated.
+std::string DuplicatePointsMessage(const IdLookup& idAt, const IdHashes& ids, const PointLines& lines);
 
 // "Error at line N" and, on the next line, why.
 std::string BadLineMessage(int line, const std::string& reason);
@@ -235,6 +252,9 @@ bool ReadEntryNumber(const std::string& text, double& value);
 // Numbers stored before a failing entry keep their new values.
 bool CheckTransRotEntries(const TransRotEntries& entries, const TextLines& ids, const EntryNumberReader& toNumber,
                           TransRotResults& results);
+// The same with the `idCount` ids looked up by position.
+bool CheckTransRotEntries(const TransRotEntries& entries, const IdLookup& ids, std::size_t idCount,
+                          const EntryNumberReader& toNumber, TransRotResults& results);
 
 // The parameters of TransformPoints from checked entries and their numbers.
 TransformParameters MakeTransformParameters(const TransRotEntries& entries, const TransRotResults& results);

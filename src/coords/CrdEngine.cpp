@@ -1,5 +1,7 @@
 #include "coords/CrdEngine.h"
 
+#include "coords/LargeBuffer.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -71,8 +73,8 @@ std::uint64_t TailBytes(const char* p, std::size_t n)
     return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
 }
 
-// A hash of an id's bytes, mixed so that ids that differ only in their
-// last characters (P1, P2, ...) spread over the whole range.
+} // namespace
+
 std::uint64_t HashId(std::string_view id)
 {
     std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ id.size();
@@ -89,6 +91,8 @@ std::uint64_t HashId(std::string_view id)
     h ^= h >> 32;
     return h;
 }
+
+namespace {
 
 void Prefetch(const void* address)
 {
@@ -239,9 +243,24 @@ bool CCrdEngine::FindDuplicateIds(std::vector<std::string>& ids) const
     return hashes.FindDuplicates(points, ids);
 }
 
-void IdHashes::Add(std::string_view id) { hashes_.push_back(HashId(id)); }
+namespace {
 
-std::vector<std::uint32_t> IdHashes::FirstRepeats(const CCrdEngine::PointList& points) const
+IdLookup IdsOf(const CCrdEngine::PointList& points)
+{
+    return [&points](std::size_t i) { return std::string_view(points[i].pointId); };
+}
+
+} // namespace
+
+void IdHashes::Reserve(std::size_t count)
+{
+    if (count <= hashes_.capacity())
+        return;
+    hashes_.reserve(count);
+    AdviseLargeBuffer(hashes_.data() + hashes_.size(), (hashes_.capacity() - hashes_.size()) * sizeof(std::uint64_t));
+}
+
+std::vector<std::uint32_t> IdHashes::FirstRepeats(const IdLookup& idAt) const
 {
     // The first position of each id that occurs again.
     std::vector<std::uint32_t> firsts;
@@ -264,6 +283,7 @@ std::vector<std::uint32_t> IdHashes::FirstRepeats(const CCrdEngine::PointList& p
     for (std::size_t g = 1; g < starts.size(); ++g)
         starts[g] += starts[g - 1];
     std::unique_ptr<std::uint64_t[]> dealt(new std::uint64_t[n]);
+    AdviseLargeBuffer(dealt.get(), n * sizeof(std::uint64_t));
     {
         std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
         for (std::size_t i = 0; i < n; ++i) {
@@ -296,7 +316,7 @@ std::vector<std::uint32_t> IdHashes::FirstRepeats(const CCrdEngine::PointList& p
                     break;
                 }
                 const std::uint64_t other = dealt[begin + (held & ~Reported)];
-                if (tagOf(other) == tagOf(entry) && points[indexOf(other)].pointId == points[indexOf(entry)].pointId) {
+                if (tagOf(other) == tagOf(entry) && idAt(indexOf(other)) == idAt(indexOf(entry))) {
                     // The entry held came first: the group keeps list order.
                     if ((held & Reported) == 0) {
                         firsts.push_back(indexOf(other));
@@ -314,7 +334,7 @@ std::vector<std::uint32_t> IdHashes::FirstRepeats(const CCrdEngine::PointList& p
 bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const
 {
     ids.clear();
-    const std::vector<std::uint32_t> firsts = FirstRepeats(points);
+    const std::vector<std::uint32_t> firsts = FirstRepeats(IdsOf(points));
     ids.reserve(firsts.size());
     for (std::uint32_t index : firsts)
         ids.push_back(points[index].pointId);
@@ -324,8 +344,14 @@ bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<s
 std::size_t IdHashes::FindDuplicatePositions(const CCrdEngine::PointList& points, std::size_t most,
                                              std::vector<std::vector<std::uint32_t>>& positions) const
 {
+    return FindDuplicatePositions(IdsOf(points), most, positions);
+}
+
+std::size_t IdHashes::FindDuplicatePositions(const IdLookup& idAt, std::size_t most,
+                                             std::vector<std::vector<std::uint32_t>>& positions) const
+{
     positions.clear();
-    const std::vector<std::uint32_t> firsts = FirstRepeats(points);
+    const std::vector<std::uint32_t> firsts = FirstRepeats(idAt);
     const std::size_t shown = std::min(most, firsts.size());
     positions.resize(shown);
     if (shown == 0)
@@ -342,7 +368,7 @@ std::size_t IdHashes::FindDuplicatePositions(const CCrdEngine::PointList& points
             continue;
         for (std::size_t g = 0; g < shown; ++g) {
             const std::uint32_t first = firsts[g];
-            if (i >= first && hash == hashes_[first] && points[i].pointId == points[first].pointId) {
+            if (i >= first && hash == hashes_[first] && idAt(i) == idAt(first)) {
                 positions[g].push_back(static_cast<std::uint32_t>(i));
                 break;
             }

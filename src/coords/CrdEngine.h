@@ -7,6 +7,7 @@
 #include "coords/SurveyPoint.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,13 @@ public:
 // Zero only for equal ids.
 int CompareIdsNaturally(std::string_view a, std::string_view b);
 
+// The id at a position of a list of points, for the check for repeated ids.
+using IdLookup = std::function<std::string_view(std::size_t)>;
+
+// A hash of an id's bytes, mixed so that ids that differ only in their last
+// characters (P1, P2, ...) spread over the whole range: the one IdHashes keeps.
+std::uint64_t HashId(std::string_view id);
+
 // The ids of a point list gathered as the list is read, so that the check
 // for repeated ids afterwards need not go through the points again. Each id
 // is kept as a hash, by position; ids with equal hashes are compared in full
@@ -74,9 +82,12 @@ int CompareIdsNaturally(std::string_view a, std::string_view b);
 class IdHashes {
 public:
     void Clear() { hashes_.clear(); }
-    void Reserve(std::size_t count) { hashes_.reserve(count); }
+    void Reserve(std::size_t count);
     // Ids in list order, one per point.
-    void Add(std::string_view id);
+    void Add(std::string_view id) { hashes_.push_back(HashId(id)); }
+    // The same with their hashes made already (HashId).
+    void AddHashes(const std::uint64_t* hashes, std::size_t count) { hashes_.insert(hashes_.end(), hashes, hashes + count); }
+    std::size_t size() const { return hashes_.size(); }
     // As CCrdEngine::FindDuplicateIds, for the list whose ids were added.
     bool FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const;
     // The positions of every point of each repeated id, for the first `most`
@@ -84,10 +95,13 @@ public:
     // are repeated in all.
     std::size_t FindDuplicatePositions(const CCrdEngine::PointList& points, std::size_t most,
                                        std::vector<std::vector<std::uint32_t>>& positions) const;
+    // The same for ids looked up by position.
+    std::size_t FindDuplicatePositions(const IdLookup& idAt, std::size_t most,
+                                       std::vector<std::vector<std::uint32_t>>& positions) const;
 
 private:
     // The first position of each id that occurs again, in list order.
-    std::vector<std::uint32_t> FirstRepeats(const CCrdEngine::PointList& points) const;
+    std::vector<std::uint32_t> FirstRepeats(const IdLookup& idAt) const;
 
     std::vector<std::uint64_t> hashes_;
 };

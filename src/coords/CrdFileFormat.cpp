@@ -1,5 +1,6 @@
 #include "coords/CrdFileFormat.h"
 
+#include "coords/ByteScan.h"
 #include "coords/NumberText.h"
 
 #include <algorithm>
@@ -52,12 +53,10 @@ TESSAL_INLINE std::size_t FindAny(std::string_view line, std::string_view set, s
     if (from >= line.size())
         return None;
     if (set.size() == 1) {
-        // Fields are short: a plain loop beats a library call here.
-        const char c = set[0];
-        for (std::size_t i = from; i < line.size(); ++i)
-            if (line[i] == c)
-                return i;
-        return None;
+        // Fields are short: a scan of its own beats a library call here.
+        const char* const end = line.data() + line.size();
+        const char* found = ByteScan::Find(line.data() + from, end, set[0]);
+        return found == end ? None : static_cast<std::size_t>(found - line.data());
     }
     return line.find_first_of(set, from);
 }
@@ -200,6 +199,85 @@ bool DelimitedScan(std::string_view line, const CrdFileFormat& format, FieldText
         start = FirstNonBlank<TabIsBlank>(line, cursor);
     }
     return true;
+}
+
+// The delimited scan of the plainest layouts, which most files have: one
+// delimiter that is not a blank, no text delimiters, and an order of P, N,
+// E, Z, D and X only. A field then runs from the first character that is
+// not a blank after one delimiter to the next, without its blanks at the
+// end: the same texts as DelimitedScan, with less to look at.
+bool PlainScan(std::string_view line, const CrdFileFormat& format, FieldTexts& fields)
+{
+    const char delimiter = format.DataDelim[0];
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const std::size_t letters = format.Order.size();
+    auto trimmed = [](const char* from, const char* to) {
+        while (to != from && IsBlank(to[-1]))
+            --to;
+        return std::string_view(from, static_cast<std::size_t>(to - from));
+    };
+    for (std::size_t k = 0; k < letters; ++k) {
+        while (p != end && IsBlank(*p))
+            ++p;
+        if (p == end)
+            break;
+        const Slot slot = SlotOf(format.Order[k]);
+        if (slot != NoSlot && k + 1 == letters && slot != EastingSlot && slot != ElevationSlot) {
+            // A final id, northing or description takes the rest of the
+            // line, delimiters and all.
+            fields.text[slot] = trimmed(p, end);
+            fields.met[slot] = Met::Taken;
+            return slot != IdSlot || !fields.text[slot].empty();
+        }
+        const char* const stop = ByteScan::Find(p, end, delimiter);
+        if (slot != NoSlot) {
+            fields.text[slot] = trimmed(p, stop);
+            fields.met[slot] = Met::Taken;
+            if (slot == IdSlot && fields.text[slot].empty())
+                return false;
+        }
+        if (stop == end)
+            break;
+        p = stop + 1;
+    }
+    return true;
+}
+
+TESSAL_INLINE bool HasTab(const std::string& delims)
+{
+    return delims.size() == 1 ? delims[0] == '\t' : delims.find('\t') != std::string::npos;
+}
+
+// Which of the scans a layout's lines take.
+enum class ScanKind : std::uint8_t { FixedWidth, Plain, Delimited, DelimitedTab, Quoted, QuotedTab };
+
+ScanKind ScanKindOf(const CrdFileFormat& format)
+{
+    if (format.DataDelim.empty())
+        return ScanKind::FixedWidth;
+    const bool tab = HasTab(format.DataDelim);
+    if (!format.StringDelim.empty())
+        return tab ? ScanKind::QuotedTab : ScanKind::Quoted;
+    if (format.DataDelim.size() == 1 && !IsBlank(format.DataDelim[0])
+        && format.Order.find_first_not_of("PNEZDX") == std::string::npos)
+        return ScanKind::Plain;
+    return tab ? ScanKind::DelimitedTab : ScanKind::Delimited;
+}
+
+bool FixedWidthScan(std::string_view line, const CrdFileFormat& format, FieldTexts& fields);
+
+bool Scan(ScanKind kind, std::string_view line, const CrdFileFormat& format, FieldTexts& fields)
+{
+    switch (kind) {
+    case ScanKind::FixedWidth: return FixedWidthScan(line, format, fields);
+    case ScanKind::Plain: return PlainScan(line, format, fields);
+    case ScanKind::Delimited: return DelimitedScan<true, false>(line, format, fields);
+    case ScanKind::DelimitedTab: return DelimitedScan<false, false>(line, format, fields);
+    case ScanKind::Quoted: return DelimitedScan<true, true>(line, format, fields);
+    case ScanKind::QuotedTab: return DelimitedScan<false, true>(line, format, fields);
+    }
+    return false;
 }
 
 bool FixedWidthScan(std::string_view line, const CrdFileFormat& format, FieldTexts& fields)
@@ -414,16 +492,11 @@ const char* FieldName(char letter)
 char* PutBytes(char* out, const char* text, std::size_t length)
 {
     // Most parts are a few bytes: a delimiter, an id.
-    if (length <= 16) {
-        for (std::size_t i = 0; i < length; ++i)
-            out[i] = text[i];
-        return out + length;
-    }
-    std::memcpy(out, text, length);
+    ByteScan::Copy(out, text, length);
     return out + length;
 }
 
-char* PutBytes(char* out, const std::string& text) { return PutBytes(out, text.data(), text.size()); }
+char* PutBytes(char* out, std::string_view text) { return PutBytes(out, text.data(), text.size()); }
 
 char* PutSpaces(char* out, std::size_t count)
 {
@@ -443,12 +516,14 @@ char* PutSpaces(char* out, std::size_t count)
 // told to keep them. The room the caller made for the line holds the
 // longest number, so the digits are written straight into it, and moved
 // only to make room for padding.
-TESSAL_INLINE char* PutNumber(char* out, double number, int precision, int width, bool delimited, bool keepZeros)
+template <typename Digits>
+TESSAL_INLINE char* PutNumberDigits(char* out, Digits&& digits, int precision, int width, bool delimited,
+                                    bool keepZeros, bool finite)
 {
     if (delimited) {
-        char* end = WriteFixedShortest(out, number, precision);
+        char* end = digits(out);
         // Only a number printed with decimals has a point.
-        if (!keepZeros && ClampPrecision(precision) > 0 && std::isfinite(number)) {
+        if (!keepZeros && ClampPrecision(precision) > 0 && finite) {
             while (end[-1] == '0')
                 --end;
             if (end[-1] == '.')
@@ -456,8 +531,8 @@ TESSAL_INLINE char* PutNumber(char* out, double number, int precision, int width
         }
         return end;
     }
-    char digits[FixedTextMax];
-    const std::size_t length = static_cast<std::size_t>(WriteFixedShortest(digits, number, precision) - digits);
+    char text[FixedTextMax];
+    const std::size_t length = static_cast<std::size_t>(digits(text) - text);
     const std::size_t target = static_cast<std::size_t>(ClampWidth(width));
     if (length < target)
         out = PutSpaces(out, target - length);
@@ -465,20 +540,106 @@ TESSAL_INLINE char* PutNumber(char* out, double number, int precision, int width
     // space for it past the number.
     constexpr std::size_t Short = 32;
     if (length <= Short) {
-        std::memcpy(out, digits, Short);
+        std::memcpy(out, text, Short);
         return out + length;
     }
-    return PutBytes(out, digits, length);
+    return PutBytes(out, text, length);
+}
+
+TESSAL_INLINE char* PutNumber(char* out, double number, int precision, int width, bool delimited, bool keepZeros)
+{
+    return PutNumberDigits(
+        out, [&](char* at) { return WriteFixedShortest(at, number, precision); }, precision, width, delimited,
+        keepZeros, std::isfinite(number));
+}
+
+// A number field of a line being converted: its text, its value worked out
+// only where the text does not settle what is written.
+struct FieldNumber {
+    std::string_view text;
+    PlainDecimal plain;
+    bool isPlain = false;
+    bool zero = false; // an empty elevation, which reads as 0
+    double value = 0.0;
+
+    bool Read(std::string_view field)
+    {
+        text = field;
+        zero = false;
+        isPlain = ReadPlainDecimal(field, plain);
+        return isPlain || ReadNumberText(field, value);
+    }
+    void Zero()
+    {
+        zero = true;
+        isPlain = true;
+        plain = PlainDecimal();
+    }
+    double Value() const
+    {
+        if (zero)
+            return 0.0;
+        double v = value;
+        if (isPlain)
+            ReadNumberText(text, v);
+        return v;
+    }
+};
+
+TESSAL_INLINE char* PutNumber(char* out, const FieldNumber& number, int precision, int width, bool delimited,
+                              bool keepZeros)
+{
+    if (delimited && !keepZeros && number.isPlain) {
+        // Without the zeros that only pad, where the digits settle what is
+        // written (DecimalSettlesFixed, in one look): the text's own digits
+        // when none is to be rounded away, else WriteFixedFromDecimal's.
+        const PlainDecimal& decimal = number.plain;
+        const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
+        const std::size_t fraction = decimal.fraction.size();
+        if (decimal.integer.size() + std::max(fraction, places) <= 15) {
+            if (fraction <= places) {
+                std::size_t kept = fraction;
+                while (kept > 0 && decimal.fraction[kept - 1] == '0')
+                    --kept;
+                if (decimal.negative)
+                    *out++ = '-';
+                if (decimal.integer.empty())
+                    *out++ = '0';
+                out = PutBytes(out, decimal.integer);
+                if (kept > 0) {
+                    *out++ = '.';
+                    out = PutBytes(out, decimal.fraction.data(), kept);
+                }
+                return out;
+            }
+            const std::string_view dropped = decimal.fraction.substr(places);
+            if (dropped[0] != '5' || dropped.find_first_not_of('0', 1) != std::string_view::npos) {
+                char* end = WriteFixedFromDecimal(out, decimal, precision);
+                if (places > 0) {
+                    while (end[-1] == '0')
+                        --end;
+                    if (end[-1] == '.')
+                        --end;
+                }
+                return end;
+            }
+        }
+    }
+    if (number.isPlain && DecimalSettlesFixed(number.plain, precision))
+        return PutNumberDigits(
+            out, [&](char* at) { return WriteFixedFromDecimal(at, number.plain, precision); }, precision, width,
+            delimited, keepZeros, true);
+    return PutNumber(out, number.Value(), precision, width, delimited, keepZeros);
 }
 
 // `doubled`: where quotes are optional, as a spreadsheet reads them, a text
 // delimiter inside the text is written twice, so that the text reads back
 // whole.
-char* PutText(char* out, const std::string& text, const std::string& quote, int width, bool delimited, bool doubled)
+char* PutText(char* out, std::string_view text, std::string_view quote, int width, bool delimited, bool doubled)
 {
     char* const begin = out;
     out = PutBytes(out, quote);
-    if (doubled && text.find_first_of(quote) != std::string::npos) {
+    if (doubled && text.find_first_of(quote) != std::string_view::npos) {
         for (char c : text) {
             *out++ = c;
             if (IsOneOf(c, quote))
@@ -521,43 +682,32 @@ void StripTrailingZeros(std::string& text)
 
 namespace {
 
-TESSAL_INLINE bool HasTab(const std::string& delims)
-{
-    return delims.size() == 1 ? delims[0] == '\t' : delims.find('\t') != std::string::npos;
-}
-
-// "12"" OAK" read between quotes is 12" OAK.
+// "12"" OAK" read between quotes is 12" OAK: written over itself, as the
+// text never grows.
 void Undouble(std::string& text, std::string_view quotes)
 {
-    std::size_t to = 0;
-    for (std::size_t from = 0; from < text.size(); ++from, ++to) {
-        text[to] = text[from];
-        if (from + 1 < text.size() && text[from + 1] == text[from] && IsOneOf(text[from], quotes))
-            ++from;
-    }
-    text.resize(to);
+    text.resize(static_cast<std::size_t>(PutUndoubled(text.data(), text, quotes) - text.data()));
 }
 
-// The whole reading of a line; on failure `explain` is given what the scan
-// found, so that the reason costs nothing on lines that read.
-template <typename Explain>
-bool ReadLine(SurveyPoint& point, std::string_view line, const CrdFileFormat& format, Explain&& explain)
+// A number field read to its value.
+struct NumberValue {
+    double value = 0.0;
+    bool Read(std::string_view text) { return ReadNumberText(text, value); }
+    void Zero() { value = 0.0; }
+};
+
+// The whole reading of a line into its numbers and the views of its texts;
+// on failure `explain` is given what the scan found, so that the reason costs
+// nothing on lines that read. The numbers are left as they were on failure.
+template <typename Number, typename Explain>
+bool ReadFields(std::string_view line, const CrdFileFormat& format, ScanKind kind, FieldTexts& fields, Number& north,
+                Number& east, Number& elev, bool& hasElevation, Explain&& explain)
 {
-    point.Reset();
     if (line.empty()) {
         explain(FieldTexts());
         return false;
     }
-    FieldTexts fields;
-    bool ok;
-    if (format.DataDelim.empty())
-        ok = FixedWidthScan(line, format, fields);
-    else if (!format.StringDelim.empty())
-        ok = HasTab(format.DataDelim) ? DelimitedScan<false, true>(line, format, fields)
-                                      : DelimitedScan<true, true>(line, format, fields);
-    else
-        ok = HasTab(format.DataDelim) ? DelimitedScan<false, false>(line, format, fields)
-                                      : DelimitedScan<true, false>(line, format, fields);
+    bool ok = Scan(kind, line, format, fields);
     const std::string_view id = fields.text[IdSlot];
     const std::string_view northing = fields.text[NorthingSlot];
     const std::string_view easting = fields.text[EastingSlot];
@@ -566,32 +716,63 @@ bool ReadLine(SurveyPoint& point, std::string_view line, const CrdFileFormat& fo
     // all go by it, so a line whose id was never reached is refused too,
     // unless the points are to be numbered.
     ok = ok && (!id.empty() || format.NumberFrom);
-    ok = ok && !northing.empty() && ReadNumberText(northing, point.northing);
-    ok = ok && !easting.empty() && ReadNumberText(easting, point.easting);
-    if (ok) {
-        if (elevation == std::string_view(format.NullElevStrg)) {
-            point.hasElevation = false;
-            point.elevation = NullValue;
-        } else {
-            point.hasElevation = true;
-            // An empty elevation that is not the null text reads as zero.
-            if (elevation.empty())
-                point.elevation = 0.0;
-            else
-                ok = ReadNumberText(elevation, point.elevation);
-        }
+    ok = ok && !northing.empty() && north.Read(northing);
+    ok = ok && !easting.empty() && east.Read(easting);
+    hasElevation = false;
+    if (ok && elevation != std::string_view(format.NullElevStrg)) {
+        hasElevation = true;
+        // An empty elevation that is not the null text reads as zero.
+        if (elevation.empty())
+            elev.Zero();
+        else
+            ok = elev.Read(elevation);
     }
     if (!ok) {
-        point.Reset();
         explain(fields);
         return false;
     }
-    point.pointId.assign(id.data(), id.size());
-    if (fields.doubled[IdSlot])
+    return true;
+}
+
+template <typename Explain>
+bool ReadLine(PointView& point, std::string_view line, const CrdFileFormat& format, Explain&& explain)
+{
+    FieldTexts fields;
+    NumberValue north;
+    NumberValue east;
+    NumberValue elev;
+    bool hasElevation = false;
+    if (!ReadFields(line, format, ScanKindOf(format), fields, north, east, elev, hasElevation,
+                    std::forward<Explain>(explain)))
+        return false;
+    point.northing = north.value;
+    point.easting = east.value;
+    point.elevation = hasElevation ? elev.value : NullValue;
+    point.hasElevation = hasElevation;
+    point.pointId = fields.text[IdSlot];
+    point.description = fields.text[DescriptionSlot];
+    point.idDoubled = fields.doubled[IdSlot];
+    point.descriptionDoubled = fields.doubled[DescriptionSlot];
+    return true;
+}
+
+template <typename Explain>
+bool ReadLine(SurveyPoint& point, std::string_view line, const CrdFileFormat& format, Explain&& explain)
+{
+    PointView view;
+    if (!ReadLine(view, line, format, std::forward<Explain>(explain))) {
+        point.Reset();
+        return false;
+    }
+    point.northing = view.northing;
+    point.easting = view.easting;
+    point.elevation = view.elevation;
+    point.hasElevation = view.hasElevation;
+    point.pointId.assign(view.pointId.data(), view.pointId.size());
+    if (view.idDoubled)
         Undouble(point.pointId, format.StringDelim);
-    const std::string_view description = fields.text[DescriptionSlot];
-    point.description.assign(description.data(), description.size());
-    if (fields.doubled[DescriptionSlot])
+    point.description.assign(view.description.data(), view.description.size());
+    if (view.descriptionDoubled)
         Undouble(point.description, format.StringDelim);
     return true;
 }
@@ -607,6 +788,36 @@ bool ReadPoint(SurveyPoint& point, std::string_view line, const CrdFileFormat& f
 {
     return ReadLine(point, line, format,
                     [&](const FieldTexts& fields) { Explain(line, format, fields, reason); });
+}
+
+bool ReadPointView(PointView& point, std::string_view line, const CrdFileFormat& format)
+{
+    return ReadLine(point, line, format, [](const FieldTexts&) {});
+}
+
+bool ReadPointView(PointView& point, std::string_view line, const CrdFileFormat& format, PointReason& reason)
+{
+    return ReadLine(point, line, format,
+                    [&](const FieldTexts& fields) { Explain(line, format, fields, reason); });
+}
+
+std::size_t UndoubledLength(std::string_view text, std::string_view quotes)
+{
+    std::size_t length = 0;
+    for (std::size_t from = 0; from < text.size(); ++from, ++length)
+        if (from + 1 < text.size() && text[from + 1] == text[from] && IsOneOf(text[from], quotes))
+            ++from;
+    return length;
+}
+
+char* PutUndoubled(char* out, std::string_view text, std::string_view quotes)
+{
+    for (std::size_t from = 0; from < text.size(); ++from) {
+        *out++ = text[from];
+        if (from + 1 < text.size() && text[from + 1] == text[from] && IsOneOf(text[from], quotes))
+            ++from;
+    }
+    return out;
 }
 
 std::string PointReasonText(const PointReason& reason, const CrdFileFormat& format)
@@ -658,7 +869,10 @@ std::string LayoutProblem(const CrdFileFormat& format)
     return std::string();
 }
 
-std::size_t PointLineBound(const SurveyPoint& point, const CrdFileFormat& format)
+namespace {
+
+template <typename Point>
+std::size_t LineBound(const Point& point, const CrdFileFormat& format)
 {
     // Every field as the widest any letter can make it: a delimiter, the
     // widest column, the longest number, either text in its delimiters.
@@ -667,7 +881,8 @@ std::size_t PointLineBound(const SurveyPoint& point, const CrdFileFormat& format
     return format.Order.size() * field;
 }
 
-char* WritePoint(char* out, const SurveyPoint& point, const CrdFileFormat& format)
+template <typename Point>
+char* WriteLine(char* out, const Point& point, const CrdFileFormat& format)
 {
     const bool delimited = !format.DataDelim.empty();
     const bool keepZeros = format.KeepZeros;
@@ -708,6 +923,64 @@ char* WritePoint(char* out, const SurveyPoint& point, const CrdFileFormat& forma
     }
     return out;
 }
+
+} // namespace
+
+std::size_t PointLineBound(const SurveyPoint& point, const CrdFileFormat& format) { return LineBound(point, format); }
+
+std::size_t PointLineBound(const PointView& point, const CrdFileFormat& format) { return LineBound(point, format); }
+
+char* WritePoint(char* out, const SurveyPoint& point, const CrdFileFormat& format)
+{
+    return WriteLine(out, point, format);
+}
+
+char* WritePoint(char* out, const PointView& point, const CrdFileFormat& format)
+{
+    return WriteLine(out, point, format);
+}
+
+struct PointLineConverter::Converted {
+    FieldNumber northing;
+    FieldNumber easting;
+    FieldNumber elevation;
+    bool hasElevation = false;
+    std::string_view pointId;
+    std::string_view description;
+};
+
+PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileFormat& to)
+    : from_(from), to_(to), point_(new Converted), scan_(static_cast<std::uint8_t>(ScanKindOf(from)))
+{
+}
+
+PointLineConverter::~PointLineConverter() = default;
+
+bool PointLineConverter::Read(std::string_view line)
+{
+    FieldTexts fields;
+    Converted& point = *point_;
+    if (!ReadFields(line, from_, static_cast<ScanKind>(scan_), fields, point.northing, point.easting, point.elevation,
+                    point.hasElevation, [](const FieldTexts&) {}))
+        return false;
+    auto text = [&](Slot slot, std::string& scratch) {
+        const std::string_view read = fields.text[slot];
+        if (!fields.doubled[slot])
+            return read;
+        scratch.resize(read.size());
+        scratch.resize(static_cast<std::size_t>(PutUndoubled(scratch.data(), read, from_.StringDelim) - scratch.data()));
+        return std::string_view(scratch);
+    };
+    point.pointId = text(IdSlot, id_);
+    point.description = text(DescriptionSlot, description_);
+    return true;
+}
+
+std::string_view PointLineConverter::Id() const { return point_->pointId; }
+
+std::size_t PointLineConverter::LineBound() const { return ::LineBound(*point_, to_); }
+
+char* PointLineConverter::Write(char* out) const { return WriteLine(out, *point_, to_); }
 
 void AppendPoint(std::string& out, const SurveyPoint& point, const CrdFileFormat& format)
 {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,30 @@ bool ParsePoint(SurveyPoint& point, std::string_view line, const CrdFileFormat& 
 // the list that takes it gives it its number (CCrdEngine::AddLine).
 bool ReadPoint(SurveyPoint& point, std::string_view line, const CrdFileFormat& format, PointReason& reason);
 
+// A point as a line gives it, for work on many lines where a SurveyPoint of
+// its own for each would cost more than the reading: the id and description
+// are views into the line read (valid while it is), and with optional
+// quotes they may still hold doubled text delimiters, which the flags tell.
+struct PointView {
+    double northing = 0.0;
+    double easting = 0.0;
+    double elevation = NullValue;
+    bool hasElevation = false;
+    bool idDoubled = false;          // pointId holds doubled delimiters ("12"" OAK")
+    bool descriptionDoubled = false;
+    std::string_view pointId;
+    std::string_view description;
+};
+
+// ParsePoint and ReadPoint into a view; on failure `point` is left as it was.
+bool ReadPointView(PointView& point, std::string_view line, const CrdFileFormat& format);
+bool ReadPointView(PointView& point, std::string_view line, const CrdFileFormat& format, PointReason& reason);
+
+// A text read between text delimiters (`quotes`) with each doubled one made
+// single: its length, and the text written into `out`, returning its end.
+std::size_t UndoubledLength(std::string_view text, std::string_view quotes);
+char* PutUndoubled(char* out, std::string_view text, std::string_view quotes);
+
 // The line of `point` under `format`, without a line terminator. Nothing in
 // an id or description is escaped. A number is written as the shortest text
 // that reads back as the same number when that has no more decimals than the
@@ -104,6 +129,40 @@ void AppendPoint(std::string& out, const SurveyPoint& point, const CrdFileFormat
 // characters; returns the end of the line.
 char* WritePoint(char* out, const SurveyPoint& point, const CrdFileFormat& format);
 std::size_t PointLineBound(const SurveyPoint& point, const CrdFileFormat& format);
+// The same for a point whose texts hold no doubled delimiters.
+char* WritePoint(char* out, const PointView& point, const CrdFileFormat& format);
+std::size_t PointLineBound(const PointView& point, const CrdFileFormat& format);
+
+// Reads lines under one layout and writes their points under another: what
+// ParsePoint and then WritePoint give, in one go, and without the values of
+// the numbers wherever their texts settle what is written (the numbers of
+// most files), which is several times less work.
+class PointLineConverter {
+public:
+    PointLineConverter(const CrdFileFormat& from, const CrdFileFormat& to);
+    ~PointLineConverter();
+    PointLineConverter(const PointLineConverter&) = delete;
+    PointLineConverter& operator=(const PointLineConverter&) = delete;
+
+    // False where ParsePoint fails; the point read is kept until the next
+    // line. Not for a layout that numbers its points.
+    bool Read(std::string_view line);
+    // Its id (doubled text delimiters made single), valid until the next Read.
+    std::string_view Id() const;
+    // The room Write needs, and the line under the second layout written
+    // into `out`, without a line end; returns its end.
+    std::size_t LineBound() const;
+    char* Write(char* out) const;
+
+private:
+    struct Converted;
+    const CrdFileFormat& from_;
+    const CrdFileFormat& to_;
+    std::unique_ptr<Converted> point_;
+    std::uint8_t scan_; // how the lines of `from` are scanned
+    std::string id_;
+    std::string description_;
+};
 
 // Removes leading and trailing blanks (space, tab, line feed, carriage return).
 void TrimWhitespace(std::string& text);

@@ -1,6 +1,9 @@
 #include "coords/NumberText.h"
 
+#include "coords/ByteScan.h"
+
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -352,4 +355,101 @@ void AppendFixed(std::string& out, double number, int precision, int width)
     if (length < target)
         out.append(target - length, ' ');
     out.append(buffer, length);
+}
+
+bool ReadPlainDecimal(std::string_view text, PlainDecimal& number)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    number.negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        number.negative = *p == '-';
+        ++p;
+    }
+    const char* const intStart = p;
+    while (p != end && *p == '0')
+        ++p;
+    const char* const sigStart = p;
+    p = ByteScan::SkipDigits(p, end);
+    const bool anyInteger = p != intStart;
+    number.integer = std::string_view(sigStart, static_cast<std::size_t>(p - sigStart));
+    number.fraction = std::string_view();
+    if (p != end && *p == '.') {
+        ++p;
+        const char* const fracStart = p;
+        p = ByteScan::SkipDigits(p, end);
+        number.fraction = std::string_view(fracStart, static_cast<std::size_t>(p - fracStart));
+    }
+    // Beyond 300 digits a value may be too large for a double: the full
+    // reading tells.
+    return p == end && (anyInteger || !number.fraction.empty()) && number.integer.size() <= 300;
+}
+
+bool DecimalSettlesFixed(const PlainDecimal& number, int precision)
+{
+    // With at most 15 significant places, doubles near the number are closer
+    // together than a tenth of its last place, so the number read and
+    // rounded to `precision` decimals is its own digits, rounded as decimal
+    // digits are (a dropped 5 alone aside: the binary value then decides),
+    // and below 2^53 the shortest-text rule changes nothing.
+    const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
+    if (number.integer.size() + std::max(number.fraction.size(), places) > 15)
+        return false;
+    if (number.fraction.size() <= places)
+        return true;
+    const std::string_view dropped = number.fraction.substr(places);
+    return dropped[0] != '5' || dropped.find_first_not_of('0', 1) != std::string_view::npos;
+}
+
+char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision)
+{
+    const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
+    const std::size_t integer = number.integer.size();
+    const std::size_t fraction = number.fraction.size();
+    if (number.negative)
+        *out++ = '-';
+    if (fraction <= places) {
+        if (integer == 0)
+            *out++ = '0';
+        ByteScan::Copy(out, number.integer.data(), integer);
+        out += integer;
+        if (places > 0) {
+            *out++ = '.';
+            ByteScan::Copy(out, number.fraction.data(), fraction);
+            for (std::size_t k = fraction; k < places; ++k)
+                out[k] = '0';
+            out += places;
+        }
+        return out;
+    }
+    // Rounded: the digits kept, plus one where the first dropped digit is 5
+    // or more.
+    const std::string_view dropped = number.fraction.substr(places);
+    char digits[32]; // 15 digits at most, and one carried in front
+    ByteScan::Copy(digits + 1, number.integer.data(), integer);
+    ByteScan::Copy(digits + 1 + integer, number.fraction.data(), places);
+    std::size_t count = integer + places;
+    char* first = digits + 1;
+    if (dropped[0] >= '5') {
+        std::size_t k = count;
+        while (k > 0 && first[k - 1] == '9')
+            first[--k] = '0';
+        if (k > 0) {
+            ++first[k - 1];
+        } else {
+            *--first = '1';
+            ++count;
+        }
+    }
+    const std::size_t integerDigits = count - places;
+    if (integerDigits == 0)
+        *out++ = '0';
+    ByteScan::Copy(out, first, integerDigits);
+    out += integerDigits;
+    if (places > 0) {
+        *out++ = '.';
+        ByteScan::Copy(out, first + integerDigits, places);
+        out += places;
+    }
+    return out;
 }

@@ -34,6 +34,27 @@ char* WriteFixed(char* out, double number, int precision);
 // 9102352.78099999949..., which WriteFixed gives as "9102352.780999999".
 char* WriteFixedShortest(char* out, double number, int precision);
 
+// A number's text seen as a plain decimal: [+-]digits[.digits] with at least
+// one digit (either side of the point may be empty) and at most 300 before
+// the point. Every such text reads as a number (ReadNumberText), and most
+// can be written at a precision from their digits alone, without the value.
+struct PlainDecimal {
+    bool negative = false;
+    std::string_view integer;  // the digits before the point, without leading zeros: empty for 0
+    std::string_view fraction; // the digits after it, as written
+};
+// False for any other text (an exponent, blanks, a letter), which
+// ReadNumberText is to judge.
+bool ReadPlainDecimal(std::string_view text, PlainDecimal& number);
+// Whether what WriteFixedShortest writes at `precision` for the number the
+// decimal reads as follows from its digits alone: not beyond 15 significant
+// places, nor where a dropped 5 (with nothing after it) is to be rounded on
+// the binary value. Where it does not, the value must be read and written.
+bool DecimalSettlesFixed(const PlainDecimal& number, int precision);
+// Those digits, into `out` (room for FixedTextMax characters); returns the
+// end. Only where DecimalSettlesFixed.
+char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision);
+
 // The same clamps,// The same clamps, for the callers that need them before printing.
 inline int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 17 ? 17 : precision; }
 inline int ClampWidth(int width) { return width < 0 ? 0 : width > 255 ? 255 : width; }

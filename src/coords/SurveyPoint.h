@@ -6,15 +6,12 @@
 
 #include <string>
 
+// A plain value without a virtual destructor: a million points of a large
+// file are held in one list, and a table of virtual functions would add
+// eight bytes to each for nothing (no point is ever deleted through a
+// pointer to its base).
 class GenPoint {
 public:
-    GenPoint() = default;
-    GenPoint(const GenPoint&) = default;
-    GenPoint& operator=(const GenPoint&) = default;
-    GenPoint(GenPoint&&) = default;
-    GenPoint& operator=(GenPoint&&) = default;
-    virtual ~GenPoint() = default;
-
     double northing = 0.0;
     double easting = 0.0;
     double elevation = NullValue; // NullValue whenever hasElevation is false

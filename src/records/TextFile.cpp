@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #if defined(__linux__)
+#include <fcntl.h> // sync_file_range
 #include <sys/mman.h>
 #endif
 
@@ -535,6 +536,79 @@ bool TextLineReader::Next(std::string_view& line)
     }
 }
 
+bool TextLineReader::NextBlock(std::vector<char>& block, std::size_t& size, std::size_t least)
+{
+    size = 0;
+    if (fd_ < 0 || !error_.empty())
+        return false;
+    // What an earlier call read beyond its last line comes first.
+    const std::size_t held = end_ - begin_;
+    if (block.size() < std::max(least, held + 1))
+        block.resize(std::max(least, 2 * held));
+    std::memcpy(block.data(), buffer_.data() + begin_, held);
+    begin_ = end_ = 0;
+    std::size_t used = held;
+    std::size_t searched = 0; // block[0, searched) holds no line end
+    for (;;) {
+        // As full as the block goes, unless the file ends first.
+        while (used < block.size() && !eof_) {
+            ssize_t n = ReadSome(fd_, block.data() + used, block.size() - used);
+            if (n < 0) {
+                error_ = std::strerror(errno);
+                return false;
+            }
+            if (n == 0)
+                eof_ = true;
+            used += static_cast<std::size_t>(n);
+            received_ += static_cast<std::uint64_t>(n);
+            // A file that goes on growing is not read without end.
+            if (received_ > limit_) {
+                error_ = InputTooLargeText;
+                return false;
+            }
+        }
+        if (!startRead_ && (used >= 3 || eof_)) {
+            const std::size_t mark = used - WithoutByteOrderMark({block.data(), used}).size();
+            std::memmove(block.data(), block.data() + mark, used - mark);
+            used -= mark;
+            consumed_ += mark;
+            startRead_ = true;
+        }
+        // Up to the last line end; the rest is kept for the next call.
+        std::size_t last = used;
+        while (last > searched && block[last - 1] != lineEnd_)
+            --last;
+        if (last > searched) {
+            lineFeedSeen_ = lineFeedSeen_ || lineEnd_ == '\n';
+            const std::size_t rest = used - last;
+            if (buffer_.size() < rest)
+                buffer_.resize(rest);
+            std::memcpy(buffer_.data(), block.data() + last, rest);
+            end_ = rest;
+            size = last;
+            consumed_ += last;
+            return true;
+        }
+        searched = used;
+        if (eof_) {
+            if (used == 0)
+                return false;
+            // No line feed in the whole file, which is now in the block: its
+            // lines end at carriage returns, if it has any.
+            if (!lineFeedSeen_ && lineEnd_ == '\n' && HasCarriageReturnLineEnds({block.data(), used})) {
+                lineEnd_ = '\r';
+                searched = 0;
+                continue;
+            }
+            size = used;
+            consumed_ += used;
+            return true;
+        }
+        // A line longer than the block: the block grows to hold it whole.
+        block.resize(block.size() * 2);
+    }
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 void AtomicFileWriter::Discard()
@@ -648,6 +722,15 @@ void AtomicFileWriter::Append(const char* data, std::size_t size)
     }
     std::memcpy(buffer_.data(), data, size);
     used_ = size;
+}
+
+void AtomicFileWriter::Sync()
+{
+    if (fd_ < 0)
+        return;
+    Flush();
+    if (failure_ == 0 && !SyncFile(fd_))
+        failure_ = errno;
 }
 
 bool AtomicFileWriter::Commit(std::string& error)

@@ -80,6 +80,18 @@ public:
     // and after a read error; Failed() tells them apart.
     bool Next(std::string_view& line);
 
+    // The next run of whole lines, for work on many lines at once: the
+    // bytes go into `block` from its start, as many as it holds (it is
+    // grown to `least` bytes first, and further for a line longer than
+    // that), and `size` says how many were put there. The lines are those
+    // Next would give: each ends at LineEnd(), dropping one carriage return
+    // before a line feed, and only the last line of the file may lack its
+    // line end. False at the end of the file and after a read error, as Next.
+    bool NextBlock(std::vector<char>& block, std::size_t& size, std::size_t least);
+    // What ends the lines handed out so far: a line feed, or for a file with
+    // carriage returns and no line feed at all, a carriage return.
+    char LineEnd() const { return lineEnd_; }
+
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
 
@@ -171,6 +183,13 @@ public:
     bool Open(const std::string& path, std::string& error);
     // Ignored before a successful Open and after a failure.
     void Append(const char* data, std::size_t size) override;
+
+    // Writes what is held back and flushes the file to disk now, so that
+    // Commit, which does the same and then renames, has little left to wait
+    // for: a caller with other work to do before it commits (a check of
+    // what was written) can have the disk busy meanwhile, on another thread.
+    // A failure is kept for Commit.
+    void Sync();
 
     // Writes what is held back, flushes the file to disk and renames it over
     // the target, keeping the permissions of the file it replaces. False, with

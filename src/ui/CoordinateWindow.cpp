@@ -6,7 +6,9 @@
 #include "LineEditor.h"
 #include "LineMessages.h"
 #include "UiDialogs.h"
+#include "coords/BlockWork.h"
 #include "coords/CrdCommands.h"
+#include "coords/PointStream.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -20,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -142,21 +146,60 @@ void CoordinateWindow::printDocument()
 
 bool CoordinateWindow::sendToCalculator(bool moreFiles) { return sendCheckedDocument(moreFiles); }
 
-void CoordinateWindow::sortLines(SortKind kind)
-{
-    TextLines lines = fileLines();
-    bool sorted;
-    {
-        const LineMessages messages(*this);
-        sorted = SortLines(pointList, lines, kind);
-    }
-    if (sorted)
-        replaceLines(lines);
-}
-
 void CoordinateWindow::sortAlphabetically() { sortLines(SortKind::Alphabetic); }
 void CoordinateWindow::reverseOrder() { sortLines(SortKind::Reverse); }
 void CoordinateWindow::sortNaturally() { sortLines(SortKind::Natural); }
+
+void CoordinateWindow::sortLines(SortKind kind)
+{
+    // A million lines: the text is handed over in one piece, and most lines
+    // come back unchanged (rewritten in the default layout, most already
+    // are), so the editor keeps its own text of them instead of a new one.
+    const EditorLines& current = editor()->editorLines();
+    std::string joined;
+    if (!JoinedBytesFromEditorLines(current, joined)) {
+        TextLines lines = fileLines();
+        bool sorted;
+        {
+            const LineMessages messages(*this);
+            sorted = SortLines(pointList, lines, kind);
+        }
+        if (sorted)
+            replaceLines(lines);
+        return;
+    }
+    SortedLineTable sorted;
+    {
+        const LineMessages messages(*this);
+        if (!SortJoinedLines(joined, kind, sorted))
+            return;
+    }
+    // Where each line is in the joined text: each character of a line is
+    // one byte there.
+    std::vector<std::size_t> starts(current.size() + 1, 0);
+    for (std::size_t n = 0; n < current.size(); ++n)
+        starts[n + 1] = starts[n] + static_cast<std::size_t>(current[n].size()) + 1;
+    EditorLines lines;
+    lines.reserve(sorted.order.size() + 1);
+    EachRange<EditorLines>(
+        sorted.order.size(), 16384,
+        [&](std::size_t first, std::size_t count, EditorLines& part) {
+            part.clear();
+            for (std::size_t k = first; k < first + count; ++k) {
+                const std::uint32_t point = sorted.order[k];
+                const std::string_view text = sorted.table.Line(point);
+                const std::size_t line = sorted.pointLines.LineOf(point) - 1;
+                const std::string_view old(joined.data() + starts[line], starts[line + 1] - starts[line] - 1);
+                part.push_back(old == text ? current[line] : EditorLineFromBytes(text.data(), text.size()));
+            }
+        },
+        [&](EditorLines& part) {
+            for (QString& line : part)
+                lines.push_back(std::move(line));
+        });
+    lines.emplace_back(); // the place after the last line break
+    editor()->replaceAll(std::move(lines));
+}
 
 bool CoordinateWindow::rebuildPoints(PointLines* pointLines)
 {

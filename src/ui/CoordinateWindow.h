@@ -80,6 +80,7 @@ public Q_SLOTS:
     void printPlot();
 
 private:
+    // Sort > Alphabetic and Reverse: the lines in the new order, rewritten.
     void sortLines(SortKind kind);
 
     QMenu* toolsMenu_ = nullptr;

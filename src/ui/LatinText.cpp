@@ -1,6 +1,7 @@
 #include "LatinText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,48 @@ bool ByteOf(char16_t u, char& byte)
 }
 
 } // namespace
+
+QString EditorLineFromBytes(const char* line, std::size_t length) { return LineText(line, length); }
+
+bool JoinedBytesFromEditorLines(const EditorLines& lines, std::string& joined)
+{
+    std::size_t count = lines.size();
+    if (count > 0 && lines.back().isEmpty())
+        --count;
+    std::size_t total = 0;
+    for (std::size_t n = 0; n < count; ++n)
+        total += static_cast<std::size_t>(lines[n].size()) + 1;
+    joined.resize(total);
+    char* out = joined.data();
+    for (std::size_t n = 0; n < count; ++n) {
+        const QString& line = lines[n];
+        const char16_t* in = reinterpret_cast<const char16_t*>(line.utf16());
+        const char16_t* const end = in + line.size();
+        // Mostly ASCII: eight characters at a time where none is beyond a
+        // byte, one at a time around those that are.
+        while (end - in >= 8) {
+            std::uint64_t words[2];
+            std::memcpy(words, in, sizeof words);
+            if (((words[0] | words[1]) & 0xFF00FF00FF00FF00ULL) != 0)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[k] = static_cast<char>(in[k]);
+            in += 8;
+            out += 8;
+        }
+        for (; in != end; ++in) {
+            const char16_t u = *in;
+            if (u <= 0xFF)
+                *out++ = static_cast<char>(static_cast<unsigned char>(u));
+            else if (u == LoneCarriageReturn)
+                *out++ = '\r';
+            else
+                return false; // a line separator, or a character no byte holds
+        }
+        *out++ = '\n';
+    }
+    return true;
+}
 
 EditorLines EditorLinesFromBytes(const char* bytes, std::size_t size)
 {

@@ -37,3 +37,13 @@ std::string BytesFromEditorText(const QString& text, bool* lossy = nullptr);
 // The editor's lines back to the file's lines (the empty line after the
 // last line break is not a line of the file).
 TextLines LinesFromEditorLines(const EditorLines& lines, bool* lossy = nullptr);
+
+// One line of a file, its bytes, as the editor shows it.
+QString EditorLineFromBytes(const char* line, std::size_t length);
+// The file's lines (as LinesFromEditorLines gives them) in one text, each
+// followed by a line feed: for work on a million lines at once, without a
+// string of its own for each. False, with `joined` unspecified, where the
+// editor's lines are not the file's lines one for one, or a character has
+// no byte (LinesFromEditorLines would change the text), so that the lines'
+// own text cannot stand for them.
+bool JoinedBytesFromEditorLines(const EditorLines& lines, std::string& joined);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -538,6 +540,61 @@ TEST(FormatPoint, NumbersCarryNoBinaryNoise)
         ASSERT_TRUE(ParsePoint(back, line, Layout()));
         ASSERT_EQ(back.northing, p.northing);
     }
+}
+
+// The plainest layouts (one delimiter that is not a blank, no text
+// delimiters, only P, N, E, Z, D and X) are scanned a shorter way; they must
+// read every line as the full scan does, which a second delimiter that no
+// line holds makes them take: the same point, or the same reason.
+TEST(ParsePoint, ThePlainLayoutsReadAsTheFullScanReads)
+{
+    std::mt19937 random(5);
+    const char alphabet[] = ",,,;  \t\r1.5-e9PA";
+    int read = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string order;
+        for (int n = 1 + static_cast<int>(random() % 7); n > 0; --n)
+            order += "PNEZDX"[random() % 6];
+        const char* const delimiter = random() % 2 ? "," : ";";
+        std::string line;
+        if (random() % 4 == 0) {
+            for (int n = static_cast<int>(random() % 24); n > 0; --n)
+                line += alphabet[random() % (sizeof alphabet - 1)];
+        } else {
+            // Fields, some of them numbers, blanks around some.
+            const char* const fields[] = {"", "1.5", "-9", "P1", "A", "9", "1e9", "5.", ".5", "x y", "12.250"};
+            for (int n = static_cast<int>(random() % 8); n > 0; --n) {
+                line += std::string(random() % 3 == 0 ? random() % 3 : 0, random() % 2 ? ' ' : '\t');
+                line += fields[random() % (sizeof fields / sizeof fields[0])];
+                line += std::string(random() % 4 == 0 ? 1 : 0, ' ');
+                if (n > 1)
+                    line += random() % 10 ? delimiter : ",";
+            }
+        }
+        CrdFileFormat plain = Layout(order.c_str(), delimiter, "", random() % 3 ? "" : "9");
+        CrdFileFormat full = plain;
+        full.DataDelim += '\x01';
+        SurveyPoint a;
+        SurveyPoint b;
+        PointReason whyA;
+        PointReason whyB;
+        const bool okA = ReadPoint(a, line, plain, whyA);
+        const bool okB = ReadPoint(b, line, full, whyB);
+        ASSERT_EQ(okA, okB) << "order " << order << ", line \"" << line << "\"";
+        read += okA;
+        if (okA) {
+            EXPECT_EQ(a.pointId, b.pointId);
+            EXPECT_EQ(a.northing, b.northing);
+            EXPECT_EQ(a.easting, b.easting);
+            EXPECT_EQ(a.hasElevation, b.hasElevation);
+            EXPECT_EQ(a.elevation, b.elevation);
+            EXPECT_EQ(a.description, b.description);
+        } else {
+            ASSERT_EQ(PointReasonText(whyA, plain), PointReasonText(whyB, full))
+                << "order " << order << ", line \"" << line << "\"";
+        }
+    }
+    EXPECT_GT(read, 1000);
 }
 
 } // namespace

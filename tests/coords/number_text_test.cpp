@@ -6,6 +6,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +154,57 @@ TEST(NumberText, FixedPointOfShortBinaryFractionsRoundsTiesToEven)
         std::string out;
         AppendFixed(out, number, precision);
         ASSERT_EQ(out, std::string(expected, end)) << number << " precision " << precision;
+    }
+}
+
+// A number written from its digits alone is what reading the text and
+// writing the value gives, wherever the digits are said to settle it: texts
+// of every length up to the limit and beyond, at every precision, with a
+// dropped 5 alone and with rounding that carries through every digit.
+TEST(NumberText, DigitsThatSettleTheOutputGiveWhatTheValueGives)
+{
+    std::mt19937_64 random(11);
+    const char* const fixed[] = {"0", "-0", "+0", "-0.0", ".5", "5.", "-.5", "007.250", "9.9999999999", "-9.95",
+                                 "0.125", "0.0625", "1234567.5", "999999999999999", "0.000000000000001", "12.345",
+                                 "8081.255984487", "9102352.781"};
+    std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = random() % 4 == 0 ? "-" : random() % 9 == 0 ? "+" : "";
+        const int integer = static_cast<int>(random() % 10);
+        for (int k = 0; k < integer; ++k)
+            text += static_cast<char>('0' + (k == 0 && random() % 3 ? 1 + random() % 9 : random() % 10));
+        const int fraction = static_cast<int>(random() % 12);
+        if (fraction > 0 || integer == 0 || random() % 5 == 0)
+            text += '.';
+        for (int k = 0; k < fraction; ++k) {
+            // Many 5s and 9s and zeros: the rounding's own cases.
+            const char digits[] = "0123456789559900";
+            text += digits[random() % 16];
+        }
+        if (integer + fraction > 0)
+            texts.push_back(text);
+    }
+    int settled = 0;
+    for (const std::string& text : texts) {
+        PlainDecimal decimal;
+        ASSERT_TRUE(ReadPlainDecimal(text, decimal)) << text;
+        double value = 0;
+        ASSERT_TRUE(ReadNumberText(text, value)) << text;
+        for (int precision = 0; precision <= 17; ++precision) {
+            if (!DecimalSettlesFixed(decimal, precision))
+                continue;
+            ++settled;
+            char expected[FixedTextMax];
+            char got[FixedTextMax];
+            const std::string want(expected, WriteFixedShortest(expected, value, precision));
+            ASSERT_EQ(std::string(got, WriteFixedFromDecimal(got, decimal, precision)), want)
+                << text << " at precision " << precision;
+        }
+    }
+    EXPECT_GT(settled, 1000000);
+    for (const char* other : {"", "-", ".", "1e5", " 1", "1 ", "0x10", "1.2.3", "inf", "1,5"}) {
+        PlainDecimal decimal;
+        EXPECT_FALSE(ReadPlainDecimal(other, decimal)) << other;
     }
 }
 

@@ -150,6 +150,57 @@ TEST_F(TextFileOnDisk, EveryReaderKeepsTheLineRulesOfAFile)
     EXPECT_EQ(Contents(Path("rules.crd")), JoinLines(marked));
 }
 
+// Blocks of whole lines hold the lines Next gives, whatever their size:
+// blocks smaller than a line, a CR LF pair cut between reads, a file with
+// carriage-return line ends (one block at its end), a byte-order mark, and
+// lines taken one by one before the blocks.
+TEST_F(TextFileOnDisk, BlocksOfLinesHoldTheLinesOfTheReader)
+{
+    std::string crOnly;
+    for (int i = 0; crOnly.size() < (std::size_t{3} << 18); ++i)
+        crOnly += "P" + std::to_string(i) + ",100,200,,DESC\r";
+    std::string mixed(std::size_t{1} << 18, 'a');
+    mixed += "\r\n";
+    for (int i = 0; mixed.size() < (std::size_t{3} << 18); ++i)
+        mixed += std::string(static_cast<std::size_t>(i * 97 % 70000), 'x') + (i % 3 ? "\r\n" : "\n\n");
+    mixed += "last\r";
+    const std::string texts[] = {mixed, crOnly, "\xEF\xBB\xBF" "1,2,3\r\n4,5,6", "\xEF\xBB", "", "one\n", "\n\n\r\n"};
+    for (const std::string& text : texts) {
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(Path("blocks.txt"), text, error)) << error;
+        for (std::size_t least : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+            for (int first : {0, 3}) {
+                SCOPED_TRACE(std::to_string(text.size()) + " bytes, blocks of " + std::to_string(least) + ", " +
+                             std::to_string(first) + " lines first");
+                TextLineReader reader;
+                ASSERT_TRUE(reader.Open(Path("blocks.txt"), error)) << error;
+                TextLines read;
+                std::string_view line;
+                for (int k = 0; k < first && reader.Next(line); ++k)
+                    read.emplace_back(line);
+                std::vector<char> block;
+                std::size_t size = 0;
+                while (reader.NextBlock(block, size, least)) {
+                    ASSERT_GT(size, 0U);
+                    const char end = reader.LineEnd();
+                    std::string_view rest(block.data(), size);
+                    while (!rest.empty()) {
+                        std::size_t stop = rest.find(end);
+                        std::string_view piece = rest.substr(0, stop);
+                        if (end == '\n' && !piece.empty() && piece.back() == '\r')
+                            piece.remove_suffix(1);
+                        read.emplace_back(piece);
+                        rest.remove_prefix(stop == std::string_view::npos ? rest.size() : stop + 1);
+                    }
+                }
+                EXPECT_FALSE(reader.Failed());
+                EXPECT_EQ(reader.BytesRead(), text.size());
+                EXPECT_EQ(read, SplitLines(text));
+            }
+        }
+    }
+}
+
 TEST_F(TextFileOnDisk, ShortTextsReadAsViewsOfTheirOwnCopy)
 {
     // Short enough to live inside the string itself: the views must point

@@ -163,6 +163,43 @@ private Q_SLOTS:
         QVERIFY(window->editor()->viewport()->rect().contains(window->editor()->caretRect().center()));
     }
 
+    // The send's own check of coordinate lines names a line by its index
+    // from 0 after the message; blank lines above it make that index, the
+    // line's number and the point's place in the list all differ.
+    void aSendCheckOfCoordinateLinesGoesToTheLine_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a number too large")
+            << QStringList{"A,1,2", "", "", "B,1000000000000,2", "C,3,4"}
+            << "Number too large for the calculator!\n3" << 4 << "Line 4: Number too large for the calculator!";
+        const QString longId(31, QLatin1Char('L'));
+        QTest::newRow("a label too long")
+            << QStringList{"", "A,1,2", "", "", longId + ",1,2"}
+            << "Point Label greater than\n30 characters!\n4" << 5 << "Line 5: Point Label greater than 30 characters!";
+    }
+    void aSendCheckOfCoordinateLinesGoesToTheLine()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, message);
+        QFETCH(int, line);
+        QFETCH(QString, problem);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        window->editor()->setCaret({0, 0});
+        QString selectedBehindTheBox;
+        f->dialogs().onMessage = [&](const ScriptedDialogs::Shown&) {
+            selectedBehindTheBox = window->editor()->selectedText();
+        };
+        QVERIFY(!window->sendToCalculator(false));
+        QCOMPARE(shownMessages(), QStringList{message});
+        QCOMPARE(selectedBehindTheBox, lines[line - 1]);
+        QCOMPARE(window->editor()->caret(), (LineEditor::Position{line - 1, lines[line - 1].size()}));
+        QCOMPARE(window->lineProblemLabel()->text(), problem);
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), lines);
+    }
+
     void doubleClickOnARepeatedIdGoesToItsLine()
     {
         CoordinateWindow* window = f->coordinateWindow({"A,1,1", "B,2,2", "A,3,3", "C,4,4", "B,5,5", "A,6,6"});
@@ -228,6 +265,38 @@ private Q_SLOTS:
         f->mainWindow().closeWindowAction()->trigger();
         QCOMPARE(f->windowCount(), 1);
         QCOMPARE(shownMessages().last(), QStringLiteral("Save changes to NONAME1.CRD?"));
+    }
+
+    // A sort hands a window's text over in one piece where each of its lines
+    // is a line of the file, and keeps the text of a line it writes back
+    // unchanged; where not (a character a file cannot hold, a line break
+    // typed inside a line) it reads the lines as the file would have them.
+    // Either way the sorted text is the file's.
+    void sortsReadTheTextAsTheFileHasIt_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("expected");
+        const QString cr(QChar(0x240D)); // a carriage return inside a line
+        QTest::newRow("a carriage return inside a description")
+            << QStringList{"B,1,2,,c" + cr + "d", "A,1.50,2,,x"} << QStringList{"A,1.5,2,,x", "B,1,2,,c\rd"};
+        QTest::newRow("a character no byte holds")
+            << QStringList{"B,1,2,,x" + QString(QChar(0x20AC)) + "y", "A,1,2,,z"}
+            << QStringList{"A,1,2,,z", "B,1,2,,x?y"};
+        QTest::newRow("a line break inside a line")
+            << QStringList{"C,5,6" + QString(QChar(0x2028)) + "B,7,8", "A,1,2"}
+            << QStringList{"A,1,2,,", "B,7,8,,", "C,5,6,,"};
+    }
+    void sortsReadTheTextAsTheFileHasIt()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, expected);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        window->sortAlphabeticallyAction()->trigger();
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), expected);
+        // The editor shows the file's carriage return as its symbol again.
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(window->editor()->lineText(i), QString(expected[i]).replace(QChar('\r'), QChar(0x240D)));
+        QVERIFY(shownMessages().isEmpty());
     }
 
     void closestSortPicker()

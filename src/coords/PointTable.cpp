@@ -1,0 +1,366 @@
+#include "coords/PointTable.h"
+
+#include "coords/CrdCommands.h"
+#include "coords/LargeBuffer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+void PointTable::Clear()
+{
+    entries_.clear();
+    texts_.clear();
+}
+
+void PointTable::Reserve(std::size_t points, std::size_t textBytes)
+{
+    if (points > entries_.capacity()) {
+        std::vector<Entry> more;
+        more.reserve(points);
+        AdviseLargeBuffer(more.data(), more.capacity() * sizeof(Entry));
+        more.insert(more.end(), entries_.begin(), entries_.end());
+        entries_.swap(more);
+    }
+    if (textBytes > texts_.capacity()) {
+        std::vector<char> more;
+        more.reserve(textBytes);
+        AdviseLargeBuffer(more.data(), more.capacity());
+        more.insert(more.end(), texts_.begin(), texts_.end());
+        texts_.swap(more);
+    }
+}
+
+PointView PointTable::View(std::size_t i) const
+{
+    const Entry& e = entries_[i];
+    PointView view;
+    view.northing = e.northing;
+    view.easting = e.easting;
+    view.elevation = e.elevation;
+    view.hasElevation = (e.descriptionLength & ElevationBit) != 0;
+    view.pointId = std::string_view(texts_.data() + e.text, e.idLength);
+    view.description = std::string_view(texts_.data() + e.text + e.idLength, e.descriptionLength & ~ElevationBit);
+    return view;
+}
+
+SurveyPoint PointTable::Point(std::size_t i) const
+{
+    const PointView view = View(i);
+    SurveyPoint point;
+    point.northing = view.northing;
+    point.easting = view.easting;
+    point.elevation = view.elevation;
+    point.hasElevation = view.hasElevation;
+    point.pointId.assign(view.pointId.data(), view.pointId.size());
+    point.description.assign(view.description.data(), view.description.size());
+    return point;
+}
+
+GenPoint PointTable::Position(std::size_t i) const
+{
+    const Entry& e = entries_[i];
+    GenPoint p;
+    p.northing = e.northing;
+    p.easting = e.easting;
+    p.elevation = e.elevation;
+    p.hasElevation = (e.descriptionLength & ElevationBit) != 0;
+    return p;
+}
+
+void PointTable::SetPosition(std::size_t i, const GenPoint& position)
+{
+    Entry& e = entries_[i];
+    e.northing = position.northing;
+    e.easting = position.easting;
+    e.elevation = position.elevation;
+    e.descriptionLength = (e.descriptionLength & ~ElevationBit) | (position.hasElevation ? ElevationBit : 0);
+}
+
+void PointTable::AppendText(std::string_view text, bool doubled, std::string_view quotes)
+{
+    if (!doubled) {
+        texts_.insert(texts_.end(), text.begin(), text.end());
+        return;
+    }
+    const std::size_t at = texts_.size();
+    texts_.resize(at + text.size());
+    char* end = PutUndoubled(texts_.data() + at, text, quotes);
+    texts_.resize(static_cast<std::size_t>(end - texts_.data()));
+}
+
+void PointTable::Append(const PointView& point, std::string_view quotes)
+{
+    const std::size_t start = texts_.size();
+    AppendText(point.pointId, point.idDoubled, quotes);
+    const std::size_t idEnd = texts_.size();
+    AppendText(point.description, point.descriptionDoubled, quotes);
+    entries_.push_back({point.northing, point.easting, point.elevation, start,
+                        static_cast<std::uint32_t>(idEnd - start),
+                        static_cast<std::uint32_t>(texts_.size() - idEnd) | (point.hasElevation ? ElevationBit : 0)});
+}
+
+void PointTable::Append(const PointView& point, std::string_view id, std::string_view quotes)
+{
+    PointView numbered = point;
+    numbered.pointId = id;
+    numbered.idDoubled = false;
+    Append(numbered, quotes);
+}
+
+void PointTable::AppendTable(const PointTable& part)
+{
+    const std::uint64_t base = texts_.size();
+    texts_.insert(texts_.end(), part.texts_.begin(), part.texts_.end());
+    const std::size_t first = entries_.size();
+    entries_.insert(entries_.end(), part.entries_.begin(), part.entries_.end());
+    for (std::size_t i = first; i < entries_.size(); ++i)
+        entries_[i].text += base;
+}
+
+std::size_t PointTable::Find(std::string_view id) const
+{
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (Id(i) == id)
+            return i;
+    return entries_.size();
+}
+
+IdLookup PointTable::Ids() const
+{
+    return [this](std::size_t i) { return Id(i); };
+}
+
+void LineTable::Clear()
+{
+    entries_.clear();
+    pieces_.clear();
+}
+
+void LineTable::Reserve(std::size_t lines)
+{
+    if (lines <= entries_.capacity())
+        return;
+    std::vector<Entry> more;
+    more.reserve(lines);
+    AdviseLargeBuffer(more.data(), more.capacity() * sizeof(Entry));
+    more.insert(more.end(), entries_.begin(), entries_.end());
+    entries_.swap(more);
+}
+
+void LineTable::AppendPiece(ByteBuffer& piece, const std::vector<PieceLine>& lines)
+{
+    pieces_.emplace_back();
+    std::swap(pieces_.back(), piece);
+    const char* const base = pieces_.back().data();
+    for (const PieceLine& line : lines)
+        entries_.push_back({base + line.offset, line.length, line.idLength});
+}
+
+IdLookup LineTable::Ids() const
+{
+    return [this](std::size_t i) { return Id(i); };
+}
+
+namespace {
+
+// A sort key of a point: the first eight bytes of an order-keeping form of
+// its id, most significant first, so that most comparisons of a sort are
+// one integer comparison and the keys can be sorted a byte at a time. Keys
+// that are equal are told apart by comparing the ids in full.
+struct SortKey {
+    // The key in two halves, so that a key takes 12 bytes rather than 16:
+    // a million of them, twice over while they are sorted.
+    std::uint32_t low;
+    std::uint32_t high;
+    std::uint32_t index;
+
+    SortKey() = default;
+    SortKey(std::uint64_t key, std::uint32_t position)
+        : low(static_cast<std::uint32_t>(key)), high(static_cast<std::uint32_t>(key >> 32)), index(position)
+    {
+    }
+    std::uint64_t Key() const { return (static_cast<std::uint64_t>(high) << 32) | low; }
+};
+
+std::uint64_t BigEndianPrefix(const unsigned char* bytes, std::size_t n)
+{
+    unsigned char padded[8] = {};
+    std::memcpy(padded, bytes, std::min<std::size_t>(n, 8));
+    std::uint64_t key = 0;
+    for (unsigned char b : padded)
+        key = (key << 8) | b;
+    return key;
+}
+
+std::uint64_t AlphabeticKey(std::string_view id)
+{
+    return BigEndianPrefix(reinterpret_cast<const unsigned char*>(id.data()), id.size());
+}
+
+// The natural order as bytes that compare in it: a byte that is not a digit
+// stands for itself; a run of digits becomes '0' (where a digit stands among
+// other bytes), the count of its digits without leading zeros, and those
+// digits two to a byte. So a longer number orders after a shorter one and
+// numbers of one length by their digits. Only the first eight bytes are
+// kept; a run of 255 digits or more ends the key there.
+std::uint64_t NaturalKey(std::string_view id)
+{
+    unsigned char out[8] = {};
+    std::size_t n = 0;
+    std::size_t i = 0;
+    while (i < id.size() && n < 8) {
+        const char c = id[i];
+        if (c < '0' || c > '9') {
+            out[n++] = static_cast<unsigned char>(c);
+            ++i;
+            continue;
+        }
+        while (i < id.size() && id[i] == '0')
+            ++i;
+        std::size_t end = i;
+        while (end < id.size() && id[end] >= '0' && id[end] <= '9')
+            ++end;
+        const std::size_t digits = end - i;
+        out[n++] = '0';
+        if (n < 8)
+            out[n++] = static_cast<unsigned char>(std::min<std::size_t>(digits, 255));
+        if (digits >= 255)
+            break;
+        for (std::size_t k = 0; k < digits && n < 8; k += 2) {
+            const unsigned high = static_cast<unsigned>(id[i + k] - '0');
+            const unsigned low = k + 1 < digits ? static_cast<unsigned>(id[i + k + 1] - '0') : 0;
+            out[n++] = static_cast<unsigned char>((high << 4) | low);
+        }
+        i = end;
+    }
+    return BigEndianPrefix(out, 8);
+}
+
+// Least significant byte first, each pass stable, so that keys equal in
+// all eight bytes keep their order (that of the points); a byte that is the
+// same in every key costs no pass. Returns where the sorted keys are, `keys`
+// or `other`. (Passes shared among threads were tried: on two processors
+// they were slower.)
+SortKey* RadixSort(SortKey* keys, SortKey* other, std::size_t n)
+{
+    std::array<std::array<std::uint32_t, 256>, 8> counts{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = keys[i].Key();
+        for (int b = 0; b < 8; ++b)
+            ++counts[b][(key >> (8 * b)) & 0xFF];
+    }
+    for (int b = 0; b < 8; ++b) {
+        std::array<std::uint32_t, 256>& count = counts[b];
+        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end())
+            continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) {
+            const std::uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        const int shift = 8 * b;
+        for (std::size_t i = 0; i < n; ++i)
+            other[count[(keys[i].Key() >> shift) & 0xFF]++] = keys[i];
+        std::swap(keys, other);
+    }
+    return keys;
+}
+
+// Sorts the keys, then each run of equal keys by `before` (a full
+// comparison, the position last); returns where the sorted keys are.
+template <typename Before>
+SortKey* SortKeys(SortKey* keys, SortKey* other, std::size_t n, Before&& before)
+{
+    keys = RadixSort(keys, other, n);
+    for (std::size_t start = 0; start < n;) {
+        std::size_t end = start + 1;
+        while (end < n && keys[end].Key() == keys[start].Key())
+            ++end;
+        if (end - start > 1)
+            std::sort(keys + start, keys + end, before);
+        start = end;
+    }
+    return keys;
+}
+
+} // namespace
+
+namespace {
+
+template <typename Ids>
+std::vector<std::uint32_t> OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind)
+{
+    if (kind == SortKind::Reverse || n < 2) {
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = static_cast<std::uint32_t>(kind == SortKind::Reverse ? n - 1 - i : i);
+        return order;
+    }
+    // Room for the keys twice over, not filled in first: every key is
+    // written before it is read.
+    std::unique_ptr<SortKey[]> room(new SortKey[2 * n]);
+    SortKey* const keys = room.get();
+    SortKey* const other = keys + n;
+    auto fill = [&](auto&& keyOf) {
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = SortKey(keyOf(idAt(i)), static_cast<std::uint32_t>(i));
+    };
+    const SortKey* sorted;
+    if (kind == SortKind::Alphabetic) {
+        fill(AlphabeticKey);
+        sorted = SortKeys(keys, other, n, [&](const SortKey& a, const SortKey& b) {
+            // With equal keys, where one id is no longer than the key it is
+            // all in it, padded with zero bytes: the shorter id comes first.
+            // string_view compares its characters as unsigned bytes.
+            const int c = idAt(a.index).compare(idAt(b.index));
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
+    } else {
+        fill(NaturalKey);
+        sorted = SortKeys(keys, other, n, [&](const SortKey& a, const SortKey& b) {
+            const int c = CompareIdsNaturally(idAt(a.index), idAt(b.index));
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
+    }
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = sorted[i].index;
+    return order;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind)
+{
+    return OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind);
+}
+
+std::vector<std::uint32_t> SortedOrder(const LineTable& table, SortKind kind)
+{
+    return OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind);
+}
+
+bool ClosestOrder(const PointTable& table, std::string_view id, std::vector<std::uint32_t>& order)
+{
+    const std::size_t found = table.Find(id);
+    if (found == table.size())
+        return false;
+    GenPoint reference;
+    reference.northing = table.At(found).northing;
+    reference.easting = table.At(found).easting;
+    // Each distance worked out once, the same way CloserThan works it out,
+    // and the positions sorted as the points themselves would be: the same
+    // comparisons in the same sort give the same order, ties and all.
+    std::vector<double> distance(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+        distance[i] = HorizontalDistance(reference, table.Position(i));
+    order.resize(table.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return distance[a] < distance[b]; });
+    return true;
+}
