@@ -38,43 +38,69 @@ bool ByteOf(char16_t u, char& byte)
 
 QString EditorLineFromBytes(const char* line, std::size_t length) { return LineText(line, length); }
 
-bool JoinedBytesFromEditorLines(const EditorLines& lines, std::string& joined)
+namespace {
+
+// The bytes of `line` at `out`, its line feed after them; false where a
+// character has no byte or breaks the line.
+bool PutLineBytes(const QString& line, char* out)
 {
-    std::size_t count = lines.size();
-    if (count > 0 && lines.back().isEmpty())
-        --count;
-    std::size_t total = 0;
-    for (std::size_t n = 0; n < count; ++n)
-        total += static_cast<std::size_t>(lines[n].size()) + 1;
-    joined.resize(total);
-    char* out = joined.data();
-    for (std::size_t n = 0; n < count; ++n) {
-        const QString& line = lines[n];
-        const char16_t* in = reinterpret_cast<const char16_t*>(line.utf16());
-        const char16_t* const end = in + line.size();
-        // Mostly ASCII: eight characters at a time where none is beyond a
-        // byte, one at a time around those that are.
-        while (end - in >= 8) {
-            std::uint64_t words[2];
-            std::memcpy(words, in, sizeof words);
-            if (((words[0] | words[1]) & 0xFF00FF00FF00FF00ULL) != 0)
-                break;
-            for (int k = 0; k < 8; ++k)
-                out[k] = static_cast<char>(in[k]);
-            in += 8;
-            out += 8;
-        }
-        for (; in != end; ++in) {
-            const char16_t u = *in;
-            if (u <= 0xFF)
-                *out++ = static_cast<char>(static_cast<unsigned char>(u));
-            else if (u == LoneCarriageReturn)
-                *out++ = '\r';
-            else
-                return false; // a line separator, or a character no byte holds
-        }
-        *out++ = '\n';
+    const char16_t* in = reinterpret_cast<const char16_t*>(line.utf16());
+    const char16_t* const end = in + line.size();
+    // Mostly ASCII: eight characters at a time where none is beyond a byte,
+    // one at a time around those that are.
+    while (end - in >= 8) {
+        std::uint64_t words[2];
+        std::memcpy(words, in, sizeof words);
+        if (((words[0] | words[1]) & 0xFF00FF00FF00FF00ULL) != 0)
+            break;
+        for (int k = 0; k < 8; ++k)
+            out[k] = static_cast<char>(in[k]);
+        in += 8;
+        out += 8;
     }
+    for (; in != end; ++in) {
+        const char16_t u = *in;
+        if (u <= 0xFF)
+            *out++ = static_cast<char>(static_cast<unsigned char>(u));
+        else if (u == LoneCarriageReturn)
+            *out++ = '\r';
+        else
+            return false; // a line separator, or a character no byte holds
+    }
+    *out = '\n';
+    return true;
+}
+
+} // namespace
+
+EditorLineBlocks::EditorLineBlocks(const EditorLines& lines)
+    : lines_(lines), count_(lines.size() > 0 && lines.back().isEmpty() ? lines.size() - 1 : lines.size())
+{
+    for (std::size_t n = 0; n < count_; ++n)
+        size_ += static_cast<std::uint64_t>(lines[n].size()) + 1;
+}
+
+bool EditorLineBlocks::Next(std::vector<char>& buffer, std::string_view& text)
+{
+    if (failed_ || next_ >= count_)
+        return false;
+    // Whole lines up to the buffer's size, or one line longer than that.
+    std::size_t size = 0;
+    for (; next_ < count_; ++next_) {
+        const QString& line = lines_[next_];
+        const std::size_t need = static_cast<std::size_t>(line.size()) + 1;
+        if (size + need > buffer.size()) {
+            if (size > 0)
+                break;
+            buffer.resize(need);
+        }
+        if (!PutLineBytes(line, buffer.data() + size)) {
+            failed_ = true;
+            return false;
+        }
+        size += need;
+    }
+    text = std::string_view(buffer.data(), size);
     return true;
 }
 

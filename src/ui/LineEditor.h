@@ -198,6 +198,11 @@ private:
         Position anchorBefore;
         Position caretAfter;
         bool typing = false;
+        // The whole text replaced (a sort): of `removed` and `inserted`
+        // only the one not shown is held, the shown one being the text
+        // itself, so that undo and redo of a million lines exchange the
+        // lists instead of copying them.
+        bool wholeText = false;
     };
 
     // Replaces the text between `from` and `to` (from <= to) with `pieces`;
