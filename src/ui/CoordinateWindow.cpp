@@ -184,20 +184,37 @@ void CoordinateWindow::sortLines(SortKind kind)
     sorted.order = SortedOrder(sorted.table, kind);
     EditorLines lines;
     lines.reserve(sorted.order.size() + 1);
-    EachRange<EditorLines>(
+    struct NewLines {
+        std::vector<std::string_view> texts;
+        std::vector<const QString*> oldLines; // null where the line changed
+        EditorLines lines;
+        EditorLines ordered;
+    };
+    EachRange<NewLines>(
         sorted.order.size(), 16384,
-        [&](std::size_t first, std::size_t count, EditorLines& part) {
-            part.clear();
+        [&](std::size_t first, std::size_t count, NewLines& part) {
+            // The lines that changed are made together, then put in place.
+            part.texts.clear();
+            part.oldLines.clear();
             for (std::size_t k = first; k < first + count; ++k) {
                 const std::uint32_t point = sorted.order[k];
                 const std::string_view text = sorted.table.Line(point);
-                const QString& old = current[sorted.pointLines.LineOf(point) - 1];
-                const QLatin1String bytes(text.data(), static_cast<qsizetype>(text.size()));
-                part.push_back(old == bytes ? old : EditorLineFromBytes(text.data(), text.size()));
+                const QString* old = &current[sorted.pointLines.LineOf(point) - 1];
+                if (*old != QLatin1String(text.data(), static_cast<qsizetype>(text.size()))) {
+                    part.texts.push_back(text);
+                    old = nullptr;
+                }
+                part.oldLines.push_back(old);
             }
+            part.lines.clear();
+            AppendEditorLines(part.texts.data(), part.texts.size(), part.lines);
+            auto made = part.lines.begin();
+            part.ordered.clear();
+            for (const QString* old : part.oldLines)
+                part.ordered.push_back(old ? *old : std::move(*made++));
         },
-        [&](EditorLines& part) {
-            for (QString& line : part)
+        [&](NewLines& part) {
+            for (QString& line : part.ordered)
                 lines.push_back(std::move(line));
         });
     lines.emplace_back(); // the place after the last line break

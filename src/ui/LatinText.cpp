@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -37,6 +38,40 @@ bool ByteOf(char16_t u, char& byte)
 } // namespace
 
 QString EditorLineFromBytes(const char* line, std::size_t length) { return LineText(line, length); }
+
+void AppendEditorLines(const std::string_view* lines, std::size_t count, EditorLines& out)
+{
+    using Characters = QTypedArrayData<char16_t>;
+    // About 2 MB each: a line that keeps its share holds no more than that.
+    constexpr std::size_t ShareCharacters = std::size_t{1} << 20;
+    out.reserve(out.size() + count); // nothing throws once the shares are counted
+    std::size_t next = 0;
+    while (next < count) {
+        std::size_t end = next;
+        std::size_t characters = 0;
+        do
+            characters += lines[end++].size() + 1; // each ends in a null, as every QString's text does
+        while (end < count && characters + lines[end].size() + 1 <= ShareCharacters);
+        auto [shared, at] = Characters::allocate(static_cast<qsizetype>(characters));
+        if (!shared)
+            throw std::bad_alloc();
+        shared->ref_.storeRelaxed(static_cast<int>(end - next));
+        for (; next < end; ++next) {
+            const std::string_view line = lines[next];
+            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(line.data());
+            for (std::size_t i = 0; i < line.size(); ++i)
+                at[i] = bytes[i];
+            if (std::memchr(line.data(), '\r', line.size())) {
+                for (std::size_t i = 0; i < line.size(); ++i)
+                    if (at[i] == u'\r')
+                        at[i] = LoneCarriageReturn;
+            }
+            at[line.size()] = 0;
+            out.emplace_back(QString::DataPointer(shared, at, static_cast<qsizetype>(line.size())));
+            at += line.size() + 1;
+        }
+    }
+}
 
 namespace {
 

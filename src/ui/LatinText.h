@@ -43,6 +43,12 @@ TextLines LinesFromEditorLines(const EditorLines& lines, bool* lossy = nullptr);
 
 // One line of a file, its bytes, as the editor shows it.
 QString EditorLineFromBytes(const char* line, std::size_t length);
+// Many lines at once, each as EditorLineFromBytes gives it, after the end
+// of `out`. A million lines of their own are a million allocations; here
+// the characters of many lines are in one, which the lines share as copies
+// of one string share theirs: an edited line is copied out first, and the
+// memory goes with the last of them.
+void AppendEditorLines(const std::string_view* lines, std::size_t count, EditorLines& out);
 // The file's lines (as LinesFromEditorLines gives them) for a reading by
 // blocks, each followed by a line feed (as TextBlocks::Rule::JoinedLines
 // gives a text's lines): for work on a million lines at once, without a
