@@ -1,5 +1,7 @@
 #include "LatinText.h"
 
+#include "coords/BlockWork.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -42,8 +44,10 @@ QString EditorLineFromBytes(const char* line, std::size_t length) { return LineT
 void AppendEditorLines(const std::string_view* lines, std::size_t count, EditorLines& out)
 {
     using Characters = QTypedArrayData<char16_t>;
-    // About 2 MB each: a line that keeps its share holds no more than that.
-    constexpr std::size_t ShareCharacters = std::size_t{1} << 20;
+    // Under 64 KiB each: a line that keeps its share holds no more than
+    // that, and the allocator takes that size from memory it has reused
+    // (larger ones it maps afresh each time, and the system clears them).
+    constexpr std::size_t ShareCharacters = (std::size_t{64} << 10) / sizeof(char16_t) - 64;
     out.reserve(out.size() + count); // nothing throws once the shares are counted
     std::size_t next = 0;
     while (next < count) {
@@ -142,28 +146,54 @@ bool EditorLineBlocks::Next(std::vector<char>& buffer, std::string_view& text)
 EditorLines EditorLinesFromBytes(const char* bytes, std::size_t size)
 {
     const std::string_view text = WithoutByteOrderMark(std::string_view(bytes, size));
-    bytes = text.data();
-    size = text.size();
     // A file from an old Mac ends its lines with carriage returns alone.
     const char lineEnd = HasCarriageReturnLineEnds(text) ? '\r' : '\n';
     // Counted first so that a file of a million lines fills the list
     // without it growing.
-    const char* const end = bytes + size;
     std::size_t breaks = 0;
-    for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, lineEnd, end - at))); ++at)
+    for (const char *at = text.data(), *const end = at + text.size();
+         (at = static_cast<const char*>(std::memchr(at, lineEnd, static_cast<std::size_t>(end - at)))); ++at)
         ++breaks;
+    // Pieces of whole lines, about 1 MB each, made into lines on the threads
+    // of the block work: most of the time goes to fresh memory, which the
+    // system gives several threads at once.
+    std::vector<std::string_view> pieces;
+    TextBlocks blocks(text, TextBlocks::Rule::JoinedLines, std::size_t{1} << 20);
+    std::vector<char> unused;
+    std::string_view piece;
+    while (blocks.Next(unused, piece))
+        pieces.push_back(piece);
     EditorLines lines;
     lines.reserve(breaks + 2);
-    std::size_t start = 0;
-    while (start < size) {
-        const void* found = std::memchr(bytes + start, lineEnd, size - start);
-        const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : size;
-        std::size_t lineEndAt = stop;
-        if (lineEnd == '\n' && lineEndAt > start && bytes[lineEndAt - 1] == '\r')
-            --lineEndAt;
-        lines.push_back(LineText(bytes + start, lineEndAt - start));
-        start = stop + 1;
-    }
+    struct Part {
+        std::vector<std::string_view> texts;
+        EditorLines lines;
+    };
+    EachRange<Part>(
+        pieces.size(), 1,
+        [&](std::size_t first, std::size_t count, Part& part) {
+            part.texts.clear();
+            part.lines.clear();
+            for (std::size_t n = first; n < first + count; ++n) {
+                const std::string_view lineText = pieces[n];
+                std::size_t start = 0;
+                while (start < lineText.size()) {
+                    std::size_t stop = lineText.find(lineEnd, start);
+                    if (stop == std::string_view::npos)
+                        stop = lineText.size();
+                    std::size_t lineEndAt = stop;
+                    if (lineEnd == '\n' && lineEndAt > start && lineText[lineEndAt - 1] == '\r')
+                        --lineEndAt;
+                    part.texts.push_back(lineText.substr(start, lineEndAt - start));
+                    start = stop + 1;
+                }
+            }
+            AppendEditorLines(part.texts.data(), part.texts.size(), part.lines);
+        },
+        [&](Part& part) {
+            for (QString& line : part.lines)
+                lines.push_back(std::move(line));
+        });
     lines.emplace_back();
     return lines;
 }
