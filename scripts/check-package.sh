@@ -78,8 +78,22 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -f "$usr/share/icons/hicolor/scalable/apps/tessal-tc.svg" ] || fail "no scalable icon"
 
+echo "-- the helper with GDAL"
+# tessal is built without GDAL and hands CAD and GIS command lines to
+# tessal-gis, which the package keeps with its helper programs.
+gis=$usr/libexec/tessal-tc/tessal-gis
+if [ -x "$gis" ]; then
+  "$usr/bin/tessal" crs EPSG:26915 >"$work/crs" 2>&1 && grep '^EPSG:26915: NAD83 / UTM zone 15N$' "$work/crs" >/dev/null ||
+    fail "the installed tessal does not reach tessal-gis: $(head -3 "$work/crs")"
+  readelf -d "$usr/bin/tessal" | grep 'libgdal' >/dev/null && fail "tessal itself links GDAL"
+  readelf -d "$gis" | grep 'libgdal' >/dev/null || fail "tessal-gis does not link GDAL"
+  [[ ", $depends," == *", libgdal"* ]] || fail "Depends lacks GDAL's library, which tessal-gis needs: $depends"
+else
+  fail "no $gis in the package"
+fi
+
 echo "-- hardening"
-for program in "$usr"/bin/*; do
+for program in "$usr"/bin/* "$usr"/libexec/tessal-tc/*; do
   name=$(basename "$program")
   # (grep reads to the end: with pipefail an early exit would fail the pipe)
   readelf -h "$program" | grep 'Type: *DYN' >/dev/null || fail "$name is not position-independent"

@@ -7,6 +7,8 @@ TESSAL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev qt6-svg-dev
   libgdal-dev gdal-bin libproj-dev proj-bin
+  # A DXF export is also read by ezdxf, as CAD users' scripts read it.
+  python3-ezdxf
   lrzsz locales
   # The package checks: cpack's Debian package (dpkg-shlibdeps, file), its
   # icons rendered from the SVG, and the validators.

@@ -440,15 +440,17 @@ Candidate TryDelimiter(const TextLineViews& lines, char delim)
     const std::size_t firstRow = FirstNumberRow(table);
     if (firstRow == table.rows.size())
         return candidate;
-    // The columns: as many as more than half of the point lines have (a
+    // The columns: as many as at least half of the point lines have (a
     // line may lack its last fields, or have a description of several
-    // words between blanks).
+    // words between blanks). Where the lines split evenly, as two lines
+    // that disagree do, the fuller half counts: its fields are kept, and
+    // the shorter lines still read, their last fields empty.
     std::vector<std::size_t> counts;
     for (std::size_t r = firstRow; r < table.rows.size(); ++r)
         if (NumberCells(table.rows[r]) >= 2)
             counts.push_back(table.rows[r].size());
     std::sort(counts.begin(), counts.end(), std::greater<std::size_t>());
-    const std::size_t mode = counts[counts.size() / 2];
+    const std::size_t mode = counts[(counts.size() - 1) / 2];
     const std::vector<Column> columns = ColumnsOf(table, mode, firstRow);
     if (firstRow > 0)
         candidate.names = NamesOf(table.rows[firstRow - 1]);

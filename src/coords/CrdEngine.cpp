@@ -1,5 +1,7 @@
 #include "coords/CrdEngine.h"
 
+#include "coords/LargeBuffer.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -250,6 +252,14 @@ IdLookup IdsOf(const CCrdEngine::PointList& points)
 
 } // namespace
 
+void IdHashes::Reserve(std::size_t count)
+{
+    if (count <= hashes_.capacity())
+        return;
+    hashes_.reserve(count);
+    AdviseLargeBuffer(hashes_.data() + hashes_.size(), (hashes_.capacity() - hashes_.size()) * sizeof(std::uint64_t));
+}
+
 std::vector<std::uint32_t> IdHashes::FirstRepeats(const IdLookup& idAt) const
 {
     // The first position of each id that occurs again.
@@ -273,6 +283,7 @@ std::vector<std::uint32_t> IdHashes::FirstRepeats(const IdLookup& idAt) const
     for (std::size_t g = 1; g < starts.size(); ++g)
         starts[g] += starts[g - 1];
     std::unique_ptr<std::uint64_t[]> dealt(new std::uint64_t[n]);
+    AdviseLargeBuffer(dealt.get(), n * sizeof(std::uint64_t));
     {
         std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
         for (std::size_t i = 0; i < n; ++i) {

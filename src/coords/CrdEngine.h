@@ -82,7 +82,7 @@ std::uint64_t HashId(std::string_view id);
 class IdHashes {
 public:
     void Clear() { hashes_.clear(); }
-    void Reserve(std::size_t count) { hashes_.reserve(count); }
+    void Reserve(std::size_t count);
     // Ids in list order, one per point.
     void Add(std::string_view id) { hashes_.push_back(HashId(id)); }
     // The same with their hashes made already (HashId).

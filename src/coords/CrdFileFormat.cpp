@@ -589,6 +589,42 @@ struct FieldNumber {
 TESSAL_INLINE char* PutNumber(char* out, const FieldNumber& number, int precision, int width, bool delimited,
                               bool keepZeros)
 {
+    if (delimited && !keepZeros && number.isPlain) {
+        // Without the zeros that only pad, where the digits settle what is
+        // written (DecimalSettlesFixed, in one look): the text's own digits
+        // when none is to be rounded away, else WriteFixedFromDecimal's.
+        const PlainDecimal& decimal = number.plain;
+        const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
+        const std::size_t fraction = decimal.fraction.size();
+        if (decimal.integer.size() + std::max(fraction, places) <= 15) {
+            if (fraction <= places) {
+                std::size_t kept = fraction;
+                while (kept > 0 && decimal.fraction[kept - 1] == '0')
+                    --kept;
+                if (decimal.negative)
+                    *out++ = '-';
+                if (decimal.integer.empty())
+                    *out++ = '0';
+                out = PutBytes(out, decimal.integer);
+                if (kept > 0) {
+                    *out++ = '.';
+                    out = PutBytes(out, decimal.fraction.data(), kept);
+                }
+                return out;
+            }
+            const std::string_view dropped = decimal.fraction.substr(places);
+            if (dropped[0] != '5' || dropped.find_first_not_of('0', 1) != std::string_view::npos) {
+                char* end = WriteFixedFromDecimal(out, decimal, precision);
+                if (places > 0) {
+                    while (end[-1] == '0')
+                        --end;
+                    if (end[-1] == '.')
+                        --end;
+                }
+                return end;
+            }
+        }
+    }
     if (number.isPlain && DecimalSettlesFixed(number.plain, precision))
         return PutNumberDigits(
             out, [&](char* at) { return WriteFixedFromDecimal(at, number.plain, precision); }, precision, width,

@@ -186,8 +186,14 @@ void ReadBlock(LineBlock& block, const ReadSettings& settings)
 {
     block.Reset();
     // Room for the lines written at once, as a table keeps its blocks' text.
-    if (settings.mode != Mode::Table)
+    // A conversion's buffers go round between the blocks and the writer: room
+    // for any usual layout's lines (a fixed-width line is about 1.4 times
+    // its comma line) keeps each one's memory from being made again, and
+    // room never written costs no memory.
+    if (settings.mode == Mode::Lines)
         block.output.Grow(0, block.text.size() + block.text.size() / 4 + 4096);
+    else if (settings.mode == Mode::Convert)
+        block.output.Grow(0, 2 * std::max(block.text.size(), BlockBytes) + 65536);
     PointView view;
     PointReason reason;
     const bool converting = settings.mode != Mode::Table;
@@ -339,6 +345,8 @@ public:
     {
         ends_.reserve(ids);
         bytes_.reserve(bytes);
+        AdviseLargeBuffer(ends_.data(), ends_.capacity() * sizeof(std::uint64_t));
+        AdviseLargeBuffer(bytes_.data(), bytes_.capacity());
     }
     void Append(const LineBlock& block)
     {

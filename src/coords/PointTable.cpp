@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 void PointTable::Clear()
@@ -240,19 +241,17 @@ std::uint64_t NaturalKey(std::string_view id)
 
 // Least significant byte first, each pass stable, so that keys equal in
 // all eight bytes keep their order (that of the points); a byte that is the
-// same in every key costs no pass.
-void RadixSort(std::vector<SortKey>& keys)
+// same in every key costs no pass. Returns where the sorted keys are, `keys`
+// or `other`. (Passes shared among threads were tried: on two processors
+// they were slower.)
+SortKey* RadixSort(SortKey* keys, SortKey* other, std::size_t n)
 {
-    const std::size_t n = keys.size();
-    std::vector<std::array<std::uint32_t, 256>> counts(8);
-    for (auto& c : counts)
-        c.fill(0);
-    for (const SortKey& k : keys) {
-        const std::uint64_t key = k.Key();
+    std::array<std::array<std::uint32_t, 256>, 8> counts{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = keys[i].Key();
         for (int b = 0; b < 8; ++b)
             ++counts[b][(key >> (8 * b)) & 0xFF];
     }
-    std::vector<SortKey> other(n);
     for (int b = 0; b < 8; ++b) {
         std::array<std::uint32_t, 256>& count = counts[b];
         if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end())
@@ -264,27 +263,28 @@ void RadixSort(std::vector<SortKey>& keys)
             sum += here;
         }
         const int shift = 8 * b;
-        for (const SortKey& k : keys)
-            other[count[(k.Key() >> shift) & 0xFF]++] = k;
-        keys.swap(other);
+        for (std::size_t i = 0; i < n; ++i)
+            other[count[(keys[i].Key() >> shift) & 0xFF]++] = keys[i];
+        std::swap(keys, other);
     }
+    return keys;
 }
 
 // Sorts the keys, then each run of equal keys by `before` (a full
-// comparison, the position last).
+// comparison, the position last); returns where the sorted keys are.
 template <typename Before>
-void SortKeys(std::vector<SortKey>& keys, Before&& before)
+SortKey* SortKeys(SortKey* keys, SortKey* other, std::size_t n, Before&& before)
 {
-    RadixSort(keys);
-    for (std::size_t start = 0; start < keys.size();) {
+    keys = RadixSort(keys, other, n);
+    for (std::size_t start = 0; start < n;) {
         std::size_t end = start + 1;
-        while (end < keys.size() && keys[end].Key() == keys[start].Key())
+        while (end < n && keys[end].Key() == keys[start].Key())
             ++end;
         if (end - start > 1)
-            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.begin() + static_cast<std::ptrdiff_t>(end),
-                      before);
+            std::sort(keys + start, keys + end, before);
         start = end;
     }
+    return keys;
 }
 
 } // namespace
@@ -294,21 +294,25 @@ namespace {
 template <typename Ids>
 std::vector<std::uint32_t> OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind)
 {
-    std::vector<std::uint32_t> order(n);
-    if (kind == SortKind::Reverse) {
+    if (kind == SortKind::Reverse || n < 2) {
+        std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
-            order[i] = static_cast<std::uint32_t>(n - 1 - i);
+            order[i] = static_cast<std::uint32_t>(kind == SortKind::Reverse ? n - 1 - i : i);
         return order;
     }
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = static_cast<std::uint32_t>(i);
-    if (n < 2)
-        return order;
-    std::vector<SortKey> keys(n);
-    if (kind == SortKind::Alphabetic) {
+    // Room for the keys twice over, not filled in first: every key is
+    // written before it is read.
+    std::unique_ptr<SortKey[]> room(new SortKey[2 * n]);
+    SortKey* const keys = room.get();
+    SortKey* const other = keys + n;
+    auto fill = [&](auto&& keyOf) {
         for (std::size_t i = 0; i < n; ++i)
-            keys[i] = SortKey(AlphabeticKey(idAt(i)), static_cast<std::uint32_t>(i));
-        SortKeys(keys, [&](const SortKey& a, const SortKey& b) {
+            keys[i] = SortKey(keyOf(idAt(i)), static_cast<std::uint32_t>(i));
+    };
+    const SortKey* sorted;
+    if (kind == SortKind::Alphabetic) {
+        fill(AlphabeticKey);
+        sorted = SortKeys(keys, other, n, [&](const SortKey& a, const SortKey& b) {
             // With equal keys, where one id is no longer than the key it is
             // all in it, padded with zero bytes: the shorter id comes first.
             // string_view compares its characters as unsigned bytes.
@@ -316,15 +320,15 @@ std::vector<std::uint32_t> OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind)
             return c != 0 ? c < 0 : a.index < b.index;
         });
     } else {
-        for (std::size_t i = 0; i < n; ++i)
-            keys[i] = SortKey(NaturalKey(idAt(i)), static_cast<std::uint32_t>(i));
-        SortKeys(keys, [&](const SortKey& a, const SortKey& b) {
+        fill(NaturalKey);
+        sorted = SortKeys(keys, other, n, [&](const SortKey& a, const SortKey& b) {
             const int c = CompareIdsNaturally(idAt(a.index), idAt(b.index));
             return c != 0 ? c < 0 : a.index < b.index;
         });
     }
+    std::vector<std::uint32_t> order(n);
     for (std::size_t i = 0; i < n; ++i)
-        order[i] = keys[i].index;
+        order[i] = sorted[i].index;
     return order;
 }
 

@@ -68,10 +68,22 @@ void WarnPointsOutsideCrsArea(const CCrdEngine& engine, const std::string& code)
 // false stops the work, which then fails with "Cancelled." and writes nothing.
 using ExchangeProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
+// Where the user makes each choice, as the messages' hints name it after a
+// verb ("choose one " + layer): the command line's options, unless the
+// caller has controls of its own to name ("in the Layer box").
+struct ExchangeChoiceNames {
+    std::string format = "with --format";
+    std::string crs = "with --crs EPSG:N";
+    std::string layer = "with --layer NAME";
+    std::string idField = "with --id-field NAME";
+    std::string vertices = "with --vertices";
+};
+
 struct ExportOptions {
     ExchangeFormat format = ExchangeFormat::GeoPackage;
     std::string crs;   // the CRS of the northings and eastings; empty: not known
     std::string layer; // the layer's name; DXF: the points' layer (default "POINTS")
+    ExchangeChoiceNames choices;
 };
 
 // Writes every point as a point feature with the attributes id, description
@@ -92,6 +104,7 @@ struct ImportOptions {
     std::string idField;          // empty: a field named like an id, else numbers
     std::string descriptionField; // empty: a field named like a description
     bool vertices = false;        // the vertices of lines and polygons become points too
+    ExchangeChoiceNames choices;
 };
 
 // Reads the points of a CAD or GIS file into `engine` (cleared first),

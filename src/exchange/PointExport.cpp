@@ -140,7 +140,7 @@ bool Exporter::Prepare()
     if (ExchangeFormatIsGeographic(format)) {
         if (!hasCrs_) {
             ShowError(title_ + " holds longitude and latitude: name the CRS of the northings and eastings "
-                               "(--crs EPSG:N) so that they can be converted");
+                      + options_.choices.crs + " so that they can be converted");
             return false;
         }
         toLonLat_.reset(OGRCreateCoordinateTransformation(&grid_, &lonLat_));

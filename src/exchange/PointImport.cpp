@@ -242,7 +242,7 @@ bool Importer::Open()
     dataset_.reset(GDALDataset::Open(path_.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, openOptions.List()));
     if (!dataset_) {
         ShowError("cannot read it as a " + title_ + " file" + reports_.Detail()
-                  + ": check that it is one, or give its format with --format");
+                  + ": check that it is one, or give its format " + options_.choices.format);
         return false;
     }
     return true;
@@ -267,7 +267,7 @@ bool Importer::ChooseLayer()
         return false;
     }
     if (count > 1) {
-        ShowError("it holds " + std::to_string(count) + " layers (" + names + "): choose one with --layer NAME");
+        ShowError("it holds " + std::to_string(count) + " layers (" + names + "): choose one " + options_.choices.layer);
         return false;
     }
     layer_ = dataset_->GetLayer(0);
@@ -350,7 +350,8 @@ bool Importer::SetUpCrs()
     }
     if (source_ && !source_->IsProjected() && !hasTarget_) {
         ShowError("its points are in " + CrsLabel(*source_) + " (" + (source_->GetName() ? source_->GetName() : "")
-                  + "), longitude and latitude: name the projected CRS they are to have (--crs EPSG:N)");
+                  + "), longitude and latitude: name the projected CRS they are to have "
+                  + options_.choices.crs);
         return false;
     }
     if (source_ && hasTarget_ && !source_->IsSame(&target_)) {
@@ -396,7 +397,8 @@ bool Importer::AddPoints(OGRFeature& feature, std::uint64_t number, const std::v
     if (id.find_first_of(",\"") != std::string::npos) {
         ShowError("feature " + std::to_string(number) + ": its id \"" + id + "\" holds a "
                   + (id.find(',') != std::string::npos ? "comma" : "double quote")
-                  + ", which a coordinate file cannot hold in an id: choose another field with --id-field");
+                  + ", which a coordinate file cannot hold in an id: choose another field "
+                  + options_.choices.idField);
         return false;
     }
     std::string description;
@@ -427,7 +429,7 @@ bool Importer::AddPoints(OGRFeature& feature, std::uint64_t number, const std::v
             reports_.Clear();
             ShowError("feature " + std::to_string(number) + (id.empty() ? "" : " (" + id + ")")
                       + " cannot be converted from " + CrsLabel(*source_) + " to " + options_.crs
-                      + ": check the CRS named with --crs");
+                      + ": check the CRS named " + options_.choices.crs);
             return false;
         }
         SurveyPoint point;
@@ -522,7 +524,7 @@ void Importer::Report()
     const std::uint64_t leftOut = skipped_.lines + skipped_.polygons;
     if (leftOut > 0)
         ShowWarning(Counted(skipped_.lines, "line") + " and " + Counted(skipped_.polygons, "polygon")
-                    + " were left out: --vertices takes their vertices as points");
+                    + " were left out: take their vertices as points " + options_.choices.vertices);
     if (skipped_.other > 0)
         ShowWarning(std::to_string(skipped_.other) + " features of other geometries (surfaces, meshes) were left out");
     if (numbered_ > 0) {
@@ -530,7 +532,8 @@ void Importer::Report()
                           : pairLabels_ ? "had no label beside them with their id"
                                         : "have no id field (the fields are " + FieldList(*layer_->GetLayerDefn()) + ")";
         ShowWarning(std::to_string(numbered_) + " points " + why
-                    + " and were numbered by their place in the file: --id-field names the field to take");
+                    + " and were numbered by their place in the file: name the field to take "
+                    + options_.choices.idField);
     }
     if (lossy_)
         ShowWarning("some ids or descriptions held characters that a coordinate file cannot hold: they became '?'");
@@ -558,7 +561,8 @@ bool Importer::Run()
         const std::uint64_t leftOut = skipped_.lines + skipped_.polygons;
         if (leftOut > 0 && !options_.vertices)
             ShowError("it holds no point features, only " + Counted(skipped_.lines, "line") + " and "
-                      + Counted(skipped_.polygons, "polygon") + ": --vertices takes their vertices as points");
+                      + Counted(skipped_.polygons, "polygon") + ": take their vertices as points "
+                      + options_.choices.vertices);
         else
             ShowError(options_.layer.empty() || !dxf_ ? "it holds no point features"
                                                        : "its layer \"" + options_.layer + "\" holds no point features");

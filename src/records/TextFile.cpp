@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #if defined(__linux__)
+#include <fcntl.h> // sync_file_range
 #include <sys/mman.h>
 #endif
 

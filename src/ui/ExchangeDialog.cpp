@@ -46,6 +46,20 @@ constexpr FormatPatterns Patterns[] = {
 };
 
 const char* const ExtensionsText = ".dxf, .gpkg, .shp, .geojson, .kml or .csv";
+const char* const VerticesText = "Take the &vertices of lines and polygons as points too";
+
+// The core's messages name these controls where the command line names its
+// options: "choose one in the Layer box".
+ExchangeChoiceNames dialogChoices()
+{
+    ExchangeChoiceNames names;
+    names.format = "by the extension of its name";
+    names.crs = "in the CRS box";
+    names.layer = "in the Layer box";
+    names.idField = "in the Id field box";
+    names.vertices = "by ticking \"" + QString::fromLatin1(VerticesText).remove(QLatin1Char('&')).toStdString() + "\"";
+    return names;
+}
 
 // File names go to the system as it spells them.
 std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -201,9 +215,11 @@ void ExchangeDialog::entriesChanged()
 
 void ExchangeDialog::setBusy(bool busy)
 {
-    for (QWidget* entry : {static_cast<QWidget*>(fileEdit_), static_cast<QWidget*>(browseButton_),
-                           static_cast<QWidget*>(crsBox_), static_cast<QWidget*>(layerEdit_)})
+    for (QWidget* entry : {static_cast<QWidget*>(browseButton_), static_cast<QWidget*>(crsBox_)})
         entry->setEnabled(!busy);
+    // The file, the layer and the import's field names.
+    for (QLineEdit* edit : findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+        edit->setEnabled(!busy);
     for (QCheckBox* check : findChildren<QCheckBox*>())
         check->setEnabled(!busy);
     cancelButton_->setEnabled(true);
@@ -339,6 +355,7 @@ void ExportExchangeDialog::browse()
 bool ExportExchangeDialog::checkEntries()
 {
     options_ = ExportOptions();
+    options_.choices = dialogChoices();
     if (!formatOfPath(options_.format) || !checkCrs(options_.crs))
         return false;
     options_.layer = layerEdit()->text().trimmed().toStdString();
@@ -367,9 +384,20 @@ bool ExportExchangeDialog::work(const ExchangeProgress& progress)
 ImportExchangeDialog::ImportExchangeDialog(QWidget* parent) : ExchangeDialog(false, parent)
 {
     setObjectName(QStringLiteral("importExchangeDialog"));
-    verticesCheck_ = new QCheckBox(QStringLiteral("Take the &vertices of lines and polygons as points too"), this);
+    idFieldEdit_ = new QLineEdit(this);
+    idFieldEdit_->setObjectName(QStringLiteral("idFieldEdit"));
+    idFieldEdit_->setPlaceholderText(QStringLiteral("A field named like an id (id, point, name, pt...), else numbered"));
+    grid()->addWidget(rowCaption(QStringLiteral("&Id field:"), idFieldEdit_, this), 5, 0);
+    grid()->addWidget(idFieldEdit_, 5, 1, 1, 2);
+    descriptionFieldEdit_ = new QLineEdit(this);
+    descriptionFieldEdit_->setObjectName(QStringLiteral("descriptionFieldEdit"));
+    descriptionFieldEdit_->setPlaceholderText(
+        QStringLiteral("A field named like a description (description, desc, code), else none"));
+    grid()->addWidget(rowCaption(QStringLiteral("&Description field:"), descriptionFieldEdit_, this), 6, 0);
+    grid()->addWidget(descriptionFieldEdit_, 6, 1, 1, 2);
+    verticesCheck_ = new QCheckBox(QString::fromLatin1(VerticesText), this);
     verticesCheck_->setObjectName(QStringLiteral("verticesCheck"));
-    grid()->addWidget(verticesCheck_, 5, 1, 1, 2);
+    grid()->addWidget(verticesCheck_, 7, 1, 1, 2);
     crsBox()->setEmptyText(
         QStringLiteral("None: the points keep the file's coordinates (a file in longitude and latitude needs one)"));
     crsBox()->edit()->setToolTip(QStringLiteral("The CRS the points are to have; the file's own is converted to it"));
@@ -390,9 +418,13 @@ void ImportExchangeDialog::browse()
 bool ImportExchangeDialog::checkEntries()
 {
     options_ = ImportOptions();
+    options_.choices = dialogChoices();
     if (!formatOfPath(options_.format) || !checkCrs(options_.crs))
         return false;
     options_.layer = layerEdit()->text().trimmed().toStdString();
+    // As the file spells them: GDAL gives names in UTF-8.
+    options_.idField = idFieldEdit_->text().trimmed().toStdString();
+    options_.descriptionField = descriptionFieldEdit_->text().trimmed().toStdString();
     options_.vertices = verticesCheck_->isChecked();
     source_ = pathBytes(path());
     lines.clear();

@@ -3,7 +3,8 @@
 // GeoJSON, KML or CSV), the CRS of the points, the layer; then the export or
 // import itself, on a thread of its own with its progress and Cancel, so the
 // window keeps answering through a million points. The messages are the
-// command line's: they come from the same core.
+// command line's, from the same core, but they name the dialog's own boxes
+// where the command line names its options.
 #pragma once
 
 #include "coords/CrdEngine.h"
@@ -143,7 +144,9 @@ private:
     QString lastExtension_ = QStringLiteral("dxf");
 };
 
-// File > Import > "CAD or GIS file...": a new coordinate window's points.
+// File > Import > "CAD or GIS file...": a new coordinate window's points,
+// their ids and descriptions from the fields named (else from fields named
+// like them, as the command line's --id-field and --description-field).
 class ImportExchangeDialog final : public ExchangeDialog {
     Q_OBJECT
 public:
@@ -155,6 +158,8 @@ public:
     // After Accepted: the points read, as coordinate file lines.
     TextLines lines;
 
+    QLineEdit* idFieldEdit() const { return idFieldEdit_; }
+    QLineEdit* descriptionFieldEdit() const { return descriptionFieldEdit_; }
     QCheckBox* verticesCheck() const { return verticesCheck_; }
 
 protected:
@@ -163,6 +168,8 @@ protected:
     bool work(const ExchangeProgress& progress) override;
 
 private:
+    QLineEdit* idFieldEdit_ = nullptr;
+    QLineEdit* descriptionFieldEdit_ = nullptr;
     QCheckBox* verticesCheck_ = nullptr;
     std::string source_;
     ImportOptions options_;

@@ -117,6 +117,31 @@ bool parseLineMessage(const std::string& text, int& line, std::string& reason)
     return true;
 }
 
+bool parseLineIndexMessage(const std::string& text, int& line, std::string& reason)
+{
+    const std::size_t at = text.rfind(PartBreak);
+    if (at == std::string::npos)
+        return false;
+    std::size_t index = 0;
+    if (!readCount(std::string_view(text).substr(at + PartBreak.size()), index) ||
+        index >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return false;
+    // "Point Label greater than\n\r30 characters!", "Invalid Coordinate!\n\r":
+    // the message's own breaks become spaces, an empty part goes.
+    reason.clear();
+    for (std::string_view part : splitParts(std::string_view(text).substr(0, at))) {
+        if (part.empty())
+            continue;
+        if (!reason.empty())
+            reason += ' ';
+        reason += part;
+    }
+    if (reason.empty())
+        return false;
+    line = static_cast<int>(index + 1);
+    return true;
+}
+
 bool parseDuplicatesMessage(const std::string& text, std::vector<RepeatedId>& ids, std::size_t& moreIds)
 {
     ids.clear();
@@ -158,14 +183,16 @@ void HeldMessages::Show(MessageKind kind, const std::string& text)
 
 // ---------------------------------------------------------------- line messages
 
-LineMessages::LineMessages(QWidget* parent, GoToLine goToLine)
-    : parent_(parent), goToLine_(std::move(goToLine)), previous_(&CurrentUserMessages())
+LineMessages::LineMessages(QWidget* parent, GoToLine goToLine, bool lineIndexes)
+    : parent_(parent), goToLine_(std::move(goToLine)), lineIndexes_(lineIndexes), previous_(&CurrentUserMessages())
 {
     SetUserMessages(this);
 }
 
 LineMessages::LineMessages(DocumentWindow& window)
-    : LineMessages(&window, [&window](int line, const QString& reason) { window.showLineProblem(line, reason); })
+    : LineMessages(
+          &window, [&window](int line, const QString& reason) { window.showLineProblem(line, reason); },
+          window.kind == DocumentKind::Coordinate)
 {
 }
 
@@ -184,6 +211,8 @@ void LineMessages::Show(MessageKind kind, const std::string& text)
             // The line is in view, selected, behind the box that names it.
             const std::size_t end = reason.find(PartBreak);
             goToLine_(line, latin(std::string_view(reason).substr(0, end)));
+        } else if (goToLine_ && lineIndexes_ && parseLineIndexMessage(text, line, reason)) {
+            goToLine_(line, latin(reason));
         }
         previous_->Show(kind, text);
         return;

@@ -1,5 +1,7 @@
 // The core's messages that name lines, turned into places the user can go
-// to: "Error at line N" puts the caret on that line before its box shows,
+// to: "Error at line N" puts the caret on that line before its box shows (so
+// does a coordinate line check's "message", line break, N, whose N counts
+// the lines from 0),
 // and "Duplicate points!" lists the repeated ids with their lines, where a
 // double click goes to one. Also the list of the lines an import passed
 // over, which the user can copy from.
@@ -27,6 +29,11 @@ class QTableWidget;
 // "Error at line N" at the start of `text`: N, and in `reason` what follows
 // the first line break (empty when nothing does). False for any other text.
 bool parseLineMessage(const std::string& text, int& line, std::string& reason);
+
+// The check of a coordinate file's lines: "<message>\n\r<N>", N the line's
+// index from 0 (blank lines counted, there is no header). `line` is N + 1,
+// `reason` the message on one line. False for any other text.
+bool parseLineIndexMessage(const std::string& text, int& line, std::string& reason);
 
 // One id of a "Duplicate points!" warning: the lines it stands on, and how
 // many more lines the warning left out.
@@ -59,13 +66,16 @@ private:
 // While it lives, the core's messages pass through it. A message that names
 // a line first calls `goToLine` with the line and its reason, then shows as
 // before; "Duplicate points!" shows as a DuplicatePointsDialog whose double
-// clicks call `goToLine`. Messages from other threads pass unchanged.
+// clicks call `goToLine`. With `lineIndexes`, a coordinate line check's
+// "<message>\n\r<N>" names line N + 1 of the lines checked. Messages from
+// other threads pass unchanged.
 class LineMessages final : public UserMessages {
 public:
     using GoToLine = std::function<void(int line, const QString& reason)>;
 
-    LineMessages(QWidget* parent, GoToLine goToLine);
-    // Lines of a document window: showLineProblem.
+    LineMessages(QWidget* parent, GoToLine goToLine, bool lineIndexes = false);
+    // Lines of a document window: showLineProblem; line indexes in a
+    // coordinate window, whose lines are the ones its checks read.
     explicit LineMessages(DocumentWindow& window);
     ~LineMessages() override;
     LineMessages(const LineMessages&) = delete;
@@ -76,6 +86,7 @@ public:
 private:
     QPointer<QWidget> parent_;
     GoToLine goToLine_;
+    bool lineIndexes_;
     UserMessages* previous_;
 };
 

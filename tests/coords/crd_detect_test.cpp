@@ -114,6 +114,52 @@ TEST(DetectCrdLayout, NamesTheColumnsAndWorksOnTheLinesItIsGiven)
     EXPECT_EQ(grid.warning, "");
 }
 
+TEST(DetectCrdLayout, LinesThatSplitEvenlyKeepTheFullerLinesFields)
+{
+    // Two lines, or as many full lines as short ones: the layout of the
+    // fuller lines keeps their elevations and descriptions, and the short
+    // lines still read.
+    struct Case {
+        const char* text;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"A,1,2,3,desc\nB,10,20\n", "PNEZD"},
+        {"B,10,20\nA,1,2,3,desc\n", "PNEZD"},
+        {"A,1,2,3,desc\nB,10,20\nC,11,21\nD,4,5,6,pin\n", "PNEZD"},
+        // Most lines short: their layout, the one long line as far as it goes.
+        {"A,1,2,3,desc\nB,10,20\nC,11,21\n", "PNE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TextLineViews lines = SplitLineViews(c.text);
+        const CrdLayoutGuess guess = DetectCrdLayout(lines);
+        ASSERT_TRUE(guess.found);
+        EXPECT_EQ(guess.layout.Order, c.order);
+        EXPECT_EQ(guess.layout.DataDelim, ",");
+        EXPECT_EQ(guess.linesRead, guess.dataLines);
+        CCrdEngine engine;
+        PointReadReport report;
+        ReadGuessedLines(engine, lines, guess, report);
+        EXPECT_TRUE(report.skipped.empty());
+        ASSERT_EQ(engine.size(), guess.dataLines);
+        const bool full = std::string(c.order) == "PNEZD";
+        for (const SurveyPoint& p : engine) {
+            if (p.pointId == "A") {
+                EXPECT_EQ(p.northing, 1.0);
+                EXPECT_EQ(p.hasElevation, full);
+                if (full)
+                    EXPECT_EQ(p.elevation, 3.0);
+                EXPECT_EQ(p.description, full ? "desc" : "");
+            } else if (p.pointId == "B") {
+                EXPECT_EQ(p.easting, 20.0);
+                EXPECT_FALSE(p.hasElevation);
+                EXPECT_EQ(p.description, "");
+            }
+        }
+    }
+}
+
 TEST(DetectCrdLayout, FindsNothingWhereNoLineHoldsTwoNumbers)
 {
     for (const std::string& text : {std::string(), std::string("\n\n"), std::string("just some words\nand more\n"),

@@ -250,6 +250,54 @@ TEST(ExchangeCommands, DxfHasPointsAndTheirLabels)
     EXPECT_EQ(onLayer, 3);
 }
 
+// A CAD user's own tools take the drawing: ezdxf reads it, its audit finds
+// nothing to mend, and each point stands on its layer with its id beside it.
+TEST(ExchangeCommands, DxfLoadsInEzdxf)
+{
+    const std::string python = TESSAL_PYTHON3;
+    if (python.empty() || python.find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3 to run ezdxf with (Debian packages python3 and python3-ezdxf)";
+    Folder out;
+    RunResult r = RunTessal({"export", "--format", "dxf", "gis_points.CRD", "-o", out / "p.dxf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int status = -1;
+    const std::string read = Shell("'" + python + "' '" TESSAL_READ_DXF "' " + out / "p.dxf", &status);
+    if (status == 77)
+        GTEST_SKIP() << read.substr(0, read.find('\n')) << ": the DXF is not checked against ezdxf";
+    ASSERT_EQ(status, 0) << read;
+    std::vector<std::vector<std::string>> points;
+    std::map<std::string, std::vector<std::string>> labels;
+    std::istringstream lines(read);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');)
+            cells.push_back(cell);
+        ASSERT_GE(cells.size(), 2u) << line;
+        ASSERT_NE(cells[0], "problem") << line;
+        ASSERT_EQ(cells.size(), 5u) << line;
+        if (cells[0] == "point") {
+            EXPECT_EQ(cells[1], "POINTS");
+            points.push_back(cells);
+        } else if (cells[1] == "LABELS") {
+            labels[cells[4]] = cells;
+        }
+    }
+    ASSERT_EQ(points.size(), 3u) << read;
+    ASSERT_EQ(labels.size(), 3u) << read;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Point& want = SitePoints[i];
+        SCOPED_TRACE(want.id);
+        EXPECT_NEAR(Num(points[i][2]), want.east, 1e-6);
+        EXPECT_NEAR(Num(points[i][3]), want.north, 1e-6);
+        EXPECT_NEAR(Num(points[i][4]), *want.elevation ? Num(want.elevation) : 0.0, 1e-9);
+        ASSERT_EQ(labels.count(want.id), 1u);
+        EXPECT_NEAR(Num(labels[want.id][2]) - want.east, 0.5, 1e-6);
+        EXPECT_NEAR(Num(labels[want.id][3]) - want.north, 0.5, 1e-6);
+    }
+}
+
 // GeoJSON and KML hold WGS 84 longitude and latitude: the same as cs2cs
 // makes of the points, to 1e-9 degrees. From NAD83 PROJ offers a choice;
 // cs2cs is asked for EPSG:4326, where it takes the same EPSG
@@ -327,7 +375,7 @@ TEST(ExchangeCommands, ImportsFilesWrittenByOgr2ogr)
         // A drawing holds no fields: elevations from the points' Z, ids numbered.
         {"dxf", "DXF", "o.dxf", columns + " -oo Z_POSSIBLE_NAMES=elev", &numbered,
          "o.dxf: 3 points had no label beside them with their id and were numbered by their place in the file: "
-         "--id-field names the field to take\n"},
+         "name the field to take with --id-field NAME\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.format);
@@ -449,8 +497,8 @@ TEST(ExchangeCommands, Errors)
         {{"export", "--format", "gpkg", "gis_points.CRD", "-o", out / "no/such/x.gpkg"}, 1,
          out / "no/such/x.gpkg" + ": cannot write the file: No such file or directory\n", "no such folder"},
         {{"import", "--format", "gpkg", out / "lines.gpkg"}, 1,
-         out / "lines.gpkg" + ": it holds no point features, only 1 line and 0 polygons: --vertices takes their "
-                              "vertices as points\n",
+         out / "lines.gpkg" + ": it holds no point features, only 1 line and 0 polygons: take their vertices as "
+                              "points with --vertices\n",
          "no point features"},
         {{"import", "--format", "gpkg", out / "p.geojson"}, 1,
          out / "p.geojson" + ": cannot read it as a GeoPackage file: check that it is one, or give its format with "
@@ -458,7 +506,7 @@ TEST(ExchangeCommands, Errors)
          "another format"},
         {{"import", "--format", "geojson", out / "p.geojson"}, 1,
          out / "p.geojson" + ": its points are in EPSG:4326 (WGS 84), longitude and latitude: name the projected "
-                             "CRS they are to have (--crs EPSG:N)\n",
+                             "CRS they are to have with --crs EPSG:N\n",
          "longitude and latitude without --crs"},
         {{"import", "--format", "gpkg", out / "utm.gpkg", "--id-field", "pointno"}, 1,
          out / "utm.gpkg" + ": it has no field named \"pointno\" for the ids: its fields are id, description, "
@@ -539,9 +587,9 @@ TEST(ExchangeCommands, DxfWithBlocksAndPolylines)
     RunResult r = RunTessal({"import", "--format", "dxf", "gis_blocks.dxf"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "1,2000,1000,50,\r\n2,2500,1500,10,\r\n");
-    EXPECT_EQ(r.err, "gis_blocks.dxf: 3 lines and 0 polygons were left out: --vertices takes their vertices as points\n"
+    EXPECT_EQ(r.err, "gis_blocks.dxf: 3 lines and 0 polygons were left out: take their vertices as points with --vertices\n"
                      "gis_blocks.dxf: 2 points had no label beside them with their id and were numbered by their "
-                     "place in the file: --id-field names the field to take\n");
+                     "place in the file: name the field to take with --id-field NAME\n");
 
     r = RunTessal({"import", "--format", "dxf", "gis_blocks.dxf", "--vertices", "--description-field", "Layer"});
     EXPECT_EQ(r.exitCode, 0);
@@ -638,5 +686,53 @@ TEST(ExchangeCommands, AnInterruptedExportLeavesNoStagingFolder)
         EXPECT_EQ(Shell("cat " + out / "OUT.gpkg"), "the old export");
     }
 }
+
+#if defined(TESSAL_GIS_INSTALLED)
+// `tessal` itself is built without GDAL and hands the command lines that
+// need it to `tessal-gis`: beside it in the build folder (every test above
+// runs that way), and, as installed, in the package's folder of helper
+// programs. Without the helper, those command lines say what is missing and
+// the text conversions go on working.
+TEST(ExchangeCommands, GisCommandLinesReachTheHelperAsInstalled)
+{
+    namespace fs = std::filesystem;
+    Folder root;
+    ASSERT_FALSE(root.path.empty());
+    const fs::path bin = fs::path(root.path) / "bin";
+    const fs::path helpers = bin / TESSAL_GIS_INSTALLED;
+    ASSERT_TRUE(fs::create_directories(helpers));
+    fs::copy_file(TESSAL_BINARY_DIR "/src/cli/tessal", bin / "tessal");
+    RunOptions options;
+    options.folder = Fixtures;
+    const std::vector<std::string> crs = {"crs", "EPSG:26915"};
+    const std::vector<std::string> help = {"--help"};
+    const std::vector<std::string> text = {"export", "--order", "NEZPD", "crd_site.CRD"};
+    const RunResult expectedText = RunTessalWith(text, options);
+    ASSERT_EQ(expectedText.exitCode, 0) << expectedText.err;
+
+    {
+        SCOPED_TRACE("without the helper");
+        const RunResult run = RunProgram((bin / "tessal").string(), crs, options);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "cannot start tessal-gis, the part of tessal that reads and writes CAD and GIS files: No "
+                           "such file or directory. Reinstalling the program puts it back.\n");
+        const RunResult converted = RunProgram((bin / "tessal").string(), text, options);
+        EXPECT_EQ(converted.exitCode, 0);
+        EXPECT_EQ(converted.out, expectedText.out);
+    }
+    fs::copy_file(TESSAL_BINARY_DIR "/src/cli/tessal-gis", helpers / "tessal-gis");
+    {
+        SCOPED_TRACE("installed");
+        const RunResult run = RunProgram((bin / "tessal").string(), crs, options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("EPSG:26915: NAD83 / UTM zone 15N\n", 0), 0u) << run.out;
+        const RunResult listed = RunProgram((bin / "tessal").string(), help, options);
+        EXPECT_EQ(listed.exitCode, 0);
+        EXPECT_NE(listed.out.find("\n  crs "), std::string::npos) << "the help is the helper's, crs and all";
+        EXPECT_EQ(RunProgram((bin / "tessal").string(), text, options).out, expectedText.out);
+    }
+}
+#endif
 
 } // namespace

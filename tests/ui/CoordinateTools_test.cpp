@@ -167,6 +167,43 @@ private Q_SLOTS:
         QVERIFY(window->editor()->viewport()->rect().contains(window->editor()->caretRect().center()));
     }
 
+    // The send's own check of coordinate lines names a line by its index
+    // from 0 after the message; blank lines above it make that index, the
+    // line's number and the point's place in the list all differ.
+    void aSendCheckOfCoordinateLinesGoesToTheLine_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a number too large")
+            << QStringList{"A,1,2", "", "", "B,1000000000000,2", "C,3,4"}
+            << "Number too large for the calculator!\n3" << 4 << "Line 4: Number too large for the calculator!";
+        const QString longId(31, QLatin1Char('L'));
+        QTest::newRow("a label too long")
+            << QStringList{"", "A,1,2", "", "", longId + ",1,2"}
+            << "Point Label greater than\n30 characters!\n4" << 5 << "Line 5: Point Label greater than 30 characters!";
+    }
+    void aSendCheckOfCoordinateLinesGoesToTheLine()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, message);
+        QFETCH(int, line);
+        QFETCH(QString, problem);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        window->editor()->setCaret({0, 0});
+        QString selectedBehindTheBox;
+        f->dialogs().onMessage = [&](const ScriptedDialogs::Shown&) {
+            selectedBehindTheBox = window->editor()->selectedText();
+        };
+        QVERIFY(!window->sendToCalculator(false));
+        QCOMPARE(shownMessages(), QStringList{message});
+        QCOMPARE(selectedBehindTheBox, lines[line - 1]);
+        QCOMPARE(window->editor()->caret(), (LineEditor::Position{line - 1, lines[line - 1].size()}));
+        QCOMPARE(window->lineProblemLabel()->text(), problem);
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), lines);
+    }
+
     void doubleClickOnARepeatedIdGoesToItsLine()
     {
         CoordinateWindow* window = f->coordinateWindow({"A,1,1", "B,2,2", "A,3,3", "C,4,4", "B,5,5", "A,6,6"});

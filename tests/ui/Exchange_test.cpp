@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -240,18 +241,18 @@ private Q_SLOTS:
         QCOMPARE(f->windowCount(), 1);
     }
 
-    void theCommandLinesMessages_data()
+    void exportMessagesNameTheDialogsBoxes_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("crs");
         QTest::addColumn<QString>("message");
         QTest::newRow("GeoJSON without a CRS")
             << "P.geojson" << ""
-            << "GeoJSON holds longitude and latitude: name the CRS of the northings and eastings (--crs EPSG:N) so "
+            << "GeoJSON holds longitude and latitude: name the CRS of the northings and eastings in the CRS box so "
                "that they can be converted";
         QTest::newRow("KML without a CRS")
             << "P.kml" << ""
-            << "KML holds longitude and latitude: name the CRS of the northings and eastings (--crs EPSG:N) so that "
+            << "KML holds longitude and latitude: name the CRS of the northings and eastings in the CRS box so that "
                "they can be converted";
         QTest::newRow("a geographic CRS")
             << "P.gpkg" << "EPSG:4326"
@@ -261,7 +262,7 @@ private Q_SLOTS:
             << "P.gpkg" << "utm 15n"
             << "\"utm 15n\" is not a CRS code: give one as EPSG and its number, such as EPSG:26915";
     }
-    void theCommandLinesMessages()
+    void exportMessagesNameTheDialogsBoxes()
     {
         QFETCH(QString, name);
         QFETCH(QString, crs);
@@ -275,6 +276,77 @@ private Q_SLOTS:
         QCOMPARE(QDir(f->folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(CoordinateWindowFixture::linesOf(window), SiteLines);
         QVERIFY(!storedSettings().contains("LastCrs"));
+    }
+
+    // The core's messages, with the boxes of the dialog where the command
+    // line names its options; each is mended in the dialog itself.
+    void importMessagesNameTheDialogsBoxes()
+    {
+        const QString blocks = QStringLiteral(TESSAL_SOURCE_DIR "/tests/fixtures/gis_blocks.dxf");
+        ExportOptions lonLat;
+        lonLat.format = ExchangeFormat::GeoJson;
+        lonLat.crs = Utm15.toStdString();
+        QVERIFY(ExportPoints(pointsOf(SiteLines), f->filePath("P.geojson").toStdString(), lonLat));
+        f->writeFile(QStringLiteral("COMMA.csv"), "name,code,x,y\r\n\"A,1\",K1,500000,4982950\r\n");
+        f->writeFile(QStringLiteral("a.csv"), "id,x,y\r\nA,1,2\r\n");
+        f->writeFile(QStringLiteral("b.csv"), "id,x,y\r\nB,3,4\r\n");
+        // A GeoPackage of two layers, the second added to the first.
+        for (QString layer : {"a", "b"}) {
+            QProcess ogr2ogr;
+            ogr2ogr.setWorkingDirectory(f->folder());
+            QStringList arguments{"-f", "GPKG", "TWO.gpkg", layer + ".csv", "-oo", "X_POSSIBLE_NAMES=x", "-oo",
+                                  "Y_POSSIBLE_NAMES=y"};
+            if (layer == "b")
+                arguments.prepend("-update");
+            ogr2ogr.start(QStringLiteral("ogr2ogr"), arguments);
+            QVERIFY(ogr2ogr.waitForFinished(30000));
+            QVERIFY2(ogr2ogr.exitCode() == 0, ogr2ogr.readAllStandardError().constData());
+        }
+        struct Case {
+            QString file;
+            QString layer;
+            QString idField;
+            QStringList messages;
+            QStringList lines; // of the new window; none when the import failed
+        };
+        const QString vertices = QStringLiteral("by ticking \"Take the vertices of lines and polygons as points too\"");
+        const Case cases[] = {
+            {f->filePath("P.geojson"), "", "", {"its points are in EPSG:4326 (WGS 84), longitude and latitude: name the "
+                                                "projected CRS they are to have in the CRS box"}, {}},
+            {f->filePath("TWO.gpkg"), "", "", {"it holds 2 layers (a, b): choose one in the Layer box"}, {}},
+            {f->filePath("TWO.gpkg"), "b", "", {}, {"B,4,3,,"}},
+            {f->filePath("COMMA.csv"), "", "", {"feature 1: its id \"A,1\" holds a comma, which a coordinate file "
+                                                "cannot hold in an id: choose another field in the Id field box"}, {}},
+            {f->filePath("COMMA.csv"), "", "code", {}, {"K1,4982950,500000,,K1"}},
+            {f->filePath("P.gpkg"), "", "", {"cannot read it as a GeoPackage file: check that it is one, or give its "
+                                             "format by the extension of its name"}, {}},
+            {blocks, "BOUNDARY", "", {"it holds no point features, only 1 line and 0 polygons: take their vertices as "
+                                      "points " + vertices}, {}},
+            {blocks, "", "", {"3 lines and 0 polygons were left out: take their vertices as points " + vertices,
+                              "2 points had no label beside them with their id and were numbered by their place in "
+                              "the file: name the field to take in the Id field box"},
+             {"1,2000,1000,50,", "2,2500,1500,10,"}},
+        };
+        f->writeFile(QStringLiteral("P.gpkg"), "not a GeoPackage\r\n");
+        for (const Case& c : cases) {
+            const int before = f->windowCount();
+            f->dialogs().messages.clear();
+            bool stayedOpen = false;
+            answerWith<ImportExchangeDialog>(
+                [&](ImportExchangeDialog& d) {
+                    d.fileEdit()->setText(c.file);
+                    d.crsBox()->setCode(QString());
+                    d.layerEdit()->setText(c.layer);
+                    d.idFieldEdit()->setText(c.idField);
+                },
+                &stayedOpen);
+            f->mainWindow().importExchangeFileAction()->trigger();
+            QCOMPARE(shown(), c.messages);
+            QCOMPARE(stayedOpen, c.lines.isEmpty());
+            QCOMPARE(f->windowCount(), before + (c.lines.isEmpty() ? 0 : 1));
+            if (!c.lines.isEmpty())
+                QCOMPARE(CoordinateWindowFixture::linesOf(f->activeWindow()), c.lines);
+        }
     }
 
     void aFileOfAnotherExtensionCannotBeChosen()
