@@ -434,38 +434,35 @@ void LineEditor::record(Edit edit, bool typing)
 
 void LineEditor::undo()
 {
-    if (!isUndoAvailable())
-        return;
-    Edit& edit = undo_[--undoIndex_];
-    if (edit.wholeText) {
-        edit.inserted = std::exchange(lines_, std::move(edit.removed));
-        edit.removed.clear();
-    } else {
-        Position end;
-        replaceRange(edit.start, endOf(edit.start, edit.inserted), edit.removed, end);
-    }
-    caret_ = clamp(edit.caretBefore);
-    anchor_ = clamp(edit.anchorBefore);
-    textEdited();
-    announceEdit(edit.start, edit.inserted, edit.wholeText ? lines_ : edit.removed);
-    caretChanged(false);
+    if (isUndoAvailable())
+        takeStep(undo_[--undoIndex_], true);
 }
 
 void LineEditor::redo()
 {
-    if (!isRedoAvailable())
-        return;
-    Edit& edit = undo_[undoIndex_++];
+    if (isRedoAvailable())
+        takeStep(undo_[undoIndex_++], false);
+}
+
+void LineEditor::takeStep(Edit& edit, bool back)
+{
+    std::vector<QString>& gone = back ? edit.inserted : edit.removed;
+    std::vector<QString>& restored = back ? edit.removed : edit.inserted;
     if (edit.wholeText) {
-        edit.removed = std::exchange(lines_, std::move(edit.inserted));
-        edit.inserted.clear();
+        gone = std::exchange(lines_, std::move(restored));
+        restored.clear();
     } else {
         Position end;
-        replaceRange(edit.start, endOf(edit.start, edit.removed), edit.inserted, end);
+        replaceRange(edit.start, endOf(edit.start, gone), restored, end);
     }
-    caret_ = anchor_ = clamp(edit.caretAfter);
+    if (back) {
+        caret_ = clamp(edit.caretBefore);
+        anchor_ = clamp(edit.anchorBefore);
+    } else {
+        caret_ = anchor_ = clamp(edit.caretAfter);
+    }
     textEdited();
-    announceEdit(edit.start, edit.removed, edit.wholeText ? lines_ : edit.inserted);
+    announceEdit(edit.start, gone, edit.wholeText ? lines_ : restored);
     caretChanged(false);
 }
 

@@ -215,6 +215,8 @@ private:
     void typeText(const QString& text);
     void deleteTo(Move move);
     void record(Edit edit, bool typing);
+    // Undo (`back`) or redo of one step.
+    void takeStep(Edit& edit, bool back);
     void textEdited();
     void noteModification();
     std::vector<QString> textBetween(Position from, Position to) const;
