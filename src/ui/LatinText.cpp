@@ -39,14 +39,12 @@ bool ByteOf(char16_t u, char& byte)
 
 } // namespace
 
-QString EditorLineFromBytes(const char* line, std::size_t length) { return LineText(line, length); }
-
 void AppendEditorLines(const std::string_view* lines, std::size_t count, EditorLines& out)
 {
     using Characters = QTypedArrayData<char16_t>;
     // Under 64 KiB each: a line that keeps its share holds no more than
-    // that, and the allocator takes that size from memory it has reused
-    // (larger ones it maps afresh each time, and the system clears them).
+    // that, and the allocator takes them from its heaps (a larger block it
+    // would map for itself, fresh and cleared by the system each time).
     constexpr std::size_t ShareCharacters = (std::size_t{64} << 10) / sizeof(char16_t) - 64;
     out.reserve(out.size() + count); // nothing throws once the shares are counted
     std::size_t next = 0;

@@ -41,10 +41,8 @@ std::string BytesFromEditorText(const QString& text, bool* lossy = nullptr);
 // last line break is not a line of the file).
 TextLines LinesFromEditorLines(const EditorLines& lines, bool* lossy = nullptr);
 
-// One line of a file, its bytes, as the editor shows it.
-QString EditorLineFromBytes(const char* line, std::size_t length);
-// Many lines at once, each as EditorLineFromBytes gives it, after the end
-// of `out`. A million lines of their own are a million allocations; here
+// Lines of a file, their bytes, as the editor shows them, after the end of
+// `out`. A million lines of their own are a million allocations; here
 // the characters of many lines are in one, which the lines share as copies
 // of one string share theirs: an edited line is copied out first, and the
 // memory goes with the last of them.
