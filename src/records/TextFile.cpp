@@ -729,7 +729,7 @@ void AtomicFileWriter::Sync()
     if (fd_ < 0)
         return;
     Flush();
-    if (failure_ == 0 && ::fsync(fd_) != 0)
+    if (failure_ == 0 && !SyncFile(fd_))
         failure_ = errno;
 }
 
