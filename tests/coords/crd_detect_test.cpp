@@ -148,8 +148,9 @@ TEST(DetectCrdLayout, LinesThatSplitEvenlyKeepTheFullerLinesFields)
             if (p.pointId == "A") {
                 EXPECT_EQ(p.northing, 1.0);
                 EXPECT_EQ(p.hasElevation, full);
-                if (full)
+                if (full) {
                     EXPECT_EQ(p.elevation, 3.0);
+                }
                 EXPECT_EQ(p.description, full ? "desc" : "");
             } else if (p.pointId == "B") {
                 EXPECT_EQ(p.easting, 20.0);
