@@ -294,10 +294,13 @@ TEST_F(PointStreamTest, OrdersAreThoseOfTheListSorts)
 
 TEST_F(PointStreamTest, TheLineSortsWriteWhatTheListSortsWrite)
 {
+    // Enough lines for the writing to run on threads beside the sort made
+    // in pieces, each id a dozen times (ties told apart by their place).
     std::string text;
-    for (const std::string& id : AwkwardIds())
-        if (!id.empty() && id.find('\0') == std::string::npos && id.find(',') == std::string::npos)
-            text += id + ",1.50," + std::to_string(id.size()) + ".000,,d\r\n";
+    for (int copy = 0; copy < 12; ++copy)
+        for (const std::string& id : AwkwardIds())
+            if (!id.empty() && id.find('\0') == std::string::npos && id.find(',') == std::string::npos)
+                text += id + ",1.50," + std::to_string(id.size()) + ".000," + std::to_string(copy) + ",d\r\n";
     for (SortKind kind : {SortKind::Alphabetic, SortKind::Natural, SortKind::Reverse}) {
         TextLines lines = SplitLines(text);
         CCrdEngine engine;
@@ -313,6 +316,9 @@ TEST_F(PointStreamTest, TheLineSortsWriteWhatTheListSortsWrite)
         StringSink sink;
         WriteLineTable(table, SortedOrder(table, kind), "\r\n", sink);
         EXPECT_EQ(sink.text, JoinLines(lines));
+        StringSink sortedAsWritten;
+        WriteSortedLineTable(table, kind, "\r\n", sortedAsWritten);
+        EXPECT_EQ(sortedAsWritten.text, sink.text);
     }
 }
 
