@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 void PointTable::Clear()
@@ -299,66 +300,86 @@ void SortTies(SortKey* keys, std::size_t n, Before&& before)
     }
 }
 
+// A group of keys at most this large is sorted with a pass for each byte
+// that differs within it: it stays in the processor's cache for the passes,
+// with the room for them beside it.
+constexpr std::size_t GroupKeys = 65536;
+
 // Sorts the keys into `order` (their positions), the front first: the keys
 // are dealt in place by their most significant byte that differs among
-// them, and each group, small enough to stay in the processor's cache for
-// the passes on the bytes below (with room for one group beside it), is
-// sorted on its own and handed over through `sortedUpTo` (the count of
-// positions of `order` that are final) while the groups after it are still
-// to do. The dealing does not keep the keys' order; the passes within a
-// group do not need it, and equal keys are put in order by `before`, which
-// tells every two points apart. So the order is the same as sorting all the
-// keys at once.
+// them, and again within each group larger than GroupKeys, and each group is
+// sorted on its own by the bytes below and handed over through `sortedUpTo`
+// (the count of positions of `order` that are final) while the groups after
+// it are still to do. The dealing does not keep the keys' order; the passes
+// within a group do not need it, and equal keys are put in order by
+// `before`, which tells every two points apart. So the order is the same as
+// sorting all the keys at once.
+template <typename Before>
+class KeySorter {
+public:
+    KeySorter(Before& before, std::uint32_t* order, const std::function<void(std::size_t)>& sortedUpTo,
+              std::size_t n)
+        : before_(before), order_(order), sortedUpTo_(sortedUpTo), room_(new SortKey[std::min(n, GroupKeys)])
+    {
+    }
+
+    // The `n` keys at `keys`, position `first` of the order on, which are the
+    // same in every byte from `bytes` up.
+    void Sort(SortKey* keys, std::size_t first, std::size_t n, int bytes)
+    {
+        ByteCounts counts = CountBytes(keys, n);
+        int top = bytes - 1;
+        while (top >= 0 && SameInEveryKey(counts[top], n))
+            --top;
+        if (top < 0 || n <= GroupKeys) {
+            Hand(RadixSort(keys, room_.get(), n, counts, top + 1), first, n);
+            return;
+        }
+        const int shift = 8 * top;
+        auto groupOf = [shift](const SortKey& key) { return static_cast<int>((key.Key() >> shift) & 0xFF); };
+        std::array<std::uint32_t, 257> starts{};
+        for (int v = 0; v < 256; ++v)
+            starts[v + 1] = starts[v] + counts[top][v];
+        // Each key into its group, each place filled once: a key taken out
+        // of a place that is not yet its group's goes on to its own group's
+        // next.
+        std::array<std::uint32_t, 256> next;
+        std::copy(starts.begin(), starts.end() - 1, next.begin());
+        for (int v = 0; v < 256; ++v) {
+            while (next[v] < starts[v + 1]) {
+                SortKey key = keys[next[v]];
+                for (int g = groupOf(key); g != v; g = groupOf(key))
+                    std::swap(key, keys[next[g]++]);
+                keys[next[v]++] = key;
+            }
+        }
+        for (int v = 0; v < 256; ++v)
+            if (starts[v + 1] > starts[v])
+                Sort(keys + starts[v], first + starts[v], starts[v + 1] - starts[v], top);
+    }
+
+private:
+    void Hand(SortKey* sorted, std::size_t first, std::size_t n)
+    {
+        SortTies(sorted, n, before_);
+        for (std::size_t i = 0; i < n; ++i)
+            order_[first + i] = sorted[i].index;
+        if (sortedUpTo_)
+            sortedUpTo_(first + n);
+    }
+
+    Before& before_;
+    std::uint32_t* const order_;
+    const std::function<void(std::size_t)>& sortedUpTo_;
+    std::unique_ptr<SortKey[]> room_;
+};
+
 template <typename Before>
 void SortKeysInto(SortKey* keys, std::size_t n, Before&& before, std::uint32_t* order,
                   const std::function<void(std::size_t)>& sortedUpTo)
 {
-    ByteCounts counts = CountBytes(keys, n);
-    int top = 7;
-    while (top >= 0 && SameInEveryKey(counts[top], n))
-        --top;
-    if (top < 0) {
-        SortTies(keys, n, before);
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = keys[i].index;
-        if (sortedUpTo)
-            sortedUpTo(n);
-        return;
-    }
-    const int shift = 8 * top;
-    auto groupOf = [shift](const SortKey& key) { return static_cast<int>((key.Key() >> shift) & 0xFF); };
-    std::array<std::uint32_t, 257> starts{};
-    std::size_t largest = 0;
-    for (int v = 0; v < 256; ++v) {
-        starts[v + 1] = starts[v] + counts[top][v];
-        largest = std::max<std::size_t>(largest, counts[top][v]);
-    }
-    // Each key into its group, each place filled once: a key taken out of
-    // a place that is not yet its group's goes on to its own group's next.
-    std::array<std::uint32_t, 256> next;
-    std::copy(starts.begin(), starts.end() - 1, next.begin());
-    for (int v = 0; v < 256; ++v) {
-        while (next[v] < starts[v + 1]) {
-            SortKey key = keys[next[v]];
-            for (int g = groupOf(key); g != v; g = groupOf(key))
-                std::swap(key, keys[next[g]++]);
-            keys[next[v]++] = key;
-        }
-    }
-    std::unique_ptr<SortKey[]> room(new SortKey[largest]);
-    for (int v = 0; v < 256; ++v) {
-        const std::size_t begin = starts[v];
-        const std::size_t size = starts[v + 1] - begin;
-        if (size == 0)
-            continue;
-        ByteCounts groupCounts = CountBytes(keys + begin, size);
-        SortKey* sorted = RadixSort(keys + begin, room.get(), size, groupCounts, top);
-        SortTies(sorted, size, before);
-        for (std::size_t i = 0; i < size; ++i)
-            order[begin + i] = sorted[i].index;
-        if (sortedUpTo)
-            sortedUpTo(begin + size);
-    }
+    KeySorter<std::remove_reference_t<Before>> sorter(before, order, sortedUpTo, n);
+    sorter.Sort(keys, 0, n, 8);
 }
 
 } // namespace

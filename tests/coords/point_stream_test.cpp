@@ -251,9 +251,20 @@ std::vector<std::string> AwkwardIds()
     return ids;
 }
 
-TEST_F(PointStreamTest, OrdersAreThoseOfTheListSorts)
+// Ids enough for the sorts to deal their keys into groups more than once
+// (one leading byte for most of them, then digit runs of one length), with
+// repeats.
+std::vector<std::string> ManyIds()
 {
-    const std::vector<std::string> ids = AwkwardIds();
+    std::vector<std::string> ids = {"P10"};
+    std::mt19937 random(11);
+    for (int i = 0; i < 150000; ++i)
+        ids.push_back((i % 10 == 0 ? "Q" : "P") + std::to_string(random() % 400000));
+    return ids;
+}
+
+void ExpectOrdersOfTheListSorts(const std::vector<std::string>& ids)
+{
     CCrdEngine engine;
     PointTable table;
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -290,6 +301,12 @@ TEST_F(PointStreamTest, OrdersAreThoseOfTheListSorts)
     for (std::size_t i = 0; i < order.size(); ++i)
         ASSERT_EQ(table.Id(order[i]), sorted.points[i].pointId) << "position " << i;
     EXPECT_FALSE(ClosestOrder(table, "p10", order));
+}
+
+TEST_F(PointStreamTest, OrdersAreThoseOfTheListSorts)
+{
+    ExpectOrdersOfTheListSorts(AwkwardIds());
+    ExpectOrdersOfTheListSorts(ManyIds());
 }
 
 TEST_F(PointStreamTest, TheLineSortsWriteWhatTheListSortsWrite)
