@@ -66,6 +66,7 @@ public:
     }
     // What it has written to standard error so far.
     std::string Errors() const { return process_.Log(); }
+    bool HasOpen(const std::string& path) const { return process_.HasOpen(path); }
     Outcome Finish(std::chrono::milliseconds timeout = std::chrono::milliseconds(60000))
     {
         int status = process_.Wait(timeout);
@@ -89,6 +90,20 @@ private:
 };
 
 bool Mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Waits until `condition` holds, for at most a minute: as long as a loaded
+// machine may take to start a program, and no longer than a failing test.
+template <typename Condition>
+bool WaitUntil(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 TEST(TransferCommands, UsageErrorsTouchNoPort)
 {
@@ -265,8 +280,8 @@ TEST(TransferCommands, AReceivedFileThatCannotBeWrittenIsKeptInTheDataFolder)
     calculator.Signal(SIGSTOP);
     Tessal tessal(dir);
     tessal.Start({"receive", "--port", calculator.Device(), "--dir", "in"});
-    for (int i = 0; i < 500 && !Mentions(tessal.Errors(), "Attempting Communication"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Its folder checked, it waits for the calculator.
+    ASSERT_TRUE(WaitUntil([&] { return Mentions(tessal.Errors(), "Attempting Communication"); })) << tessal.Errors();
     std::filesystem::remove(dir / "in");
     calculator.Signal(SIGCONT);
     Outcome run = tessal.Finish();
@@ -316,10 +331,14 @@ TEST(TransferCommands, InterruptCancelsTheTransfer)
     ASSERT_TRUE(line.Ok());
     Tessal tessal(dir);
     tessal.Start({"receive", "--port", line.SlavePath()});
+    // It waits for the calculator's handshake on the port it holds for the
+    // transfer (it opened the port once before, only to see that it opens).
+    ASSERT_TRUE(WaitUntil([&] {
+        return Mentions(tessal.Errors(), "Attempting Communication") && tessal.HasOpen(line.SlavePath());
+    })) << tessal.Errors();
     std::uint8_t byte = 0;
     // Nothing arrives until the cancel; then CAN.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_FALSE(line.ReadMasterByte(byte, std::chrono::milliseconds(0)));
+    EXPECT_FALSE(line.ReadMasterByte(byte, std::chrono::milliseconds(1500)));
     tessal.Interrupt();
     ASSERT_TRUE(line.ReadMasterByte(byte, std::chrono::milliseconds(5000)));
     EXPECT_EQ(byte, 24);

@@ -149,6 +149,21 @@ public:
         return -1;
     }
 
+    // Whether the running child holds `path` open (its descriptors, as
+    // /proc shows them).
+    bool HasOpen(const std::string& path) const
+    {
+        std::error_code ec;
+        if (pid_ <= 0)
+            return false;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+            std::error_code gone;  // a descriptor closed meanwhile
+            if (std::filesystem::read_symlink(entry.path(), gone) == path)
+                return true;
+        }
+        return false;
+    }
+
     // Sends `signal` to the child while it runs.
     void Signal(int signal)
     {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -68,10 +69,11 @@ void WriteAll(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A kept file is written just after the calculator's last ACK.
+// A kept file is written just after the calculator's last ACK; a busy
+// machine may take a while to get there.
 bool WaitForFile(const std::string& path)
 {
-    for (int i = 0; i < 300 && !std::filesystem::exists(path); ++i)
+    for (int i = 0; i < 3000 && !std::filesystem::exists(path); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return std::filesystem::exists(path);
 }
@@ -371,6 +373,61 @@ TEST(T48SimReceive, OffersOneAckAtATimeWhileThePcDoesNotRead)
     // More than one ACK waiting would be read as the answer to the PC's
     // first packet.
     EXPECT_EQ(sim.Read(10, 300ms), std::string(1, ACK));
+}
+
+// The PC throws its input away on opening its port and before each
+// handshake try, at any moment, also just as the calculator writes its ACK.
+// However the two fall, one ACK waits for the PC afterwards, never two: the
+// PC would take the second for the start of the calculator's first packet.
+TEST(T48SimReceive, FlushesAsTheAckIsWrittenLeaveOneAckWaiting)
+{
+    TempDir dir;
+    Sim sim({"--receive", dir.Path()});
+    ASSERT_TRUE(sim.Opened());
+    auto waiting = [&] {
+        int count = -1;
+        return ioctl(sim.Fd(), FIONREAD, &count) == 0 ? count : -1;
+    };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        // Flushes close together until an ACK written since stays: one of
+        // them may have fallen just before it was written.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        bool stays = false;
+        while (!stays && std::chrono::steady_clock::now() < deadline) {
+            tcflush(sim.Fd(), TCIFLUSH);
+            const auto look = std::chrono::steady_clock::now() + 50us;
+            while (!(stays = waiting() > 0) && std::chrono::steady_clock::now() < look) {
+            }
+        }
+        ASSERT_TRUE(stays) << "no ACK offered again";
+        // A second ACK would follow at once.
+        std::this_thread::sleep_for(50ms);
+        ASSERT_LE(waiting(), 1);
+        tcflush(sim.Fd(), TCIFLUSH);
+    }
+    EXPECT_EQ(sim.Handshake(), "");
+    EXPECT_EQ(sim.Send("0"), ACK);
+    EXPECT_EQ(sim.Receive(), Version);
+}
+
+// A PC looking for the calculator on several ports reads its ACK, waits to
+// see that nothing follows, then starts the transfer on that port: it throws
+// its input away and answers the ACK it read, a moment later on a busy
+// machine. No second ACK may wait for it then: it would take that for the
+// start of the calculator's first packet.
+TEST(T48SimSend, APcThatReadTheAckAndFlushesBeforeAnsweringGetsNoSecondOne)
+{
+    TempDir dir;
+    WriteAll(dir / "JOB1.CRD", Crlf({"101,5000,10000.5,100.25,CURB"}));
+    Sim sim({"--send", dir / "JOB1.CRD"});
+    ASSERT_TRUE(sim.Opened());
+    ASSERT_EQ(sim.Byte(), ACK);
+    std::this_thread::sleep_for(300ms);
+    tcflush(sim.Fd(), TCIFLUSH);
+    std::this_thread::sleep_for(100ms);
+    sim.Write(std::string(1, ACK));
+    EXPECT_EQ(sim.Receive(), Version) << sim.Errors();
 }
 
 struct RecordRow {
@@ -892,6 +949,34 @@ TEST(T48SimServe, TellsSendReceiveAndInstallApartInOneSession)
     EXPECT_EQ(ReadAll(dir / "T48"), "PROGRAM" + std::string(121, 26));
     EXPECT_EQ(ReadAll(dir / "JOB1.CRD"), Crlf({"101,5000.,10000.5,100.25,CURB"}));
     EXPECT_EQ(sim.Wait(200ms), -1) << "still serving";
+}
+
+// The PC's handshake tries come one after another, each throwing away what
+// waits in its input before it reads: a try that reads the idle NAK is
+// followed at once by a flush. That flush must not be taken for a port
+// opening (which would get NAK again, and so would every try after it).
+TEST(T48SimServe, APcTryingItsHandshakeAgainAtOnceGetsItsAck)
+{
+    TempDir dir;
+    Sim sim({"--serve", dir.Path(), "--timeout", "60"});
+    ASSERT_TRUE(sim.Opened());
+    std::string passedOver;
+    bool answered = false;
+    // The fourteen tries of a send, flushing as the port does on opening.
+    tcflush(sim.Fd(), TCIFLUSH);
+    for (int attempt = 0; attempt < 14 && !answered; ++attempt) {
+        tcflush(sim.Fd(), TCIFLUSH);
+        const int b = sim.Byte(1100ms);
+        answered = b == ACK;
+        if (b >= 0 && !answered)
+            passedOver += static_cast<char>(b);
+    }
+    ASSERT_TRUE(answered) << "passed over " << passedOver.size() << " bytes; " << sim.Errors();
+    sim.Write(std::string(1, ACK));
+    Negotiate(sim, "0", "JOB1.CRD");
+    sim.Write(std::string(1, EOT));
+    EXPECT_EQ(sim.Byte(), ACK);
+    EXPECT_TRUE(WaitForFile(dir / "JOB1.CRD"));
 }
 
 TEST(T48SimServe, OffersEveryKeptFileInOneReceiveAndCansWhenThereIsNone)

@@ -99,7 +99,13 @@ private Q_SLOTS:
         CheckConnectionDialog dialog;
         dialog.candidates = {device.toStdString()};
         dialog.chosenDevice = device.toStdString();
-        dialog.waitSeconds = 3;
+        // A silent or garbled line is watched for the whole wait, so that
+        // one is short. A calculator ends the check as soon as it answers,
+        // so its wait is only a bound for a busy machine: a NAK the
+        // simulator offered as the port opened may be flushed away unseen,
+        // and it offers the next one 3 s later.
+        const bool answers = found.contains(QStringLiteral("answers"));
+        dialog.waitSeconds = answers ? 30 : 3;
         EndOfCheck end;
         QString countdown;
         QString instructions;
@@ -122,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(lines.value(0), QString(found).replace(QStringLiteral("{port}"), label(device)));
         const QString more = QString(detail).replace(QStringLiteral("{port}"), label(device));
         QVERIFY2(lines.value(1).startsWith(more), qPrintable(end.result));
-        QCOMPARE(QString::fromStdString(dialog.foundDevice), found.contains(QStringLiteral("answers")) ? device : QString());
+        QCOMPARE(QString::fromStdString(dialog.foundDevice), answers ? device : QString());
         if (sim) {
             // The calculator was never answered: it still waits for the PC.
             QTest::qWait(300);

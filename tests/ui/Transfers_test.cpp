@@ -322,8 +322,8 @@ private Q_SLOTS:
             shown.append(run.status);
         QCOMPARE(shown, statuses);
         // The first file announced another one to follow (the simulator
-        // keeps it a moment after its last answer).
-        QTRY_COMPARE_WITH_TIMEOUT(sim.keptLines(QStringLiteral("C.CRD.packets")).value(0), QStringLiteral("1"), 3000);
+        // keeps it a moment after its last answer, later on a busy machine).
+        QTRY_COMPARE_WITH_TIMEOUT(sim.keptLines(QStringLiteral("C.CRD.packets")).value(0), QStringLiteral("1"), 30000);
         QVERIFY(!QFile::exists(sim.kept(middle)));
         QVERIFY(!QFile::exists(sim.kept(QStringLiteral("A.CRD"))));
         if (!faults.isEmpty()) {

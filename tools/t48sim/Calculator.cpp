@@ -24,6 +24,7 @@ constexpr std::size_t XmodemData = 128;
 constexpr int AnswerMs = 20000;
 constexpr int ByteMs = 1000;          // between the bytes of one packet
 constexpr int HandshakeMs = 1000;     // for the PC's ACK after it read ours
+constexpr int AnswerAfterFlushMs = 500;  // and after it flushed: its handshake try waits 1.1 s
 constexpr int PcFirstMoveMs = 1500;   // a sending PC speaks at once after the handshake
 constexpr int InstallerMs = 1000;     // an uploading PC sends its first block after the NAK
 constexpr int NakRepeatMs = 3000;
@@ -236,6 +237,15 @@ bool Calculator::AfterPacket()
 // waits until the PC has read it, so that bytes never pile up in the PC's
 // input while nobody listens; a byte left unread for `staleMs` is taken back.
 // On a device nothing tells, and the caller simply offers again later.
+//
+// A flush notice is the PC's only sign of throwing its input away, and it
+// tells nothing of when: a flush just before the byte was written (the PC
+// opening its port or starting a handshake try) leaves a notice although
+// the byte is still there, and a PC that reads the byte at once and then
+// flushes leaves the same traces as one that flushed it unread. So a byte
+// is Flushed only when it was seen waiting and the notice came as it went;
+// gone with a notice before it was ever seen is Gone, for the caller to
+// take as its dialogue needs.
 Calculator::Offered Calculator::Offer(std::uint8_t byte, int staleMs)
 {
     line_.TakeFlushNotice();
@@ -244,19 +254,27 @@ Calculator::Offered Calculator::Offer(std::uint8_t byte, int staleMs)
         return Offered::Taken;
     auto start = std::chrono::steady_clock::now();
     bool seen = false;
+    bool noticed = false;
     while (!Expired()) {
-        if (line_.TakeFlushNotice())
-            return Offered::Flushed;
-        int unread = line_.Unread();
+        // The notice first: a flush after it shows in the next look.
+        noticed = line_.TakeFlushNotice() || noticed;
+        const int unread = line_.Unread();
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        // A byte just written may take a moment to show as unread.
-        if (unread > 0)
+        if (unread > 0) {
+            // Still waiting: any flush noticed so far came before it.
             seen = true;
-        else if (seen || ms >= 200)
-            return Offered::Taken;
+            noticed = false;
+        } else {
+            // Gone from the input, perhaps by a flush just now.
+            noticed = line_.TakeFlushNotice() || noticed;
+            if (noticed)
+                return seen ? Offered::Flushed : Offered::Gone;
+            // A byte just written may take a moment to show as unread.
+            if (seen || ms >= 200)
+                return Offered::Taken;
+        }
         if (staleMs > 0 && ms >= staleMs) {
-            line_.DiscardUnread();
-            line_.TakeFlushNotice();
+            TakeBack();
             return Offered::Stale;
         }
         // Quick at first, gently while the calculator sits idle for long.
@@ -265,7 +283,44 @@ Calculator::Offered Calculator::Offer(std::uint8_t byte, int staleMs)
     return Offered::Stale;
 }
 
+// Waits up to `ms` for the PC's next byte, and no longer than its next
+// flush of its input.
+Calculator::Heard Calculator::Listen(std::uint8_t& byte, int ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!Expired()) {
+        if (line_.TakeFlushNotice())
+            return Heard::Flush;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return Heard::Nothing;
+        // In short slices, so that a flush is seen as it comes.
+        if (line_.ReadByte(byte, static_cast<int>(std::min<long long>(left, 20))))
+            return Heard::Byte;
+    }
+    return Heard::Nothing;
+}
+
+// Throws away what the PC has not read of what was offered, so that an offer
+// made again never finds the one before it still waiting (or still on its
+// way): two ACKs, and the PC reads the second as the start of a packet.
+void Calculator::TakeBack()
+{
+    line_.DiscardUnread();
+    line_.TakeFlushNotice();
+}
+
 // The calculator opens a transfer by sending ACK until the PC answers ACK.
+//
+// A PC that read an ACK may still flush its input before it answers: one
+// that looked for the calculator on several ports read the ACK there, and
+// starts its transfer on that port with a flush, then answers the ACK it
+// read. An ACK offered again on that flush would wait in its input after
+// its answer, to be read as the start of the calculator's first packet. So
+// once an ACK may have been read, a flush is given a while for the answer
+// before a new ACK is offered; a PC that flushed the ACK away unread waits
+// for a new one for over a second meanwhile. A PC that flushes twice
+// without answering is trying its handshake again, and gets one at once.
 bool Calculator::AwaitHandshake()
 {
     if (options_.silentAfter == 0) {
@@ -273,16 +328,39 @@ bool Calculator::AwaitHandshake()
         return false;
     }
     Log("waiting for the PC");
+    bool mayAnswer = false;  // an ACK offered so far may have been read
     while (!Expired()) {
-        if (Offer(ACK, 0) != Offered::Taken)
+        const Offered offered = Offer(ACK, 0);
+        // Flushed: seen waiting, then thrown away; this one was not read.
+        // Gone unseen with a flush: read at once, or flushed away.
+        if (offered != Offered::Flushed)
+            mayAnswer = true;
+        else if (!mayAnswer)
             continue;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(HandshakeMs);
-        std::uint8_t b;
-        while (Read(b, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count()))) {
-            if (b == ACK)
-                return Connected();
-            Log("ignored byte " + Hex(b) + " while waiting for the PC");
+        const auto now = std::chrono::steady_clock::now();
+        auto until = now + std::chrono::milliseconds(offered == Offered::Taken ? HandshakeMs : AnswerAfterFlushMs);
+        bool flushSeen = offered != Offered::Taken;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            std::uint8_t b;
+            const Heard heard = Listen(b, static_cast<int>(left));
+            if (heard == Heard::Nothing)
+                break;
+            if (heard == Heard::Byte) {
+                if (b == ACK)
+                    return Connected();
+                Log("ignored byte " + Hex(b) + " while waiting for the PC");
+            } else if (!flushSeen) {
+                flushSeen = true;
+                until = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerAfterFlushMs));
+            } else {
+                // Flushing again without an answer: trying its handshake.
+                break;
+            }
         }
+        // No answer: a PC that read the ACK answers at once (after its flush,
+        // within the while given), so this one tries again and gets a new one.
+        TakeBack();
     }
     return false;
 }
@@ -622,7 +700,8 @@ bool Calculator::Install(const std::string& dir)
     }
     Log("waiting for the upload");
     while (!Expired()) {
-        if (Offer(NAK, 0) != Offered::Taken)
+        // Gone unseen: most likely read at once; a block follows if so.
+        if (Offer(NAK, 0) == Offered::Flushed)
             continue;
         std::uint8_t b;
         if (Read(b, NakRepeatMs)) {
@@ -631,6 +710,8 @@ bool Calculator::Install(const std::string& dir)
                 return ReceiveProgram(dir);
             }
             Log("ignored byte " + Hex(b) + " while waiting for the upload");
+        } else {
+            TakeBack();
         }
     }
     return false;
@@ -712,28 +793,67 @@ bool Calculator::ReceiveProgram(const std::string& dir)
     return true;
 }
 
+// What the PC did after it read the NAK offered, within the time an
+// uploader takes to send its first block. A send or receive flushes its
+// input before each handshake try: it tries again, waiting for ACK.
+Calculator::AfterNak Calculator::WatchAfterNak()
+{
+    std::uint8_t b;
+    switch (Listen(b, InstallerMs)) {
+    case Heard::Flush:
+        return AfterNak::TriesAgain;
+    case Heard::Nothing:
+        return AfterNak::Quiet;
+    case Heard::Byte:
+        break;
+    }
+    if (b != SOH && b != EOT)
+        return AfterNak::Other;
+    line_.PutBack(b);
+    return AfterNak::Uploads;
+}
+
 // The PC's first move tells the dialogues apart. An uploader waits for NAK
 // and fails on any other byte; a send or receive waits for ACK and ignores
 // other bytes. So the idle calculator offers NAK, and only when the PC has
 // read it without starting an upload does it offer ACK. After the
 // handshake a sending PC speaks at once, a receiving one waits.
+//
+// A port flushes its input when it opens, so a NAK flushed away is offered
+// again for an uploader; but a send or receive also flushes before each of
+// its handshake tries, right after the try that read the NAK, and the two
+// can look alike. An uploader flushes only once, on opening: a NAK flushed
+// away twice running is a PC trying its handshake again, and gets ACK.
 bool Calculator::Serve(const std::string& dir)
 {
     Log("serving " + dir + ": send, receive or install");
     std::vector<std::string> offering;
     std::size_t next = 0;
+    int naksFlushed = 0;
     while (!Expired()) {
-        if (Offer(NAK, 0) != Offered::Taken)
+        // A NAK gone unseen with a flush is counted as flushed: for an
+        // uploader it may have been, and a PC that read it tries again.
+        const Offered nak = Offer(NAK, 0);
+        const bool flushed = nak == Offered::Flushed || nak == Offered::Gone;
+        if (nak == Offered::Stale || (flushed && ++naksFlushed < 2))
+            continue;
+        naksFlushed = 0;
+        if (nak == Offered::Taken) {
+            const AfterNak after = WatchAfterNak();
+            if (after == AfterNak::Uploads)
+                ReceiveProgram(dir);
+            if (after == AfterNak::Uploads || after == AfterNak::Other)
+                continue;
+        }
+        const Offered ack = Offer(ACK, InstallerMs + 500);
+        if (ack == Offered::Flushed || ack == Offered::Stale)
             continue;
         std::uint8_t b;
-        if (Read(b, InstallerMs)) {
-            if (b == SOH || b == EOT) {
-                line_.PutBack(b);
-                ReceiveProgram(dir);
-            }
+        if (!Read(b, HandshakeMs)) {
+            TakeBack();
             continue;
         }
-        if (Offer(ACK, InstallerMs + 500) != Offered::Taken || !Read(b, HandshakeMs) || b != ACK || !Connected())
+        if (b != ACK || !Connected())
             continue;
         if (Read(b, PcFirstMoveMs)) {
             if (b == SOH) {

@@ -57,7 +57,9 @@ public:
 
 private:
     enum class In { Packet, Eot, Cancel, Silence, Stopped };
-    enum class Offered { Taken, Flushed, Stale };
+    enum class Offered { Taken, Flushed, Gone, Stale };
+    enum class AfterNak { Uploads, TriesAgain, Other, Quiet };
+    enum class Heard { Byte, Flush, Nothing };
 
     bool Expired();
     bool Read(std::uint8_t& byte, int ms);
@@ -70,7 +72,10 @@ private:
     bool AfterPacket();
 
     Offered Offer(std::uint8_t byte, int staleMs);
+    void TakeBack();
+    Heard Listen(std::uint8_t& byte, int ms);
     bool AwaitHandshake();
+    AfterNak WatchAfterNak();
     bool Connected();
 
     In Receive(std::string& text, int waitMs);
