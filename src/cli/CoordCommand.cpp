@@ -318,8 +318,8 @@ struct SortArgs {
 int Sort(const SortArgs& args)
 {
     const CrdFileFormat coordinateFile;
-    std::vector<std::uint32_t> order;
     if (args.mode == "closest") {
+        std::vector<std::uint32_t> order;
         PointTable table;
         {
             FilePrefix prefix(args.file);
@@ -332,20 +332,22 @@ int Sort(const SortArgs& args)
         }
         return WriteTable(args.outFile, table, coordinateFile, &order);
     }
-    // By id: the points' lines are all it takes, made as the file is read.
+    // By id: the points' lines are all it takes, made as the file is read,
+    // and they go out as the order is made.
     LineTable lines;
     {
         FilePrefix prefix(args.file);
         if (int status = LoadLines(args.file, lines); status != Done)
             return status;
-        order = SortedOrder(lines, args.mode == "alpha"     ? SortKind::Alphabetic
-                                   : args.mode == "natural" ? SortKind::Natural
-                                                            : SortKind::Reverse);
     }
     CommandOutput output;
     if (!output.Open(args.outFile))
         return Failed;
-    WriteLineTable(lines, order, coordinateFile.LineEnd, output.Sink());
+    WriteSortedLineTable(lines,
+                         args.mode == "alpha"     ? SortKind::Alphabetic
+                         : args.mode == "natural" ? SortKind::Natural
+                                                  : SortKind::Reverse,
+                         coordinateFile.LineEnd, output.Sink());
     return output.Finish() ? Done : Failed;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -703,13 +704,53 @@ void WritePointTable(const PointTable& table, const std::vector<std::uint32_t>* 
         [&](Written& written) { out.Append(written.bytes.data(), written.size); });
 }
 
-void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& order, const std::string& lineEnd,
-                    TextSink& out)
+namespace {
+
+// The part of a sort order that is final, told by the thread that makes it
+// to the ones that write the lines.
+class SortedFront {
+public:
+    void Set(std::size_t upTo)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            upTo_ = upTo;
+        }
+        changed_.notify_all();
+    }
+    // After the sort failed there is no order to wait for.
+    void Fail()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failed_ = true;
+        }
+        changed_.notify_all();
+    }
+    // False when the sort failed.
+    bool WaitFor(std::size_t upTo)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || upTo_ >= upTo; });
+        return !failed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t upTo_ = 0;
+    bool failed_ = false;
+};
+
+void WriteLinesInOrder(const LineTable& table, const std::uint32_t* order, const std::string& lineEnd, TextSink& out,
+                       SortedFront* front)
 {
     EachRange<Written>(
         table.size(),
         [&](std::size_t first, std::size_t count, Written& written) {
             written.size = 0;
+            if (front && !front->WaitFor(first + count))
+                return;
             for (std::size_t k = first; k < first + count; ++k) {
                 const std::string_view line = table.Line(order[k]);
                 Room(written.bytes, written.size, line.size() + lineEnd.size());
@@ -719,6 +760,47 @@ void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& or
             }
         },
         [&](Written& written) { out.Append(written.bytes.data(), written.size); });
+}
+
+} // namespace
+
+void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& order, const std::string& lineEnd,
+                    TextSink& out)
+{
+    WriteLinesInOrder(table, order.data(), lineEnd, out, nullptr);
+}
+
+void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out)
+{
+    const std::size_t n = table.size();
+    std::unique_ptr<std::uint32_t[]> order(new std::uint32_t[n == 0 ? 1 : n]);
+    SortedFront front;
+    std::exception_ptr failure;
+    std::thread sorter;
+    try {
+        sorter = std::thread([&] {
+            try {
+                SortedOrderInPieces(table, kind, order.get(), [&](std::size_t upTo) { front.Set(upTo); });
+            } catch (...) {
+                failure = std::current_exception();
+                front.Fail();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the order first, then the lines.
+        SortedOrderInPieces(table, kind, order.get(), nullptr);
+        WriteLinesInOrder(table, order.get(), lineEnd, out, nullptr);
+        return;
+    }
+    try {
+        WriteLinesInOrder(table, order.get(), lineEnd, out, &front);
+    } catch (...) {
+        sorter.join();
+        throw;
+    }
+    sorter.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool SortJoinedLines(std::string_view joined, SortKind kind, SortedLineTable& sorted)

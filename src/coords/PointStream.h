@@ -90,6 +90,11 @@ int ReadLineTable(LineTable& table, LineBlocks& lines, const PointReadOptions& o
 // `out` piece by piece.
 void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& order, const std::string& lineEnd,
                     TextSink& out);
+// The lines of the table sorted by `kind`, as WriteLineTable of SortedOrder
+// gives them: the order is made on a thread of its own, its front first,
+// and each piece of lines goes out as soon as its part of the order is
+// final, so that the writing (and the disk) starts while the rest is sorted.
+void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out);
 
 // Reads every line under `from` and hands each point to `out` under `to`,
 // its LineEnd after it, as the blocks are read: what ReadPointTable and then

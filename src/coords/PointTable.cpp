@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 void PointTable::Clear()
@@ -239,22 +241,35 @@ std::uint64_t NaturalKey(std::string_view id)
     return BigEndianPrefix(out, 8);
 }
 
-// Least significant byte first, each pass stable, so that keys equal in
-// all eight bytes keep their order (that of the points); a byte that is the
-// same in every key costs no pass. Returns where the sorted keys are, `keys`
-// or `other`. (Passes shared among threads were tried: on two processors
-// they were slower.)
-SortKey* RadixSort(SortKey* keys, SortKey* other, std::size_t n)
+using ByteCounts = std::array<std::array<std::uint32_t, 256>, 8>;
+
+// How many keys have each value in each of their eight bytes.
+ByteCounts CountBytes(const SortKey* keys, std::size_t n)
 {
-    std::array<std::array<std::uint32_t, 256>, 8> counts{};
+    ByteCounts counts{};
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t key = keys[i].Key();
         for (int b = 0; b < 8; ++b)
             ++counts[b][(key >> (8 * b)) & 0xFF];
     }
-    for (int b = 0; b < 8; ++b) {
+    return counts;
+}
+
+bool SameInEveryKey(const std::array<std::uint32_t, 256>& count, std::size_t n)
+{
+    return std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end();
+}
+
+// Least significant byte first through the bytes below `bytes`, each pass
+// stable, so that keys equal in those bytes keep their order (that of the
+// points); a byte that is the same in every key costs no pass. Returns where
+// the sorted keys are, `keys` or `other`. (Passes shared among threads were
+// tried: on two processors they were slower.)
+SortKey* RadixSort(SortKey* keys, SortKey* other, std::size_t n, ByteCounts& counts, int bytes)
+{
+    for (int b = 0; b < bytes; ++b) {
         std::array<std::uint32_t, 256>& count = counts[b];
-        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(n)) != count.end())
+        if (SameInEveryKey(count, n))
             continue;
         std::uint32_t sum = 0;
         for (std::uint32_t& c : count) {
@@ -270,12 +285,11 @@ SortKey* RadixSort(SortKey* keys, SortKey* other, std::size_t n)
     return keys;
 }
 
-// Sorts the keys, then each run of equal keys by `before` (a full
-// comparison, the position last); returns where the sorted keys are.
+// Sorts each run of equal keys of sorted `keys` by `before` (a full
+// comparison, the position last).
 template <typename Before>
-SortKey* SortKeys(SortKey* keys, SortKey* other, std::size_t n, Before&& before)
+void SortTies(SortKey* keys, std::size_t n, Before&& before)
 {
-    keys = RadixSort(keys, other, n);
     for (std::size_t start = 0; start < n;) {
         std::size_t end = start + 1;
         while (end < n && keys[end].Key() == keys[start].Key())
@@ -284,7 +298,88 @@ SortKey* SortKeys(SortKey* keys, SortKey* other, std::size_t n, Before&& before)
             std::sort(keys + start, keys + end, before);
         start = end;
     }
-    return keys;
+}
+
+// A group of keys at most this large is sorted with a pass for each byte
+// that differs within it: it stays in the processor's cache for the passes,
+// with the room for them beside it.
+constexpr std::size_t GroupKeys = 65536;
+
+// Sorts the keys into `order` (their positions), the front first: the keys
+// are dealt in place by their most significant byte that differs among
+// them, and again within each group larger than GroupKeys, and each group is
+// sorted on its own by the bytes below and handed over through `sortedUpTo`
+// (the count of positions of `order` that are final) while the groups after
+// it are still to do. The dealing does not keep the keys' order; the passes
+// within a group do not need it, and equal keys are put in order by
+// `before`, which tells every two points apart. So the order is the same as
+// sorting all the keys at once.
+template <typename Before>
+class KeySorter {
+public:
+    KeySorter(Before& before, std::uint32_t* order, const std::function<void(std::size_t)>& sortedUpTo,
+              std::size_t n)
+        : before_(before), order_(order), sortedUpTo_(sortedUpTo), room_(new SortKey[std::min(n, GroupKeys)])
+    {
+    }
+
+    // The `n` keys at `keys`, position `first` of the order on, which are the
+    // same in every byte from `bytes` up.
+    void Sort(SortKey* keys, std::size_t first, std::size_t n, int bytes)
+    {
+        ByteCounts counts = CountBytes(keys, n);
+        int top = bytes - 1;
+        while (top >= 0 && SameInEveryKey(counts[top], n))
+            --top;
+        if (top < 0 || n <= GroupKeys) {
+            Hand(RadixSort(keys, room_.get(), n, counts, top + 1), first, n);
+            return;
+        }
+        const int shift = 8 * top;
+        auto groupOf = [shift](const SortKey& key) { return static_cast<int>((key.Key() >> shift) & 0xFF); };
+        std::array<std::uint32_t, 257> starts{};
+        for (int v = 0; v < 256; ++v)
+            starts[v + 1] = starts[v] + counts[top][v];
+        // Each key into its group, each place filled once: a key taken out
+        // of a place that is not yet its group's goes on to its own group's
+        // next.
+        std::array<std::uint32_t, 256> next;
+        std::copy(starts.begin(), starts.end() - 1, next.begin());
+        for (int v = 0; v < 256; ++v) {
+            while (next[v] < starts[v + 1]) {
+                SortKey key = keys[next[v]];
+                for (int g = groupOf(key); g != v; g = groupOf(key))
+                    std::swap(key, keys[next[g]++]);
+                keys[next[v]++] = key;
+            }
+        }
+        for (int v = 0; v < 256; ++v)
+            if (starts[v + 1] > starts[v])
+                Sort(keys + starts[v], first + starts[v], starts[v + 1] - starts[v], top);
+    }
+
+private:
+    void Hand(SortKey* sorted, std::size_t first, std::size_t n)
+    {
+        SortTies(sorted, n, before_);
+        for (std::size_t i = 0; i < n; ++i)
+            order_[first + i] = sorted[i].index;
+        if (sortedUpTo_)
+            sortedUpTo_(first + n);
+    }
+
+    Before& before_;
+    std::uint32_t* const order_;
+    const std::function<void(std::size_t)>& sortedUpTo_;
+    std::unique_ptr<SortKey[]> room_;
+};
+
+template <typename Before>
+void SortKeysInto(SortKey* keys, std::size_t n, Before&& before, std::uint32_t* order,
+                  const std::function<void(std::size_t)>& sortedUpTo)
+{
+    KeySorter<std::remove_reference_t<Before>> sorter(before, order, sortedUpTo, n);
+    sorter.Sort(keys, 0, n, 8);
 }
 
 } // namespace
@@ -292,43 +387,53 @@ SortKey* SortKeys(SortKey* keys, SortKey* other, std::size_t n, Before&& before)
 namespace {
 
 template <typename Ids>
-std::vector<std::uint32_t> OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind)
+void OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind, std::uint32_t* order,
+                const std::function<void(std::size_t)>& sortedUpTo)
 {
     if (kind == SortKind::Reverse || n < 2) {
-        std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
             order[i] = static_cast<std::uint32_t>(kind == SortKind::Reverse ? n - 1 - i : i);
-        return order;
+        if (sortedUpTo)
+            sortedUpTo(n);
+        return;
     }
-    // Room for the keys twice over, not filled in first: every key is
-    // written before it is read.
-    std::unique_ptr<SortKey[]> room(new SortKey[2 * n]);
+    // Room for the keys, not filled in first: every key is written before
+    // it is read.
+    std::unique_ptr<SortKey[]> room(new SortKey[n]);
     SortKey* const keys = room.get();
-    SortKey* const other = keys + n;
     auto fill = [&](auto&& keyOf) {
         for (std::size_t i = 0; i < n; ++i)
             keys[i] = SortKey(keyOf(idAt(i)), static_cast<std::uint32_t>(i));
     };
-    const SortKey* sorted;
     if (kind == SortKind::Alphabetic) {
         fill(AlphabeticKey);
-        sorted = SortKeys(keys, other, n, [&](const SortKey& a, const SortKey& b) {
-            // With equal keys, where one id is no longer than the key it is
-            // all in it, padded with zero bytes: the shorter id comes first.
-            // string_view compares its characters as unsigned bytes.
-            const int c = idAt(a.index).compare(idAt(b.index));
-            return c != 0 ? c < 0 : a.index < b.index;
-        });
+        SortKeysInto(
+            keys, n,
+            [&](const SortKey& a, const SortKey& b) {
+                // With equal keys, where one id is no longer than the key it
+                // is all in it, padded with zero bytes: the shorter id comes
+                // first. string_view compares its characters as unsigned bytes.
+                const int c = idAt(a.index).compare(idAt(b.index));
+                return c != 0 ? c < 0 : a.index < b.index;
+            },
+            order, sortedUpTo);
     } else {
         fill(NaturalKey);
-        sorted = SortKeys(keys, other, n, [&](const SortKey& a, const SortKey& b) {
-            const int c = CompareIdsNaturally(idAt(a.index), idAt(b.index));
-            return c != 0 ? c < 0 : a.index < b.index;
-        });
+        SortKeysInto(
+            keys, n,
+            [&](const SortKey& a, const SortKey& b) {
+                const int c = CompareIdsNaturally(idAt(a.index), idAt(b.index));
+                return c != 0 ? c < 0 : a.index < b.index;
+            },
+            order, sortedUpTo);
     }
+}
+
+template <typename Ids>
+std::vector<std::uint32_t> OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind)
+{
     std::vector<std::uint32_t> order(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = sorted[i].index;
+    OrderOfIds(n, idAt, kind, order.data(), nullptr);
     return order;
 }
 
@@ -342,6 +447,12 @@ std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind)
 std::vector<std::uint32_t> SortedOrder(const LineTable& table, SortKind kind)
 {
     return OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind);
+}
+
+void SortedOrderInPieces(const LineTable& table, SortKind kind, std::uint32_t* order,
+                         const std::function<void(std::size_t)>& sortedUpTo)
+{
+    OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind, order, sortedUpTo);
 }
 
 bool ClosestOrder(const PointTable& table, std::string_view id, std::vector<std::uint32_t>& order)

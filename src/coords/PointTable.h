@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,11 @@ private:
 enum class SortKind;
 std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind);
 std::vector<std::uint32_t> SortedOrder(const LineTable& table, SortKind kind);
+// The same order into `order` (room for the table's size), made from its
+// front: positions 0 .. k of it are final once `sortedUpTo(k)` has been
+// called, k rising, the last time with the table's size.
+void SortedOrderInPieces(const LineTable& table, SortKind kind, std::uint32_t* order,
+                         const std::function<void(std::size_t)>& sortedUpTo);
 // The closest-to-point sort from the first point whose id is `id`; false,
 // with `order` unchanged, when no point has that id.
 bool ClosestOrder(const PointTable& table, std::string_view id, std::vector<std::uint32_t>& order);

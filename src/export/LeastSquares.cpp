@@ -5,6 +5,7 @@
 #include "records/TextFile.h"
 #include "records/UserMessages.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -184,14 +185,15 @@ void AdviseLargePages(const void* data, std::size_t bytes)
 
 void AdviseLargePages(std::string& buffer) { AdviseLargePages(buffer.data(), buffer.capacity()); }
 
-// A direction line kept short until the distance block is complete: its
-// setup's part of the line (the same for every shot of the setup), the
-// shot's label as its column shows it, and the direction.
-struct DirectionEntry {
-    std::uint32_t setup;
-    char label[18];
-    double direction;
-};
+// The direction lines are kept short until the distance block is complete,
+// one after another in one byte string: the length of the shot's label as
+// its column shows it (at most LabelWidth; NextSetup instead before the
+// first shot of each setup, whose part of the line is kept once), the label's
+// bytes without their padding, and the direction's 8 bytes. A shot with a
+// short label takes 12 bytes or so, a third of a fixed-size entry.
+constexpr std::size_t DirectionLabelWidth = 18;
+constexpr unsigned char NextSetup = 0xFF;
+constexpr std::size_t LargestDirectionEntry = 1 + 1 + DirectionLabelWidth + sizeof(double);
 
 bool IsBlankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -394,8 +396,8 @@ public:
         // of its line's length. Formatting them at the end also gives the
         // disk the time to write the distances meanwhile. Reserving touches
         // no memory; only what is written is.
-        directionEntries_.reserve(lines);
-        AdviseLargePages(directionEntries_.data(), directionEntries_.capacity() * sizeof(DirectionEntry));
+        directions_.reserve(lines * LargestDirectionEntry);
+        AdviseLargePages(directions_);
     }
 
     // False when the record gives a number too large to be written; nothing
@@ -418,7 +420,7 @@ private:
     Block<TextSink> distances_;
     std::vector<std::string> setupParts_;
     bool setupPartDue_ = true;
-    std::vector<DirectionEntry> directionEntries_;
+    std::string directions_;
     FldRecType setup_;
     // The backsight reading, held in degrees: a reading of 0 at each setup.
     const double noBacksight_ = DmsToDegrees(0.0);
@@ -477,14 +479,14 @@ bool Builder::Add(const FldRecType& rec)
             part.Char(' ').Label(setup.BsLabel, 18).Char(' ').Label(setup.OccLabel, 18).Char(' ');
             setupParts_.push_back(part.Str());
             setupPartDue_ = false;
+            directions_.push_back(static_cast<char>(NextSetup));
         }
-        DirectionEntry entry;
-        entry.setup = static_cast<std::uint32_t>(setupParts_.size() - 1);
-        Line label;
-        label.Label(rec.ShotLabel, sizeof entry.label);
-        std::memcpy(entry.label, label.Data(), sizeof entry.label);
-        entry.direction = direction;
-        directionEntries_.push_back(entry);
+        const std::size_t labelLength = std::min(rec.ShotLabel.size(), DirectionLabelWidth);
+        char bytes[sizeof direction];
+        std::memcpy(bytes, &direction, sizeof direction);
+        directions_.push_back(static_cast<char>(labelLength));
+        directions_.append(rec.ShotLabel.data(), labelLength);
+        directions_.append(bytes, sizeof bytes);
     }
     return true;
 }
@@ -494,10 +496,25 @@ void Builder::Finish()
     Start();
     distances_.Finish(fixed_.distancePlaceholder);
     Block<TextSink> directions(out_);
-    for (const DirectionEntry& entry : directionEntries_) {
+    // Each shot follows its setup's mark, so the count starts before the first.
+    std::size_t setup = static_cast<std::size_t>(-1);
+    const char* p = directions_.data();
+    const char* const end = p + directions_.size();
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) == NextSetup) {
+            ++setup;
+            ++p;
+            continue;
+        }
+        const std::size_t labelLength = static_cast<unsigned char>(*p++);
+        const std::string_view label(p, labelLength);
+        p += labelLength;
+        double direction;
+        std::memcpy(&direction, p, sizeof direction);
+        p += sizeof direction;
         Line line;
-        line.Text(setupParts_[entry.setup]).Text(std::string_view(entry.label, sizeof entry.label));
-        line.Char(' ').Dms(entry.direction).Char(' ');
+        line.Text(setupParts_[setup]).Text(label).Spaces(DirectionLabelWidth - labelLength);
+        line.Char(' ').Dms(direction).Char(' ');
         line.AppendTo(directions.StartLine());
     }
     directions.Finish(fixed_.directionPlaceholder);

@@ -251,9 +251,20 @@ std::vector<std::string> AwkwardIds()
     return ids;
 }
 
-TEST_F(PointStreamTest, OrdersAreThoseOfTheListSorts)
+// Ids enough for the sorts to deal their keys into groups more than once
+// (one leading byte for most of them, then digit runs of one length), with
+// repeats.
+std::vector<std::string> ManyIds()
 {
-    const std::vector<std::string> ids = AwkwardIds();
+    std::vector<std::string> ids = {"P10"};
+    std::mt19937 random(11);
+    for (int i = 0; i < 150000; ++i)
+        ids.push_back((i % 10 == 0 ? "Q" : "P") + std::to_string(random() % 400000));
+    return ids;
+}
+
+void ExpectOrdersOfTheListSorts(const std::vector<std::string>& ids)
+{
     CCrdEngine engine;
     PointTable table;
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -292,12 +303,21 @@ TEST_F(PointStreamTest, OrdersAreThoseOfTheListSorts)
     EXPECT_FALSE(ClosestOrder(table, "p10", order));
 }
 
+TEST_F(PointStreamTest, OrdersAreThoseOfTheListSorts)
+{
+    ExpectOrdersOfTheListSorts(AwkwardIds());
+    ExpectOrdersOfTheListSorts(ManyIds());
+}
+
 TEST_F(PointStreamTest, TheLineSortsWriteWhatTheListSortsWrite)
 {
+    // Enough lines for the writing to run on threads beside the sort made
+    // in pieces, each id a dozen times (ties told apart by their place).
     std::string text;
-    for (const std::string& id : AwkwardIds())
-        if (!id.empty() && id.find('\0') == std::string::npos && id.find(',') == std::string::npos)
-            text += id + ",1.50," + std::to_string(id.size()) + ".000,,d\r\n";
+    for (int copy = 0; copy < 12; ++copy)
+        for (const std::string& id : AwkwardIds())
+            if (!id.empty() && id.find('\0') == std::string::npos && id.find(',') == std::string::npos)
+                text += id + ",1.50," + std::to_string(id.size()) + ".000," + std::to_string(copy) + ",d\r\n";
     for (SortKind kind : {SortKind::Alphabetic, SortKind::Natural, SortKind::Reverse}) {
         TextLines lines = SplitLines(text);
         CCrdEngine engine;
@@ -313,6 +333,9 @@ TEST_F(PointStreamTest, TheLineSortsWriteWhatTheListSortsWrite)
         StringSink sink;
         WriteLineTable(table, SortedOrder(table, kind), "\r\n", sink);
         EXPECT_EQ(sink.text, JoinLines(lines));
+        StringSink sortedAsWritten;
+        WriteSortedLineTable(table, kind, "\r\n", sortedAsWritten);
+        EXPECT_EQ(sortedAsWritten.text, sink.text);
     }
 }
 
