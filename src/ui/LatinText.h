@@ -45,7 +45,12 @@ TextLines LinesFromEditorLines(const EditorLines& lines, bool* lossy = nullptr);
 // `out`. A million lines of their own are a million allocations; here
 // the characters of many lines are in one, which the lines share as copies
 // of one string share theirs: an edited line is copied out first, and the
-// memory goes with the last of them.
+// memory goes with the last of them. This builds the strings from Qt's own
+// array data (QString::DataPointer, QTypedArrayData), which Qt 6 exposes but
+// does not promise to keep: the LineEditor tests of shared lines are what
+// tell whether a newer Qt still takes it. The plain way, one QString per
+// line, spent much of a million-line sort in the allocator and its locks
+// (bench/README.md, the desktop benchmarks).
 void AppendEditorLines(const std::string_view* lines, std::size_t count, EditorLines& out);
 // The file's lines (as LinesFromEditorLines gives them) for a reading by
 // blocks, each followed by a line feed (as TextBlocks::Rule::JoinedLines
