@@ -115,9 +115,16 @@ void BM_OpenMillionLineCoordinateFile(benchmark::State& state)
     form.resize(1200, 900);
     form.show();
     QCoreApplication::processEvents();
+    // The first open takes its memory fresh from the system, as a user's
+    // first open does; later ones may find what the one before freed.
+    double firstSeconds = -1;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         form.openFiles({path});
         QCoreApplication::processEvents();
+        if (firstSeconds < 0)
+            firstSeconds = clock.nsecsElapsed() / 1e9;
         state.PauseTiming();
         DocumentWindow* child = form.activeDocumentWindow();
         if (!child || child->editor()->lineCount() < 1000000)
@@ -127,6 +134,7 @@ void BM_OpenMillionLineCoordinateFile(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
+    state.counters["first_s"] = firstSeconds;
 }
 BENCHMARK(BM_OpenMillionLineCoordinateFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -152,49 +152,69 @@ void CoordinateWindow::sortNaturally() { sortLines(SortKind::Natural); }
 
 void CoordinateWindow::sortLines(SortKind kind)
 {
-    // A million lines: the text is handed over in one piece, and most lines
-    // come back unchanged (rewritten in the default layout, most already
-    // are), so the editor keeps its own text of them instead of a new one.
+    // A million lines: the editor's lines are read in blocks as the file's
+    // bytes, and most come back unchanged (rewritten in the default layout,
+    // most already are), so the editor keeps its own text of them instead
+    // of a new one.
     const EditorLines& current = editor()->editorLines();
-    std::string joined;
-    if (!JoinedBytesFromEditorLines(current, joined)) {
+    SortedLineTable sorted;
+    bool asFile = false;
+    {
+        const LineMessages messages(*this);
+        EditorLineBlocks source(current);
+        PointReadReport report;
+        const int result = ReadLineTable(sorted.table, source, PointReadOptions(), report, &sorted.pointLines);
+        // Where a line is not the file's as it stands the reading stopped
+        // there, showing nothing: the file's lines are sorted instead.
+        asFile = source.Failed();
+        if (result != 0 && !asFile)
+            return;
+    }
+    if (asFile) {
         TextLines lines = fileLines();
-        bool sorted;
+        bool done;
         {
             const LineMessages messages(*this);
-            sorted = SortLines(pointList, lines, kind);
+            done = SortLines(pointList, lines, kind);
         }
-        if (sorted)
+        if (done)
             replaceLines(lines);
         return;
     }
-    SortedLineTable sorted;
-    {
-        const LineMessages messages(*this);
-        if (!SortJoinedLines(joined, kind, sorted))
-            return;
-    }
-    // Where each line is in the joined text: each character of a line is
-    // one byte there.
-    std::vector<std::size_t> starts(current.size() + 1, 0);
-    for (std::size_t n = 0; n < current.size(); ++n)
-        starts[n + 1] = starts[n] + static_cast<std::size_t>(current[n].size()) + 1;
+    sorted.order = SortedOrder(sorted.table, kind);
     EditorLines lines;
     lines.reserve(sorted.order.size() + 1);
-    EachRange<EditorLines>(
+    struct NewLines {
+        std::vector<std::string_view> texts;
+        std::vector<const QString*> oldLines; // null where the line changed
+        EditorLines lines;
+        EditorLines ordered;
+    };
+    EachRange<NewLines>(
         sorted.order.size(), 16384,
-        [&](std::size_t first, std::size_t count, EditorLines& part) {
-            part.clear();
+        [&](std::size_t first, std::size_t count, NewLines& part) {
+            // The lines that changed are made together, then put in place.
+            part.texts.clear();
+            part.oldLines.clear();
             for (std::size_t k = first; k < first + count; ++k) {
                 const std::uint32_t point = sorted.order[k];
                 const std::string_view text = sorted.table.Line(point);
-                const std::size_t line = sorted.pointLines.LineOf(point) - 1;
-                const std::string_view old(joined.data() + starts[line], starts[line + 1] - starts[line] - 1);
-                part.push_back(old == text ? current[line] : EditorLineFromBytes(text.data(), text.size()));
+                const QString* old = &current[sorted.pointLines.LineOf(point) - 1];
+                if (*old != QLatin1String(text.data(), static_cast<qsizetype>(text.size()))) {
+                    part.texts.push_back(text);
+                    old = nullptr;
+                }
+                part.oldLines.push_back(old);
             }
+            part.lines.clear();
+            AppendEditorLines(part.texts.data(), part.texts.size(), part.lines);
+            auto made = part.lines.begin();
+            part.ordered.clear();
+            for (const QString* old : part.oldLines)
+                part.ordered.push_back(old ? *old : std::move(*made++));
         },
-        [&](EditorLines& part) {
-            for (QString& line : part)
+        [&](NewLines& part) {
+            for (QString& line : part.ordered)
                 lines.push_back(std::move(line));
         });
     lines.emplace_back(); // the place after the last line break

@@ -1,8 +1,11 @@
 #include "LatinText.h"
 
+#include "coords/BlockWork.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -36,73 +39,159 @@ bool ByteOf(char16_t u, char& byte)
 
 } // namespace
 
-QString EditorLineFromBytes(const char* line, std::size_t length) { return LineText(line, length); }
-
-bool JoinedBytesFromEditorLines(const EditorLines& lines, std::string& joined)
+void AppendEditorLines(const std::string_view* lines, std::size_t count, EditorLines& out)
 {
-    std::size_t count = lines.size();
-    if (count > 0 && lines.back().isEmpty())
-        --count;
-    std::size_t total = 0;
-    for (std::size_t n = 0; n < count; ++n)
-        total += static_cast<std::size_t>(lines[n].size()) + 1;
-    joined.resize(total);
-    char* out = joined.data();
-    for (std::size_t n = 0; n < count; ++n) {
-        const QString& line = lines[n];
-        const char16_t* in = reinterpret_cast<const char16_t*>(line.utf16());
-        const char16_t* const end = in + line.size();
-        // Mostly ASCII: eight characters at a time where none is beyond a
-        // byte, one at a time around those that are.
-        while (end - in >= 8) {
-            std::uint64_t words[2];
-            std::memcpy(words, in, sizeof words);
-            if (((words[0] | words[1]) & 0xFF00FF00FF00FF00ULL) != 0)
-                break;
-            for (int k = 0; k < 8; ++k)
-                out[k] = static_cast<char>(in[k]);
-            in += 8;
-            out += 8;
+    using Characters = QTypedArrayData<char16_t>;
+    // Under 64 KiB each: a line that keeps its share holds no more than
+    // that, and the allocator takes them from its heaps (a larger block it
+    // would map for itself, fresh and cleared by the system each time).
+    constexpr std::size_t ShareCharacters = (std::size_t{64} << 10) / sizeof(char16_t) - 64;
+    out.reserve(out.size() + count); // nothing throws once the shares are counted
+    std::size_t next = 0;
+    while (next < count) {
+        std::size_t end = next;
+        std::size_t characters = 0;
+        do
+            characters += lines[end++].size() + 1; // each ends in a null, as every QString's text does
+        while (end < count && characters + lines[end].size() + 1 <= ShareCharacters);
+        auto [shared, at] = Characters::allocate(static_cast<qsizetype>(characters));
+        if (!shared)
+            throw std::bad_alloc();
+        shared->ref_.storeRelaxed(static_cast<int>(end - next));
+        for (; next < end; ++next) {
+            const std::string_view line = lines[next];
+            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(line.data());
+            for (std::size_t i = 0; i < line.size(); ++i)
+                at[i] = bytes[i];
+            if (std::memchr(line.data(), '\r', line.size())) {
+                for (std::size_t i = 0; i < line.size(); ++i)
+                    if (at[i] == u'\r')
+                        at[i] = LoneCarriageReturn;
+            }
+            at[line.size()] = 0;
+            out.emplace_back(QString::DataPointer(shared, at, static_cast<qsizetype>(line.size())));
+            at += line.size() + 1;
         }
-        for (; in != end; ++in) {
-            const char16_t u = *in;
-            if (u <= 0xFF)
-                *out++ = static_cast<char>(static_cast<unsigned char>(u));
-            else if (u == LoneCarriageReturn)
-                *out++ = '\r';
-            else
-                return false; // a line separator, or a character no byte holds
-        }
-        *out++ = '\n';
     }
+}
+
+namespace {
+
+// The bytes of `line` at `out`, its line feed after them; false where a
+// character has no byte or breaks the line.
+bool PutLineBytes(const QString& line, char* out)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(line.utf16());
+    const char16_t* const end = in + line.size();
+    // Mostly ASCII: eight characters at a time where none is beyond a byte,
+    // one at a time around those that are.
+    while (end - in >= 8) {
+        std::uint64_t words[2];
+        std::memcpy(words, in, sizeof words);
+        if (((words[0] | words[1]) & 0xFF00FF00FF00FF00ULL) != 0)
+            break;
+        for (int k = 0; k < 8; ++k)
+            out[k] = static_cast<char>(in[k]);
+        in += 8;
+        out += 8;
+    }
+    for (; in != end; ++in) {
+        const char16_t u = *in;
+        if (u <= 0xFF)
+            *out++ = static_cast<char>(static_cast<unsigned char>(u));
+        else if (u == LoneCarriageReturn)
+            *out++ = '\r';
+        else
+            return false; // a line separator, or a character no byte holds
+    }
+    *out = '\n';
+    return true;
+}
+
+} // namespace
+
+EditorLineBlocks::EditorLineBlocks(const EditorLines& lines)
+    : lines_(lines), count_(lines.size() > 0 && lines.back().isEmpty() ? lines.size() - 1 : lines.size())
+{
+    for (std::size_t n = 0; n < count_; ++n)
+        size_ += static_cast<std::uint64_t>(lines[n].size()) + 1;
+}
+
+bool EditorLineBlocks::Next(std::vector<char>& buffer, std::string_view& text)
+{
+    if (failed_ || next_ >= count_)
+        return false;
+    // Whole lines up to the buffer's size, or one line longer than that.
+    std::size_t size = 0;
+    for (; next_ < count_; ++next_) {
+        const QString& line = lines_[next_];
+        const std::size_t need = static_cast<std::size_t>(line.size()) + 1;
+        if (size + need > buffer.size()) {
+            if (size > 0)
+                break;
+            buffer.resize(need);
+        }
+        if (!PutLineBytes(line, buffer.data() + size)) {
+            failed_ = true;
+            return false;
+        }
+        size += need;
+    }
+    text = std::string_view(buffer.data(), size);
     return true;
 }
 
 EditorLines EditorLinesFromBytes(const char* bytes, std::size_t size)
 {
     const std::string_view text = WithoutByteOrderMark(std::string_view(bytes, size));
-    bytes = text.data();
-    size = text.size();
     // A file from an old Mac ends its lines with carriage returns alone.
     const char lineEnd = HasCarriageReturnLineEnds(text) ? '\r' : '\n';
     // Counted first so that a file of a million lines fills the list
     // without it growing.
-    const char* const end = bytes + size;
     std::size_t breaks = 0;
-    for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, lineEnd, end - at))); ++at)
+    for (const char *at = text.data(), *const end = at + text.size();
+         (at = static_cast<const char*>(std::memchr(at, lineEnd, static_cast<std::size_t>(end - at)))); ++at)
         ++breaks;
+    // Pieces of whole lines, about 1 MB each, made into lines on the threads
+    // of the block work: most of the time goes to fresh memory, which the
+    // system gives several threads at once.
+    std::vector<std::string_view> pieces;
+    TextBlocks blocks(text, TextBlocks::Rule::JoinedLines, std::size_t{1} << 20);
+    std::vector<char> unused;
+    std::string_view piece;
+    while (blocks.Next(unused, piece))
+        pieces.push_back(piece);
     EditorLines lines;
     lines.reserve(breaks + 2);
-    std::size_t start = 0;
-    while (start < size) {
-        const void* found = std::memchr(bytes + start, lineEnd, size - start);
-        const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : size;
-        std::size_t lineEndAt = stop;
-        if (lineEnd == '\n' && lineEndAt > start && bytes[lineEndAt - 1] == '\r')
-            --lineEndAt;
-        lines.push_back(LineText(bytes + start, lineEndAt - start));
-        start = stop + 1;
-    }
+    struct Part {
+        std::vector<std::string_view> texts;
+        EditorLines lines;
+    };
+    EachRange<Part>(
+        pieces.size(), 1,
+        [&](std::size_t first, std::size_t count, Part& part) {
+            part.texts.clear();
+            part.lines.clear();
+            for (std::size_t n = first; n < first + count; ++n) {
+                const std::string_view lineText = pieces[n];
+                std::size_t start = 0;
+                while (start < lineText.size()) {
+                    std::size_t stop = lineText.find(lineEnd, start);
+                    if (stop == std::string_view::npos)
+                        stop = lineText.size();
+                    std::size_t lineEndAt = stop;
+                    if (lineEnd == '\n' && lineEndAt > start && lineText[lineEndAt - 1] == '\r')
+                        --lineEndAt;
+                    part.texts.push_back(lineText.substr(start, lineEndAt - start));
+                    start = stop + 1;
+                }
+            }
+            AppendEditorLines(part.texts.data(), part.texts.size(), part.lines);
+        },
+        [&](Part& part) {
+            for (QString& line : part.lines)
+                lines.push_back(std::move(line));
+        });
     lines.emplace_back();
     return lines;
 }

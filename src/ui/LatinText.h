@@ -8,12 +8,15 @@
 // UTF-8 byte-order mark is not part of the text.
 #pragma once
 
+#include "coords/PointStream.h"
 #include "records/TextFile.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr char16_t LoneCarriageReturn = 0x240D;
@@ -38,12 +41,37 @@ std::string BytesFromEditorText(const QString& text, bool* lossy = nullptr);
 // last line break is not a line of the file).
 TextLines LinesFromEditorLines(const EditorLines& lines, bool* lossy = nullptr);
 
-// One line of a file, its bytes, as the editor shows it.
-QString EditorLineFromBytes(const char* line, std::size_t length);
-// The file's lines (as LinesFromEditorLines gives them) in one text, each
-// followed by a line feed: for work on a million lines at once, without a
-// string of its own for each. False, with `joined` unspecified, where the
-// editor's lines are not the file's lines one for one, or a character has
-// no byte (LinesFromEditorLines would change the text), so that the lines'
-// own text cannot stand for them.
-bool JoinedBytesFromEditorLines(const EditorLines& lines, std::string& joined);
+// Lines of a file, their bytes, as the editor shows them, after the end of
+// `out`. A million lines of their own are a million allocations; here
+// the characters of many lines are in one, which the lines share as copies
+// of one string share theirs: an edited line is copied out first, and the
+// memory goes with the last of them. This builds the strings from Qt's own
+// array data (QString::DataPointer, QTypedArrayData), which Qt 6 exposes but
+// does not promise to keep: the LineEditor tests of shared lines are what
+// tell whether a newer Qt still takes it. The plain way, one QString per
+// line, spent much of a million-line sort in the allocator and its locks
+// (bench/README.md, the desktop benchmarks).
+void AppendEditorLines(const std::string_view* lines, std::size_t count, EditorLines& out);
+// The file's lines (as LinesFromEditorLines gives them) for a reading by
+// blocks, each followed by a line feed (as TextBlocks::Rule::JoinedLines
+// gives a text's lines): for work on a million lines at once, without a
+// string of its own for each or a copy of the whole text. Fails (Failed(),
+// and no further block) at a line that is not a line of the file one for
+// one, or holds a character with no byte (LinesFromEditorLines would change
+// the text), so that the lines' own text cannot stand for them.
+class EditorLineBlocks final : public LineBlocks {
+public:
+    explicit EditorLineBlocks(const EditorLines& lines);
+    bool Next(std::vector<char>& buffer, std::string_view& text) override;
+    char LineEnd() const override { return '\n'; }
+    bool DropsCarriageReturn() const override { return false; }
+    bool Failed() const override { return failed_; }
+    std::uint64_t Size() const override { return size_; }
+
+private:
+    const EditorLines& lines_;
+    std::size_t count_;
+    std::size_t next_ = 0;
+    std::uint64_t size_ = 0;
+    bool failed_ = false;
+};

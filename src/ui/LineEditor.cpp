@@ -187,19 +187,19 @@ void LineEditor::replaceAll(std::vector<QString> lines)
 {
     if (lines.empty())
         lines.emplace_back();
+    for (const QString& line : lines)
+        longestLine_ = std::max(longestLine_, line.size());
     Edit edit;
     edit.start = Position{};
     edit.caretBefore = caret_;
     edit.anchorBefore = anchor_;
-    edit.inserted = lines;
-    Position end;
-    edit.removed = replaceRange(Position{}, Position{lineCount() - 1, lines_.back().size()}, std::move(lines), end);
     edit.caretAfter = Position{};
+    edit.wholeText = true;
+    edit.removed = std::exchange(lines_, std::move(lines));
     record(std::move(edit), false);
     caret_ = anchor_ = Position{};
     textEdited();
-    const Edit& done = undo_[undoIndex_ - 1];
-    announceEdit(done.start, done.removed, done.inserted);
+    announceEdit(Position{}, undo_[undoIndex_ - 1].removed, lines_);
     caretChanged(false);
 }
 
@@ -434,28 +434,35 @@ void LineEditor::record(Edit edit, bool typing)
 
 void LineEditor::undo()
 {
-    if (!isUndoAvailable())
-        return;
-    const Edit& edit = undo_[--undoIndex_];
-    Position end;
-    replaceRange(edit.start, endOf(edit.start, edit.inserted), edit.removed, end);
-    caret_ = clamp(edit.caretBefore);
-    anchor_ = clamp(edit.anchorBefore);
-    textEdited();
-    announceEdit(edit.start, edit.inserted, edit.removed);
-    caretChanged(false);
+    if (isUndoAvailable())
+        takeStep(undo_[--undoIndex_], true);
 }
 
 void LineEditor::redo()
 {
-    if (!isRedoAvailable())
-        return;
-    const Edit& edit = undo_[undoIndex_++];
-    Position end;
-    replaceRange(edit.start, endOf(edit.start, edit.removed), edit.inserted, end);
-    caret_ = anchor_ = clamp(edit.caretAfter);
+    if (isRedoAvailable())
+        takeStep(undo_[undoIndex_++], false);
+}
+
+void LineEditor::takeStep(Edit& edit, bool back)
+{
+    std::vector<QString>& gone = back ? edit.inserted : edit.removed;
+    std::vector<QString>& restored = back ? edit.removed : edit.inserted;
+    if (edit.wholeText) {
+        gone = std::exchange(lines_, std::move(restored));
+        restored.clear();
+    } else {
+        Position end;
+        replaceRange(edit.start, endOf(edit.start, gone), restored, end);
+    }
+    if (back) {
+        caret_ = clamp(edit.caretBefore);
+        anchor_ = clamp(edit.anchorBefore);
+    } else {
+        caret_ = anchor_ = clamp(edit.caretAfter);
+    }
     textEdited();
-    announceEdit(edit.start, edit.removed, edit.inserted);
+    announceEdit(edit.start, gone, edit.wholeText ? lines_ : restored);
     caretChanged(false);
 }
 

@@ -198,6 +198,11 @@ private:
         Position anchorBefore;
         Position caretAfter;
         bool typing = false;
+        // The whole text replaced (a sort): of `removed` and `inserted`
+        // only the one not shown is held, the shown one being the text
+        // itself, so that undo and redo of a million lines exchange the
+        // lists instead of copying them.
+        bool wholeText = false;
     };
 
     // Replaces the text between `from` and `to` (from <= to) with `pieces`;
@@ -210,6 +215,8 @@ private:
     void typeText(const QString& text);
     void deleteTo(Move move);
     void record(Edit edit, bool typing);
+    // Undo (`back`) or redo of one step.
+    void takeStep(Edit& edit, bool back);
     void textEdited();
     void noteModification();
     std::vector<QString> textBetween(Position from, Position to) const;

@@ -5,6 +5,7 @@
 
 #include "ClosestSortDialog.h"
 #include "InverseForm.h"
+#include "LatinText.h"
 #include "TransformDialog.h"
 
 #include <QComboBox>
@@ -16,6 +17,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <vector>
 
 class CoordinateToolsTest : public QObject {
     Q_OBJECT
@@ -297,6 +301,105 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < expected.size(); ++i)
             QCOMPARE(window->editor()->lineText(i), QString(expected[i]).replace(QChar('\r'), QChar(0x240D)));
         QVERIFY(shownMessages().isEmpty());
+    }
+
+    // 60,000 lines (2.4 MB, read in several blocks on several threads) in a
+    // mixed order, the ids as P0, P7919, ...; one line changed. Where the
+    // changed line holds a character no byte holds, the reading stops there
+    // after the blocks before it were worked on, and the file's lines are
+    // sorted instead.
+    static int longId(int line) { return static_cast<int>((line * 7919LL) % 60000); }
+    static QString longLine(int id, const QString& description, bool asWritten = false)
+    {
+        return QStringLiteral("P%1").arg(id) + (asWritten ? QStringLiteral(",1000.5,2000.25,3,")
+                                                          : QStringLiteral(",1000.500,2000.250,3.000,")) +
+               description;
+    }
+    static QStringList longText()
+    {
+        QStringList lines;
+        for (int line = 0; line < 60000; ++line)
+            lines.append(longLine(longId(line), QStringLiteral("IRON PIN")));
+        return lines;
+    }
+    void aLongTextSorts_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("description"); // of the line 50,001
+        QTest::addColumn<QString>("written");     // as the file has it
+        const QString euro(QChar(0x20AC));
+        const QString cr(QChar(0x240D));
+        for (const char* command : {"sortAlphabeticallyAction", "reverseOrderAction", "sortNaturallyAction"}) {
+            const QByteArray name(command);
+            QTest::newRow(name + " bytes") << command << QStringLiteral("FENCE") << QStringLiteral("FENCE");
+            QTest::newRow(name + " lone CR") << command << "A" + cr + "B" << QStringLiteral("A\rB");
+            QTest::newRow(name + " no byte") << command << "A" + euro + "B" << QStringLiteral("A?B");
+        }
+    }
+    void aLongTextSorts()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, description);
+        QFETCH(QString, written);
+        QStringList lines = longText();
+        const int changed = longId(50000);
+        lines[50000] = longLine(changed, description);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        window->findChild<QAction*>(command)->trigger();
+
+        std::vector<int> ids;
+        for (int line = 0; line < 60000; ++line)
+            ids.push_back(longId(line));
+        if (command == QLatin1String("reverseOrderAction"))
+            std::reverse(ids.begin(), ids.end());
+        else if (command == QLatin1String("sortNaturallyAction"))
+            std::sort(ids.begin(), ids.end());
+        else
+            std::sort(ids.begin(), ids.end(),
+                      [](int a, int b) { return QString::number(a) < QString::number(b); });
+        QStringList expected;
+        for (int id : ids)
+            expected.append(longLine(id, id == changed ? written : QStringLiteral("IRON PIN"), true));
+        QCOMPARE(CoordinateWindowFixture::linesOf(window), expected);
+        // The editor shows the carriage return as its symbol again.
+        const qsizetype at = expected.indexOf(longLine(changed, written, true));
+        QCOMPARE(window->editor()->lineText(at), QString(expected[at]).replace(QChar('\r'), QChar(LoneCarriageReturn)));
+        QVERIFY(shownMessages().isEmpty());
+        QVERIFY(window->isModified());
+        f->mainWindow().undoAction()->trigger();
+        QCOMPARE(window->editor()->lineText(50000), lines[50000]);
+        QCOMPARE(window->editor()->lineText(59999), lines[59999]);
+        QVERIFY(!window->isModified());
+    }
+
+    // A bad line far into a long text is named once, by its line, and the
+    // caret is put on it, whether a line with a character no byte holds
+    // comes before it (the file's lines are read), after it or nowhere.
+    void aBadLineFarIntoALongText_data()
+    {
+        QTest::addColumn<int>("other"); // the line given a character no byte holds; 0: none
+        QTest::newRow("none") << 0;
+        QTest::newRow("before") << 10;
+        QTest::newRow("after") << 59000;
+    }
+    void aBadLineFarIntoALongText()
+    {
+        QFETCH(int, other);
+        QStringList lines = longText();
+        lines[50000 - 1] = QStringLiteral("P9999,x,1");
+        if (other)
+            lines[other - 1] += QChar(0x20AC);
+        CoordinateWindow* window = f->coordinateWindow(lines);
+        QString selectedBehindTheBox;
+        f->dialogs().onMessage = [&](const ScriptedDialogs::Shown&) {
+            selectedBehindTheBox = window->editor()->selectedText();
+        };
+        window->sortAlphabeticallyAction()->trigger();
+        QCOMPARE(shownMessages(), QStringList{"Error at line 50000\nnorthing: \"x\" is not a number"});
+        QCOMPARE(selectedBehindTheBox, QStringLiteral("P9999,x,1"));
+        QCOMPARE(window->editor()->caret().line, 50000 - 1);
+        QVERIFY(!window->isModified());
+        QCOMPARE(window->editor()->lineText(0), lines[0]);
     }
 
     void closestSortPicker()

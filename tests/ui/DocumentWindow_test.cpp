@@ -268,6 +268,24 @@ private Q_SLOTS:
         QTest::newRow("CR before CR LF") << QByteArray("a\r\r\n") << QByteArray("a\r\r\n");
         QTest::newRow("empty lines") << QByteArray("\r\n\r\nx\r\n") << QByteArray("\r\n\r\nx\r\n");
         QTest::newRow("empty file") << QByteArray() << QByteArray();
+        // Read in pieces of about 1 MB on several threads, the lines' text
+        // made in shares of 64 KiB: lines of every kind on both sides of
+        // where the pieces and shares meet, one longer than a share and one
+        // longer than a piece.
+        QByteArray file;
+        QByteArray saved;
+        const QByteArray kinds[][2] = {{"P1,2,3\r\n", "P1,2,3\r\n"}, {"LF\n", "LF\r\n"},     {"\r\n", "\r\n"},
+                                       {"a\rb\r\n", "a\rb\r\n"},     {"a\r\r\n", "a\r\r\n"}, {"\n", "\r\n"}};
+        for (int n = 0; file.size() < (3 << 20); ++n) {
+            const QByteArray(&kind)[2] = kinds[n % 6];
+            const QByteArray line = n == 40000 ? QByteArray(100000, 'S') : n == 70000 ? QByteArray(1500000, 'L')
+                                                                                      : QByteArray::number(n);
+            file += line + kind[0];
+            saved += line + kind[1];
+        }
+        file += "last";
+        saved += "last\r\n";
+        QTest::newRow("3 MB") << file << saved;
     }
     void bytesRoundTrip()
     {
@@ -282,6 +300,30 @@ private Q_SLOTS:
         f->mainWindow().saveAction()->trigger();
         QCOMPARE(UiFixture::readFile(f->filePath("DATA.TXT")), saved);
         QVERIFY(f->dialogs().messages.isEmpty());
+    }
+
+    // Lines read together share their memory; each is still its own.
+    void editingALineLeavesTheOthers()
+    {
+        DocumentWindow* child = openSaved(QStringLiteral("E.TXT"), "ab\r\ncd\r\nef\r\n");
+        LineEditor* editor = child->editor();
+        const QString before = editor->lineText(1);
+        editor->setCaret({1, 2});
+        QTest::keyClicks(editor, QStringLiteral("xyz"));
+        editor->setCaret({0, 0});
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(before, QStringLiteral("cd"));
+        QCOMPARE(editor->documentLines(), (std::vector<QString>{"b", "cdxyz", "ef"}));
+        // The last of its share, edited where it stands.
+        editor->selectAll();
+        editor->insertText(QStringLiteral("1\n2"));
+        editor->undo();
+        QCOMPARE(editor->documentLines(), (std::vector<QString>{"b", "cdxyz", "ef"}));
+        editor->setCaret({2, 2});
+        QTest::keyClicks(editor, QStringLiteral("gh"));
+        QCOMPARE(editor->documentLines(), (std::vector<QString>{"b", "cdxyz", "efgh"}));
+        f->mainWindow().saveAction()->trigger();
+        QCOMPARE(UiFixture::readFile(f->filePath("E.TXT")), QByteArray("b\r\ncdxyz\r\nefgh\r\n"));
     }
 
     void typedTextThatNoByteCanHold()

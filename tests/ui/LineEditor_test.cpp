@@ -899,6 +899,36 @@ private Q_SLOTS:
         editor->redo();
         QCOMPARE(L(editor->editorLines()), sorted);
         QVERIFY(!editor->isRedoAvailable());
+
+        // Back and forth again, the selection before coming back with the
+        // text; an edit after the replacement undoes into the replaced
+        // text, and one after its undo drops it for good.
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), typed);
+        editor->setCaret({3, 0});
+        editor->setCaret({3, 2}, true);
+        editor->replaceAll(V(sorted));
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), typed);
+        QCOMPARE(editor->anchor(), (Pos{3, 0}));
+        QCOMPARE(editor->caret(), (Pos{3, 2}));
+        editor->redo();
+        QCOMPARE(L(editor->editorLines()), sorted);
+        editor->setCaret({3, 3});
+        QTest::keyClicks(editor.get(), "y");
+        QCOMPARE(editor->lineText(3), QStringLiteral("c 3y"));
+        editor->undo();
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), typed);
+        editor->redo();
+        editor->redo();
+        QCOMPARE(editor->lineText(3), QStringLiteral("c 3y"));
+        editor->undo();
+        editor->undo();
+        QTest::keyClicks(editor.get(), "z");
+        QVERIFY(!editor->isRedoAvailable());
+        editor->undo();
+        QCOMPARE(L(editor->editorLines()), typed);
     }
 
     // ---- the clipboard
@@ -1256,6 +1286,10 @@ private Q_SLOTS:
         editor->setCaret({1, 1});
         QTest::keyClicks(editor.get(), QStringLiteral("x"));
         QTest::keyClick(editor.get(), Qt::Key_Backspace);
+        // A whole-text replacement (a sort), its undo and its redo.
+        editor->replaceAll(V({"z", ""}));
+        editor->undo();
+        editor->redo();
         QAccessible::installUpdateHandler(previous);
 
         QStringList got;
@@ -1267,6 +1301,15 @@ private Q_SLOTS:
             QStringLiteral("%1 6 ").arg(int(QAccessible::TextCaretMoved), 0, 16),
             QStringLiteral("%1 5 x").arg(int(QAccessible::TextRemoved), 0, 16),
             QStringLiteral("%1 5 ").arg(int(QAccessible::TextCaretMoved), 0, 16),
+            QStringLiteral("%1 0 abc\nde").arg(int(QAccessible::TextRemoved), 0, 16),
+            QStringLiteral("%1 0 z\n").arg(int(QAccessible::TextInserted), 0, 16),
+            QStringLiteral("%1 0 ").arg(int(QAccessible::TextCaretMoved), 0, 16),
+            QStringLiteral("%1 0 z\n").arg(int(QAccessible::TextRemoved), 0, 16),
+            QStringLiteral("%1 0 abc\nde").arg(int(QAccessible::TextInserted), 0, 16),
+            QStringLiteral("%1 5 ").arg(int(QAccessible::TextCaretMoved), 0, 16),
+            QStringLiteral("%1 0 abc\nde").arg(int(QAccessible::TextRemoved), 0, 16),
+            QStringLiteral("%1 0 z\n").arg(int(QAccessible::TextInserted), 0, 16),
+            QStringLiteral("%1 0 ").arg(int(QAccessible::TextCaretMoved), 0, 16),
         };
         QCOMPARE(got, expected);
     }
