@@ -473,14 +473,19 @@ bool TextLineReader::Fill()
     // A line longer than the buffer makes it grow to hold the line whole.
     if (end_ == buffer_.size())
         buffer_.resize(buffer_.size() * 2);
-    ssize_t n = ReadSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    return ReadOnce(buffer_.data() + end_, buffer_.size() - end_, end_);
+}
+
+bool TextLineReader::ReadOnce(char* at, std::size_t room, std::size_t& used)
+{
+    ssize_t n = ReadSome(fd_, at, room);
     if (n < 0) {
         error_ = std::strerror(errno);
         return false;
     }
     if (n == 0)
         eof_ = true;
-    end_ += static_cast<std::size_t>(n);
+    used += static_cast<std::size_t>(n);
     received_ += static_cast<std::uint64_t>(n);
     // A file that goes on growing is not read without end.
     if (received_ > limit_) {
@@ -552,20 +557,8 @@ bool TextLineReader::NextBlock(std::vector<char>& block, std::size_t& size, std:
     for (;;) {
         // As full as the block goes, unless the file ends first.
         while (used < block.size() && !eof_) {
-            ssize_t n = ReadSome(fd_, block.data() + used, block.size() - used);
-            if (n < 0) {
-                error_ = std::strerror(errno);
+            if (!ReadOnce(block.data() + used, block.size() - used, used))
                 return false;
-            }
-            if (n == 0)
-                eof_ = true;
-            used += static_cast<std::size_t>(n);
-            received_ += static_cast<std::uint64_t>(n);
-            // A file that goes on growing is not read without end.
-            if (received_ > limit_) {
-                error_ = InputTooLargeText;
-                return false;
-            }
         }
         if (!startRead_ && (used >= 3 || eof_)) {
             const std::size_t mark = used - WithoutByteOrderMark({block.data(), used}).size();

@@ -103,6 +103,8 @@ public:
 private:
     bool Start(std::uint64_t limit);
     bool Fill();
+    // One read of at most `room` bytes to `at`, counted into `used`.
+    bool ReadOnce(char* at, std::size_t room, std::size_t& used);
 
     int fd_ = -1;
     std::uint64_t limit_ = MaxInputBytes;
