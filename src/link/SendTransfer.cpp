@@ -311,7 +311,7 @@ void SendTransfer::ProjectFiles()
     }
     const char* wantedKey = lineIndex_ == 2 ? FldFileKey : CrdFileKey;
     if (key != wantedKey || value.size() > MaxProjectFileName) {
-        Fail("Project Error at Line: " + std::to_string(lineIndex_ + 1));
+        Fail(ProjectErrorAtLineText + std::to_string(lineIndex_ + 1));
         return;
     }
     if (!Send(value)) {

@@ -31,6 +31,10 @@ enum class SendStep {
 // False after the user has seen a message.
 bool CheckDocumentForSend(const std::string& fileName, const std::vector<std::string>& lines);
 
+// The status of a project file whose third or fourth line is not the file
+// line expected there; the 1-based line number follows.
+inline constexpr const char* ProjectErrorAtLineText = "Project Error at Line: ";
+
 class SendTransfer final : public TransferEngine {
 public:
     static constexpr std::chrono::milliseconds TickInterval{50};

@@ -273,12 +273,17 @@ QString DocumentWindow::defaultExtension() const
 QString DocumentWindow::withDefaultExtension(const QString& chosen)
 {
     // A coordinate file saved as "JOB" would be refused by Send for its
-    // missing extension. Any extension typed ("JOB.OLD", "JOB.") is kept.
+    // missing extension.
+    return withExtension(this, chosen, defaultExtension());
+}
+
+QString DocumentWindow::withExtension(QWidget* parent, const QString& chosen, const QString& extension)
+{
     if (chosen.isEmpty() || namePart(chosen).contains(QLatin1Char('.')))
         return chosen;
-    const QString completed = chosen + QLatin1Char('.') + defaultExtension();
+    const QString completed = chosen + QLatin1Char('.') + extension;
     if (QFileInfo::exists(completed) &&
-        dialogs().message(this, MessageKind::Warning,
+        dialogs().message(parent, MessageKind::Warning,
                           namePart(completed) + QStringLiteral(" already exists.\nDo you want to replace it?"),
                           DialogButtons::YesNo) != DialogAnswer::Yes)
         return QString();

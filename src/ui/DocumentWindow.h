@@ -67,6 +67,11 @@ public:
     // The extension of the kind, without its dot ("CRD"); the save dialog
     // adds it to a name typed without one.
     QString defaultExtension() const;
+    // The name a save dialog chose, with "." and `extension` added when its
+    // name part has no dot (a dialog of the desktop may not add it); any
+    // extension typed ("JOB.OLD", "JOB.") is kept. Empty when the completed
+    // name is a file the user would rather not replace (asked over `parent`).
+    static QString withExtension(QWidget* parent, const QString& chosen, const QString& extension);
 
     // The text as the core's lines (8-bit, no line-break characters).
     TextLines fileLines() const;
@@ -142,9 +147,7 @@ private:
     // renamed into place; shows the error and returns false on failure.
     bool writeTo(const QString& path);
     QString saveDialogPreset() const;
-    // The name the save dialog chose, with the kind's extension when it has
-    // none (a dialog of the desktop may not add it). Empty when the user
-    // would rather not replace the file of that name.
+    // withExtension with the kind's extension.
     QString withDefaultExtension(const QString& chosen);
 
     QString kindName_;

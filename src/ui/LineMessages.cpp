@@ -2,6 +2,8 @@
 
 #include "DocumentWindow.h"
 #include "UiDialogs.h"
+#include "link/SendTransfer.h"
+#include "records/ProjectFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -142,6 +144,19 @@ bool parseLineIndexMessage(const std::string& text, int& line, std::string& reas
     return true;
 }
 
+bool parseProjectLineStatus(const std::string& text, int& line, std::string& reason)
+{
+    const std::string_view prefix(ProjectErrorAtLineText);
+    std::size_t number = 0;
+    if (std::string_view(text).substr(0, prefix.size()) != prefix ||
+        !readCount(std::string_view(text).substr(prefix.size()), number) || (number != 3 && number != 4))
+        return false;
+    line = static_cast<int>(number);
+    reason = std::string(number == 3 ? FldFileKey : CrdFileKey) + " and a file name of at most " +
+             std::to_string(MaxProjectFileName) + " characters expected";
+    return true;
+}
+
 bool parseDuplicatesMessage(const std::string& text, std::vector<RepeatedId>& ids, std::size_t& moreIds)
 {
     ids.clear();
@@ -183,16 +198,17 @@ void HeldMessages::Show(MessageKind kind, const std::string& text)
 
 // ---------------------------------------------------------------- line messages
 
-LineMessages::LineMessages(QWidget* parent, GoToLine goToLine, bool lineIndexes)
-    : parent_(parent), goToLine_(std::move(goToLine)), lineIndexes_(lineIndexes), previous_(&CurrentUserMessages())
+LineMessages::LineMessages(QWidget* parent, GoToLine goToLine, bool lineIndexes, bool listDuplicates)
+    : parent_(parent), goToLine_(std::move(goToLine)), lineIndexes_(lineIndexes), listDuplicates_(listDuplicates),
+      previous_(&CurrentUserMessages())
 {
     SetUserMessages(this);
 }
 
-LineMessages::LineMessages(DocumentWindow& window)
+LineMessages::LineMessages(DocumentWindow& window, bool listDuplicates)
     : LineMessages(
           &window, [&window](int line, const QString& reason) { window.showLineProblem(line, reason); },
-          window.kind == DocumentKind::Coordinate)
+          window.kind == DocumentKind::Coordinate, listDuplicates)
 {
 }
 
@@ -219,7 +235,8 @@ void LineMessages::Show(MessageKind kind, const std::string& text)
     }
     std::vector<RepeatedId> ids;
     std::size_t moreIds = 0;
-    if (kind == MessageKind::Warning && parseDuplicatesMessage(text, ids, moreIds) && !ids.empty()) {
+    if (listDuplicates_ && kind == MessageKind::Warning && parseDuplicatesMessage(text, ids, moreIds) &&
+        !ids.empty()) {
         DuplicatePointsDialog dialog(ids, moreIds, parent_.data());
         if (goToLine_)
             QObject::connect(&dialog, &DuplicatePointsDialog::lineChosen, &dialog,

@@ -35,6 +35,11 @@ bool parseLineMessage(const std::string& text, int& line, std::string& reason);
 // `reason` the message on one line. False for any other text.
 bool parseLineIndexMessage(const std::string& text, int& line, std::string& reason);
 
+// A send's status "Project Error at Line: N" (N the project file's 1-based
+// line, 3 or 4): N, and in `reason` what that line must hold. False for any
+// other text.
+bool parseProjectLineStatus(const std::string& text, int& line, std::string& reason);
+
 // One id of a "Duplicate points!" warning: the lines it stands on, and how
 // many more lines the warning left out.
 struct RepeatedId {
@@ -73,10 +78,11 @@ class LineMessages final : public UserMessages {
 public:
     using GoToLine = std::function<void(int line, const QString& reason)>;
 
-    LineMessages(QWidget* parent, GoToLine goToLine, bool lineIndexes = false);
+    // Without `listDuplicates`, "Duplicate points!" passes on unchanged.
+    LineMessages(QWidget* parent, GoToLine goToLine, bool lineIndexes = false, bool listDuplicates = true);
     // Lines of a document window: showLineProblem; line indexes in a
     // coordinate window, whose lines are the ones its checks read.
-    explicit LineMessages(DocumentWindow& window);
+    explicit LineMessages(DocumentWindow& window, bool listDuplicates = true);
     ~LineMessages() override;
     LineMessages(const LineMessages&) = delete;
     LineMessages& operator=(const LineMessages&) = delete;
@@ -87,6 +93,7 @@ private:
     QPointer<QWidget> parent_;
     GoToLine goToLine_;
     bool lineIndexes_;
+    bool listDuplicates_;
     UserMessages* previous_;
 };
 

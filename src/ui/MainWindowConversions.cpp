@@ -58,11 +58,17 @@ bool exportLeastSquares(DocumentWindow& window, LeastSquaresLayout layout)
     const TextLines lines = window.fileLines();
     if (!CheckDocument(pathBytes(DocumentWindow::namePart(window.fileName)), lines))
         return false;
-    const QString filter = layout == LeastSquaresLayout::Lsa2D
-                               ? QStringLiteral("CMM LSA files (*.lsa *.LSA);;Any file (*)")
-                               : QStringLiteral("CMM LS3 files (*.ls3 *.LS3);;Any file (*)");
-    const QString chosen = dialogs().saveFileName(&window, QStringLiteral("Export"),
-                                                  dialogPreset(window, QFile::decodeName(proposed.c_str())), filter);
+    const bool flat = layout == LeastSquaresLayout::Lsa2D;
+    const QString filter = flat ? QStringLiteral("CMM LSA files (*.lsa *.LSA);;Any file (*)")
+                                : QStringLiteral("CMM LS3 files (*.ls3 *.LS3);;Any file (*)");
+    // A name typed without a dot gets the layout's extension, as Save As
+    // gives a document its kind's.
+    const QString extension = flat ? QStringLiteral("LSA") : QStringLiteral("LS3");
+    const QString chosen = DocumentWindow::withExtension(
+        &window,
+        dialogs().saveFileName(&window, QStringLiteral("Export"),
+                               dialogPreset(window, QFile::decodeName(proposed.c_str())), filter, extension),
+        extension);
     if (chosen.isEmpty())
         return false;
     return WriteLeastSquaresFile(lines, layout, pathBytes(chosen));
@@ -86,8 +92,12 @@ void CoordinateWindow::exportCoordinateFile()
     // The window's own layout is never changed: the points are written
     // through the chosen one.
     const CrdFileFormat layout = formatDialog.format;
-    const QString chosen = dialogs().saveFileName(this, QStringLiteral("Export"), dialogPreset(*this, proposed),
-                                                  QLatin1String(ExchangeFilter));
+    const QString extension = QStringLiteral("TXT");
+    const QString chosen = withExtension(this,
+                                         dialogs().saveFileName(this, QStringLiteral("Export"),
+                                                                dialogPreset(*this, proposed),
+                                                                QLatin1String(ExchangeFilter), extension),
+                                         extension);
     if (chosen.isEmpty())
         return;
     std::string error;

@@ -9,6 +9,7 @@
 #include "SendDialog.h"
 #include "LatinText.h"
 #include "LineEditor.h"
+#include "LineMessages.h"
 #include "SimulatedCalculator.h"
 #include "UiDialogs.h"
 #include "link/InstallTransfer.h"
@@ -42,7 +43,13 @@ bool runSendDialog(DocumentWindow& window, bool moreFiles)
     dialog.moreFiles = moreFiles;
     if (!form->choosePortForTransfer(dialog.portDevice, dialog.portCandidates, dialog.passedOverPorts))
         return false;
+    QPointer<DocumentWindow> target(&window);
+    dialog.goToLine = [target](int line, const QString& reason) {
+        if (target)
+            target->showLineProblem(line, reason);
+    };
     dialogs().showModal(dialog);
+    dialog.goToLine = nullptr;
     form->noteFoundPort(dialog.foundPort);
     dialog.lines.clear();
     return dialog.succeeded;
@@ -135,6 +142,9 @@ void MainWindow::sendAllFiles()
     DocumentWindow* firstFailed = nullptr;
     for (DocumentWindow* child : batch) {
         NamedMessages named(BytesFromEditorText(DocumentWindow::namePart(child->fileName)));
+        // Inside the naming: the line of a window's "Error at line N" is
+        // selected as for a single send, and the text shown keeps its name.
+        const LineMessages lines(*child, false);
         if (!child->checkForSend() && !firstFailed)
             firstFailed = child;
     }

@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+
+Q_DECLARE_METATYPE(QList<DialogAnswer>)
 
 namespace {
 
@@ -357,9 +360,71 @@ private Q_SLOTS:
         f->mainWindow().findChild<QAction*>(action)->trigger();
         QCOMPARE(f->dialogs().saveRequests.size(), 1);
         QCOMPARE(f->dialogs().saveRequests[0].preset, f->filePath(proposed));
-        QCOMPARE(UiFixture::readFile(f->filePath("OUT")), UiFixture::readFile(Fixtures + expected));
+        // "OUT" typed is written with the layout's extension, as the proposed name has it.
+        const QString extension = QFileInfo(proposed).suffix();
+        QCOMPARE(f->dialogs().saveRequests[0].defaultSuffix, extension);
+        QCOMPARE(UiFixture::readFile(f->filePath("OUT." + extension)), UiFixture::readFile(Fixtures + expected));
+        QVERIFY(!QFileInfo::exists(f->filePath("OUT")));
         QCOMPARE(shownMessages(), QStringList{"Conversion Complete!"});
         QCOMPARE(f->dialogs().messages[0].kind, MessageKind::Information);
+    }
+
+    void exportsCompleteANameWithoutExtension_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("existing"); // a file already there, or empty
+        QTest::addColumn<QList<DialogAnswer>>("answers");
+        QTest::addColumn<QString>("written"); // empty: nothing written
+        const char* const all[] = {"exportCoordinateFileAction", "exportLsa2dAction", "exportLs3dAction"};
+        const char* const extensions[] = {"TXT", "LSA", "LS3"};
+        for (int i = 0; i < 3; ++i) {
+            const QString action = QLatin1String(all[i]);
+            const QString completed = QStringLiteral("OUT.") + QLatin1String(extensions[i]);
+            QTest::addRow("%s: no extension", all[i]) << action << "OUT" << "" << QList<DialogAnswer>{} << completed;
+            QTest::addRow("%s: another extension is kept", all[i])
+                << action << "OUT.OLD" << "" << QList<DialogAnswer>{} << "OUT.OLD";
+            QTest::addRow("%s: the completed name exists, replaced on Yes", all[i])
+                << action << "OUT" << completed << QList<DialogAnswer>{DialogAnswer::Yes} << completed;
+            QTest::addRow("%s: the completed name exists, kept on No", all[i])
+                << action << "OUT" << completed << QList<DialogAnswer>{DialogAnswer::No} << "";
+        }
+    }
+    void exportsCompleteANameWithoutExtension()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
+        QFETCH(QList<DialogAnswer>, answers);
+        QFETCH(QString, written);
+        if (action == QLatin1String("exportCoordinateFileAction")) {
+            openFile(QStringLiteral("JOB.CRD"), "A,1,2,3\r\n");
+            answerFormat(0);
+        } else {
+            openFile(QStringLiteral("JOB.FLD"), "Tessal 1.05\r\nOC,1,,2,,,5\r\nS,6,120.1530\r\n");
+        }
+        if (!existing.isEmpty())
+            f->writeFile(existing, "old\r\n");
+        f->dialogs().saveAnswers = {f->filePath(typed)};
+        f->dialogs().answers = answers;
+        f->mainWindow().findChild<QAction*>(action)->trigger();
+        QStringList expected;
+        if (!existing.isEmpty())
+            expected.append(existing + QStringLiteral(" already exists.\nDo you want to replace it?"));
+        if (!written.isEmpty() && action != QLatin1String("exportCoordinateFileAction"))
+            expected.append(QStringLiteral("Conversion Complete!"));
+        QCOMPARE(shownMessages(), expected);
+        if (written.isEmpty()) {
+            QCOMPARE(UiFixture::readFile(f->filePath(existing)), QByteArray("old\r\n"));
+        } else {
+            const QByteArray bytes = UiFixture::readFile(f->filePath(written));
+            QVERIFY(!bytes.isEmpty() && bytes != QByteArray("old\r\n"));
+        }
+        if (typed != written)
+            QVERIFY(!QFileInfo::exists(f->filePath(typed)));
+        // The window's own file and one other: never one under the name as
+        // typed beside the completed one.
+        QCOMPARE(QDir(f->folder()).entryList(QDir::Files).size(), 2);
     }
 
     void leastSquaresExportFailures_data()

@@ -361,6 +361,64 @@ private Q_SLOTS:
         QCOMPARE(f->dialogs().messageTexts(), messages);
         QVERIFY(f->activeWindow() != active);
         QCOMPARE(DocumentWindow::namePart(f->activeWindow()->fileName), bad.first());
+        // Each window named has its bad line selected, as a single send does.
+        for (DocumentWindow* child : Windows()) {
+            const bool named = bad.contains(DocumentWindow::namePart(child->fileName));
+            QCOMPARE(child->editor()->hasSelection(), named);
+            QCOMPARE(child->lineProblemLabel()->isVisibleTo(child), named);
+            if (named) {
+                QVERIFY(child->editor()->anchor() == (LineEditor::Position{1, 0}));
+                QVERIFY(child->editor()->caret() == (LineEditor::Position{1, 8}));
+                QCOMPARE(child->lineProblemLabel()->text(), QStringLiteral("Line 2: no easting: the line has 2 fields"));
+            }
+        }
+    }
+
+    void aProjectErrorSelectsItsLineInTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("files"); // lines 3 and 4 of the project
+        QTest::addColumn<bool>("sendAll");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("problem");
+        const QByteArray longField = "FLDFILE=averylongname.fld\r\nCRDFILE=JOB.CRD\r\n";
+        const QByteArray longPoints = "FLDFILE=JOB.FLD\r\nCRDFILE=averylongname.crd\r\n";
+        const QString fieldLine = QStringLiteral("Line 3: FLDFILE= and a file name of at most 12 characters expected");
+        const QString pointLine = QStringLiteral("Line 4: CRDFILE= and a file name of at most 12 characters expected");
+        QTest::newRow("line 3, Send") << longField << false << 3 << fieldLine;
+        // The number is the window's own line, header and [Files] counted.
+        QTest::newRow("line 4, Send") << longPoints << false << 4 << pointLine;
+        QTest::newRow("swapped lines, Send") << QByteArray("CRDFILE=JOB.CRD\r\nFLDFILE=JOB.FLD\r\n") << false << 3
+                                             << fieldLine;
+        QTest::newRow("line 4, second window of Send All") << longPoints << true << 4 << pointLine;
+    }
+    void aProjectErrorSelectsItsLineInTheWindow()
+    {
+        QFETCH(QByteArray, files);
+        QFETCH(bool, sendAll);
+        QFETCH(int, line);
+        QFETCH(QString, problem);
+        SimulatorRun sim({QStringLiteral("--receive"), QStringLiteral("{kept}")});
+        QVERIFY(!sim.device().isEmpty());
+        f->mainWindow().portDevice = sim.device();
+        DocumentWindow* project = openFile(QStringLiteral("JOB.PRJ"),
+                                           "Tessal 1.05\r\n[Files]\r\n" + files +
+                                               "[end]\r\n[Point Index]\r\n[end]\r\n[Traverse Labels]\r\n[end]\r\n");
+        if (sendAll)
+            openFile(QStringLiteral("A.CRD"), PointFile); // in front, sent first
+
+        (sendAll ? f->mainWindow().sendAllAction() : f->mainWindow().sendAction())->trigger();
+
+        QCOMPARE(user->runs.size(), sendAll ? 2 : 1);
+        QCOMPARE(user->runs.last().status, QStringLiteral("Project Error at Line: ") + QString::number(line));
+        QVERIFY(user->runs.last().neededOk);
+        QCOMPARE(f->activeWindow(), project);
+        LineEditor* editor = project->editor();
+        const QString text = editor->lineText(line - 1);
+        QVERIFY(editor->anchor() == (LineEditor::Position{line - 1, 0}));
+        QVERIFY(editor->caret() == (LineEditor::Position{line - 1, text.size()}));
+        QCOMPARE(project->lineProblemLabel()->text(), problem);
+        QVERIFY(f->dialogs().messages.isEmpty());
+        sim.finish(5000);
     }
 
     void enterClosesAFailedTransfersMessage()
