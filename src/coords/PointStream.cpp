@@ -803,12 +803,11 @@ void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::stri
         std::rethrow_exception(failure);
 }
 
-bool SortJoinedLines(std::string_view joined, SortKind kind, SortedLineTable& sorted)
+bool SortLineBlocks(LineBlocks& lines, SortKind kind, SortedLineTable& sorted)
 {
     sorted.table.Clear();
     PointReadReport report;
-    TextBlocks source(joined, TextBlocks::Rule::JoinedLines);
-    if (ReadLineTable(sorted.table, source, PointReadOptions(), report, &sorted.pointLines) != 0)
+    if (ReadLineTable(sorted.table, lines, PointReadOptions(), report, &sorted.pointLines) != 0 || lines.Failed())
         return false;
     sorted.order = SortedOrder(sorted.table, kind);
     return true;

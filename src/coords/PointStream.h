@@ -125,7 +125,6 @@ struct SortedLineTable {
     std::vector<std::uint32_t> order;
     PointLines pointLines;
 };
-// SortLines on the lines of `joined`: the text's lines each followed by a
-// line feed (as TextBlocks::Rule::JoinedLines reads them). False after a bad
-// line was reported, as SortLines.
-bool SortJoinedLines(std::string_view joined, SortKind kind, SortedLineTable& sorted);
+// SortLines on `lines`. False after a bad line was reported, as SortLines,
+// and where `lines` failed to hand out a block (nothing reported then).
+bool SortLineBlocks(LineBlocks& lines, SortKind kind, SortedLineTable& sorted);

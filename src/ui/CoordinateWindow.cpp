@@ -162,12 +162,11 @@ void CoordinateWindow::sortLines(SortKind kind)
     {
         const LineMessages messages(*this);
         EditorLineBlocks source(current);
-        PointReadReport report;
-        const int result = ReadLineTable(sorted.table, source, PointReadOptions(), report, &sorted.pointLines);
+        const bool read = SortLineBlocks(source, kind, sorted);
         // Where a line is not the file's as it stands the reading stopped
         // there, showing nothing: the file's lines are sorted instead.
         asFile = source.Failed();
-        if (result != 0 && !asFile)
+        if (!read && !asFile)
             return;
     }
     if (asFile) {
@@ -181,7 +180,6 @@ void CoordinateWindow::sortLines(SortKind kind)
             replaceLines(lines);
         return;
     }
-    sorted.order = SortedOrder(sorted.table, kind);
     EditorLines lines;
     lines.reserve(sorted.order.size() + 1);
     struct NewLines {

@@ -385,13 +385,15 @@ TEST_F(PointStreamTest, TheSortOfAWindowsLinesKeepsTheLinesThatComeBackUnchanged
 {
     const std::string joined = "B,1,1,0,x\n\nA,2.50,2,,y\nC,3,3,,\n";
     SortedLineTable sorted;
-    ASSERT_TRUE(SortJoinedLines(joined, SortKind::Alphabetic, sorted));
+    TextBlocks source(joined, TextBlocks::Rule::JoinedLines);
+    ASSERT_TRUE(SortLineBlocks(source, SortKind::Alphabetic, sorted));
     ASSERT_EQ(sorted.order.size(), 3U);
     EXPECT_EQ(sorted.table.Line(sorted.order[0]), "A,2.5,2,,y");
     EXPECT_EQ(sorted.pointLines.LineOf(sorted.order[0]), 3U);
     EXPECT_EQ(sorted.table.Line(sorted.order[2]), "C,3,3,,");
     EXPECT_TRUE(recorder.Texts().empty());
-    EXPECT_FALSE(SortJoinedLines("A,1,2\nB,1\n", SortKind::Reverse, sorted));
+    TextBlocks bad("A,1,2\nB,1\n", TextBlocks::Rule::JoinedLines);
+    EXPECT_FALSE(SortLineBlocks(bad, SortKind::Reverse, sorted));
     EXPECT_EQ(recorder.Texts(), Texts{"Error at line 2\n\rno easting: the line has 2 fields"});
 }
 
