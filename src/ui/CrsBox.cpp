@@ -120,7 +120,7 @@ void CrsBox::describe()
         const QString area = item->data(AreaRole).toString();
         const QString region = area.section(QLatin1Char('.'), 0, 0);
         nameLabel_->setText(item->data(NameRole).toString() +
-                            (region.isEmpty() ? QString() : QStringLiteral("; used in ") + region));
+                            (region.isEmpty() ? QString() : QStringLiteral("; area of use: ") + region));
         nameLabel_->setToolTip(area);
         return;
     }
