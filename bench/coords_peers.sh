@@ -101,13 +101,22 @@ same "mawk import ten columns" "$tessal" import --skip-lines 1 --order PXXNEZDXX
   mawk -f "$work/readten.awk" "$work/ten.csv"
 
 declare -A times memory
-# run KEY COMMAND... : one timed run, standard output into a file.
+mkdir "$work/out"
+# run KEY COMMAND... : one timed run, standard output into a file. Every
+# command writes files of its own ($work/out/KEY.*: its standard output and its
+# -o file), and they are removed before the clock starts, for ours and the
+# peers alike: on a file system that discards freed blocks at once (this
+# machine's ext4 is mounted with `discard`), freeing a 50 MB file makes the
+# process wait, and a run must not pay for the file another command wrote;
+# nor for another's data still going to disk (hence the `sync`).
 run() {
   local key=$1
   shift
   local start end
+  rm -f "$work/out/$key".*
+  sync
   start=$(date +%s%N)
-  /usr/bin/time -o "$work/mem" -f "%M" taskset -c "$cores" "$@" >"$work/stdout.out" 2>/dev/null || true
+  /usr/bin/time -o "$work/mem" -f "%M" taskset -c "$cores" "$@" >"$work/out/$key.stdout" 2>/dev/null || true
   end=$(date +%s%N)
   times[$key]="${times[$key]:-} $(((end - start) / 1000))"
   memory[$key]=$(tail -1 "$work/mem")
@@ -126,23 +135,23 @@ ratio() { # ratio PEER OURS LABEL
 
 for _ in $(seq "$runs"); do
   run cat cat "$in"
-  run fixed "$tessal" export --type fixed "$in" -o "$work/out.TXT"
+  run fixed "$tessal" export --type fixed "$in" -o "$work/out/fixed.TXT"
   run fixed_awk mawk -f "$work/fixed.awk" "$in"
   run fixed_py python3 "$work/fixed.py" "$in"
   run fixed_stdout "$tessal" export --type fixed "$in"
-  run nezpd "$tessal" export --order NEZPD --prec 4,4 "$in" -o "$work/out.TXT"
+  run nezpd "$tessal" export --order NEZPD --prec 4,4 "$in" -o "$work/out/nezpd.TXT"
   run nezpd_awk mawk -f "$work/nezpd.awk" "$in"
   run nezpd_py python3 "$work/nezpd.py" "$in"
-  run sort "$tessal" sort alpha "$in" -o "$work/out.CRD"
+  run sort "$tessal" sort alpha "$in" -o "$work/out/sort.CRD"
   run sort_core sort -t, -k1,1 "$in"
-  run natural "$tessal" sort natural "$in" -o "$work/out.CRD"
-  run import_fixed "$tessal" import --type fixed "$work/fixed.TXT" -o "$work/out.CRD"
+  run natural "$tessal" sort natural "$in" -o "$work/out/natural.CRD"
+  run import_fixed "$tessal" import --type fixed "$work/fixed.TXT" -o "$work/out/import_fixed.CRD"
   run import_fixed_awk mawk -f "$work/readfixed.awk" "$work/fixed.TXT"
-  run import_ten "$tessal" import --skip-lines 1 --order PXXNEZDXXX "$work/ten.csv" -o "$work/out.CRD"
+  run import_ten "$tessal" import --skip-lines 1 --order PXXNEZDXXX "$work/ten.csv" -o "$work/out/import_ten.CRD"
   run import_ten_awk mawk -f "$work/readten.awk" "$work/ten.csv"
-  run import "$tessal" import "$in" -o "$work/out.CRD"
-  run closest "$tessal" sort closest --point P77 "$in" -o "$work/out.CRD"
-  run transform "$tessal" transform --base P1 --north 100 --east 200 --rotate 10 "$in" -o "$work/out.CRD"
+  run import "$tessal" import "$in" -o "$work/out/import.CRD"
+  run closest "$tessal" sort closest --point P77 "$in" -o "$work/out/closest.CRD"
+  run transform "$tessal" transform --base P1 --north 100 --east 200 --rotate 10 "$in" -o "$work/out/transform.CRD"
 done
 
 echo "Commands:"
