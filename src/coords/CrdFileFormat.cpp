@@ -952,12 +952,94 @@ struct PointLineConverter::Converted {
 PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileFormat& to)
     : from_(from), to_(to), point_(new Converted), scan_(static_cast<std::uint8_t>(ScanKindOf(from)))
 {
+    // Lines of one delimiter that is no blank, without text delimiters, in an
+    // order of P, N, E and any of Z and D, each once, N not last: most files.
+    // Their fields are read as they are met, the numbers with them.
+    if (static_cast<ScanKind>(scan_) != ScanKind::Plain || from.NumberFrom || from.Order.size() > 5)
+        return;
+    bool seen[SlotCount] = {};
+    for (std::size_t k = 0; k < from.Order.size(); ++k) {
+        const Slot slot = SlotOf(from.Order[k]);
+        if (slot == NoSlot || seen[slot])
+            return;
+        seen[slot] = true;
+        plainSlots_[k] = slot;
+    }
+    if (!seen[IdSlot] || !seen[NorthingSlot] || !seen[EastingSlot] || from.Order.back() == 'N')
+        return;
+    plainCount_ = static_cast<std::uint8_t>(from.Order.size());
 }
 
 PointLineConverter::~PointLineConverter() = default;
 
+bool PointLineConverter::ReadPlainLine(std::string_view line)
+{
+    // What the full reading gives for the lines taken here; every other
+    // line (a blank around a field, a field missing or empty, a number that
+    // is no plain decimal) is left to it.
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const char delimiter = from_.DataDelim[0];
+    std::string_view texts[SlotCount];
+    PlainDecimal numbers[SlotCount];
+    for (std::size_t k = 0; k < plainCount_; ++k) {
+        const Slot slot = static_cast<Slot>(plainSlots_[k]);
+        const bool optional = slot == ElevationSlot || slot == DescriptionSlot;
+        // An elevation or description that is empty, or not there at all,
+        // reads as empty either way (the others fail).
+        if (p == end) {
+            if (!optional)
+                return false;
+            continue;
+        }
+        if (IsBlank(*p))
+            return false;
+        if (optional && *p == delimiter && k + 1 != plainCount_) {
+            ++p;
+            continue;
+        }
+        const char* stop;
+        if (slot == IdSlot || slot == DescriptionSlot) {
+            // A final one takes the rest of the line, delimiters and all.
+            stop = k + 1 == plainCount_ ? end : ByteScan::Find(p, end, delimiter);
+            if (stop == p || IsBlank(stop[-1]))
+                return false;
+        } else {
+            stop = TakePlainDecimal(p, end, numbers[slot]);
+            if (!stop || (stop != end && *stop != delimiter))
+                return false;
+        }
+        texts[slot] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        p = stop == end ? end : stop + 1;
+    }
+    Converted& point = *point_;
+    auto take = [&](FieldNumber& number, Slot slot) {
+        number.text = texts[slot];
+        number.plain = numbers[slot];
+        number.isPlain = true;
+        number.zero = false;
+    };
+    take(point.northing, NorthingSlot);
+    take(point.easting, EastingSlot);
+    // As the full reading: the null text is no elevation, and an empty
+    // elevation (the order has none) that is not the null text reads as 0.
+    const std::string_view elevation = texts[ElevationSlot];
+    point.hasElevation = elevation != std::string_view(from_.NullElevStrg);
+    if (point.hasElevation) {
+        if (elevation.empty())
+            point.elevation.Zero();
+        else
+            take(point.elevation, ElevationSlot);
+    }
+    point.pointId = texts[IdSlot];
+    point.description = texts[DescriptionSlot];
+    return true;
+}
+
 bool PointLineConverter::Read(std::string_view line)
 {
+    if (plainCount_ != 0 && ReadPlainLine(line))
+        return true;
     FieldTexts fields;
     Converted& point = *point_;
     if (!ReadFields(line, from_, static_cast<ScanKind>(scan_), fields, point.northing, point.easting, point.elevation,

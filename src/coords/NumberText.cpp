@@ -359,30 +359,9 @@ void AppendFixed(std::string& out, double number, int precision, int width)
 
 bool ReadPlainDecimal(std::string_view text, PlainDecimal& number)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    number.negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        number.negative = *p == '-';
-        ++p;
-    }
-    const char* const intStart = p;
-    while (p != end && *p == '0')
-        ++p;
-    const char* const sigStart = p;
-    p = ByteScan::SkipDigits(p, end);
-    const bool anyInteger = p != intStart;
-    number.integer = std::string_view(sigStart, static_cast<std::size_t>(p - sigStart));
-    number.fraction = std::string_view();
-    if (p != end && *p == '.') {
-        ++p;
-        const char* const fracStart = p;
-        p = ByteScan::SkipDigits(p, end);
-        number.fraction = std::string_view(fracStart, static_cast<std::size_t>(p - fracStart));
-    }
-    // Beyond 300 digits a value may be too large for a double: the full
-    // reading tells.
-    return p == end && (anyInteger || !number.fraction.empty()) && number.integer.size() <= 300;
+    const char* const end = text.data() + text.size();
+    const char* const stop = TakePlainDecimal(text.data(), end, number);
+    return stop != nullptr && stop == end;
 }
 
 bool DecimalSettlesFixed(const PlainDecimal& number, int precision)
