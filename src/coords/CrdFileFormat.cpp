@@ -512,6 +512,15 @@ char* PutSpaces(char* out, std::size_t count)
     return out + count;
 }
 
+// At most 17 zeros, the most decimals a number has.
+TESSAL_INLINE char* PutZeros(char* out, std::size_t count)
+{
+    static constexpr char Zeros[17] = {'0', '0', '0', '0', '0', '0', '0', '0', '0',
+                                       '0', '0', '0', '0', '0', '0', '0', '0'};
+    std::memcpy(out, Zeros, sizeof Zeros);
+    return out + count;
+}
+
 // A number field; a delimited layout drops the zeros that only pad, unless
 // told to keep them. The room the caller made for the line holds the
 // longest number, so the digits are written straight into it, and moved
@@ -589,6 +598,34 @@ struct FieldNumber {
 TESSAL_INLINE char* PutNumber(char* out, const FieldNumber& number, int precision, int width, bool delimited,
                               bool keepZeros)
 {
+    if (number.isPlain && (!delimited || keepZeros)) {
+        // Every decimal of the precision, where none is to be rounded away
+        // and the digits settle what is written (DecimalSettlesFixed, in one
+        // look): the text's own digits padded with zeros, their length known
+        // before they are written, so that they go straight to their place.
+        const PlainDecimal& decimal = number.plain;
+        const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
+        const std::size_t integer = decimal.integer.size();
+        const std::size_t fraction = decimal.fraction.size();
+        if (fraction <= places && integer + places <= 15) {
+            const std::size_t length =
+                (decimal.negative ? 1 : 0) + (integer == 0 ? 1 : integer) + (places > 0 ? places + 1 : 0);
+            const std::size_t target = delimited ? 0 : static_cast<std::size_t>(ClampWidth(width));
+            if (length < target)
+                out = PutSpaces(out, target - length);
+            if (decimal.negative)
+                *out++ = '-';
+            if (integer == 0)
+                *out++ = '0';
+            out = PutBytes(out, decimal.integer);
+            if (places > 0) {
+                *out++ = '.';
+                out = PutBytes(out, decimal.fraction);
+                out = PutZeros(out, places - fraction);
+            }
+            return out;
+        }
+    }
     if (delimited && !keepZeros && number.isPlain) {
         // Without the zeros that only pad, where the digits settle what is
         // written (DecimalSettlesFixed, in one look): the text's own digits
@@ -637,6 +674,11 @@ TESSAL_INLINE char* PutNumber(char* out, const FieldNumber& number, int precisio
 // whole.
 char* PutText(char* out, std::string_view text, std::string_view quote, int width, bool delimited, bool doubled)
 {
+    if (quote.empty()) {
+        out = PutBytes(out, text);
+        const std::size_t target = delimited ? 0 : static_cast<std::size_t>(ClampWidth(width));
+        return text.size() < target ? PutSpaces(out, target - text.size()) : out;
+    }
     char* const begin = out;
     out = PutBytes(out, quote);
     if (doubled && text.find_first_of(quote) != std::string_view::npos) {

@@ -401,34 +401,35 @@ char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision
         }
         return out;
     }
-    // Rounded: the digits kept, plus one where the first dropped digit is 5
-    // or more.
+    // Rounded: the digits kept, written in place, plus one where the first
+    // dropped digit is 5 or more, carried over the nines before it; only
+    // where every digit is a nine does the carry make one digit more.
     const std::string_view dropped = number.fraction.substr(places);
-    char digits[32]; // 15 digits at most, and one carried in front
-    ByteScan::Copy(digits + 1, number.integer.data(), integer);
-    ByteScan::Copy(digits + 1 + integer, number.fraction.data(), places);
-    std::size_t count = integer + places;
-    char* first = digits + 1;
-    if (dropped[0] >= '5') {
-        std::size_t k = count;
-        while (k > 0 && first[k - 1] == '9')
-            first[--k] = '0';
-        if (k > 0) {
-            ++first[k - 1];
-        } else {
-            *--first = '1';
-            ++count;
-        }
-    }
-    const std::size_t integerDigits = count - places;
-    if (integerDigits == 0)
+    char* const first = out;
+    if (integer == 0)
         *out++ = '0';
-    ByteScan::Copy(out, first, integerDigits);
-    out += integerDigits;
+    ByteScan::Copy(out, number.integer.data(), integer);
+    out += integer;
     if (places > 0) {
         *out++ = '.';
-        ByteScan::Copy(out, first + integerDigits, places);
+        ByteScan::Copy(out, number.fraction.data(), places);
         out += places;
+    }
+    if (dropped[0] >= '5') {
+        char* at = out;
+        while (at != first) {
+            --at;
+            if (*at == '.')
+                continue;
+            if (*at != '9') {
+                ++*at;
+                return out;
+            }
+            *at = '0';
+        }
+        std::memmove(first + 1, first, static_cast<std::size_t>(out - first));
+        *first = '1';
+        ++out;
     }
     return out;
 }
