@@ -1018,12 +1018,14 @@ bool PointLineConverter::ReadPlainLine(std::string_view line)
 {
     // What the full reading gives for the lines taken here; every other
     // line (a blank around a field, a field missing or empty, a number that
-    // is no plain decimal) is left to it.
+    // is no plain decimal) is left to it, which sets every part of the
+    // point anew.
     const char* p = line.data();
     const char* const end = p + line.size();
     const char delimiter = from_.DataDelim[0];
+    Converted& point = *point_;
+    FieldNumber* const numbers[SlotCount] = {nullptr, &point.northing, &point.easting, &point.elevation, nullptr};
     std::string_view texts[SlotCount];
-    PlainDecimal numbers[SlotCount];
     for (std::size_t k = 0; k < plainCount_; ++k) {
         const Slot slot = static_cast<Slot>(plainSlots_[k]);
         const bool optional = slot == ElevationSlot || slot == DescriptionSlot;
@@ -1047,17 +1049,15 @@ bool PointLineConverter::ReadPlainLine(std::string_view line)
             if (stop == p || IsBlank(stop[-1]))
                 return false;
         } else {
-            stop = TakePlainDecimal(p, end, numbers[slot]);
+            stop = TakePlainDecimal(p, end, numbers[slot]->plain);
             if (!stop || (stop != end && *stop != delimiter))
                 return false;
         }
         texts[slot] = std::string_view(p, static_cast<std::size_t>(stop - p));
         p = stop == end ? end : stop + 1;
     }
-    Converted& point = *point_;
     auto take = [&](FieldNumber& number, Slot slot) {
         number.text = texts[slot];
-        number.plain = numbers[slot];
         number.isPlain = true;
         number.zero = false;
     };

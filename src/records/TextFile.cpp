@@ -794,6 +794,12 @@ void AtomicFileWriter::Append(const char* data, std::size_t size)
 {
     if (fd_ < 0 || failure_ != 0)
         return;
+    // A large piece with nothing held back before it goes out as it is:
+    // a copy would cost more than the call it saves.
+    if (used_ == 0 && size >= buffer_.size() / 4) {
+        WriteOut(data, size);
+        return;
+    }
     std::size_t room = buffer_.size() - used_;
     if (size <= room) {
         std::memcpy(buffer_.data() + used_, data, size);
