@@ -129,12 +129,13 @@ bool DocumentWindow::loadFromFile(const QString& path, QString& error)
     // size limit is refused before a byte is taken (reading /dev/zero would
     // never end), with the core's reason.
     EditorLines made;
+    qsizetype longest = 0;
     std::string reason;
-    if (!ReadEditorLines(QFile::encodeName(path).toStdString(), made, reason)) {
+    if (!ReadEditorLines(QFile::encodeName(path).toStdString(), made, longest, reason)) {
         error = QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
         return false;
     }
-    editor_->setLines(std::move(made));
+    editor_->setLines(std::move(made), longest);
     return true;
 }
 

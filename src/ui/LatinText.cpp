@@ -271,14 +271,15 @@ void MakeLines(const char* bytes, std::size_t size, char lineEnd, EditorLines& o
 
 } // namespace
 
-bool ReadEditorLines(const std::string& path, EditorLines& lines, std::string& error)
+bool ReadEditorLines(const std::string& path, EditorLines& lines, qsizetype& longest, std::string& error)
 {
     // Blocks of whole lines are read while the threads of the block work
     // make the lines of the blocks before them: the file is never held
-    // whole, and reading it costs the time of one of the threads.
+    // whole, and the reading goes on beside the work.
     TextLineReader reader;
     if (!reader.Open(path, error))
         return false;
+    // A block's characters with the null after them fill two huge pages.
     constexpr std::size_t BlockBytes = (std::size_t{2} << 20) - 64;
     struct Block {
         std::vector<char> bytes;
@@ -289,6 +290,7 @@ bool ReadEditorLines(const std::string& path, EditorLines& lines, std::string& e
     const unsigned threads = BlockWorkThreads();
     std::vector<Block> blocks(threads < 2 ? 1 : std::size_t{threads} + 2);
     EditorLines result;
+    qsizetype longestLine = 0;
     RunInOrder(
         threads, blocks.size(),
         [&](std::size_t slot) {
@@ -314,8 +316,10 @@ bool ReadEditorLines(const std::string& path, EditorLines& lines, std::string& e
                 result.reserve(static_cast<std::size_t>(expected * 1.05) + 2);
                 AdviseLargeBuffer(result.data(), result.capacity() * sizeof(QString));
             }
-            for (QString& line : block.lines)
+            for (QString& line : block.lines) {
+                longestLine = std::max(longestLine, line.size());
                 result.push_back(std::move(line));
+            }
             block.lines.clear();
             return true;
         });
@@ -325,6 +329,7 @@ bool ReadEditorLines(const std::string& path, EditorLines& lines, std::string& e
     }
     result.emplace_back();
     lines.swap(result);
+    longest = longestLine;
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <sys/stat.h>
@@ -321,6 +322,22 @@ private Q_SLOTS:
         f->mainWindow().saveAction()->trigger();
         QCOMPARE(UiFixture::readFile(f->filePath("DATA.TXT")), saved);
         QVERIFY(f->dialogs().messages.isEmpty());
+    }
+
+    // The longest line is far out of view, and the window scrolls to its
+    // end all the same, as far as when the editor measures every line.
+    void theScrollRangeReachesTheLongestLineOfTheFile()
+    {
+        QByteArray file;
+        for (int n = 0; n < 2000; ++n)
+            file += QByteArray::number(n) + "\r\n";
+        file += QByteArray(3000, 'W') + "\r\nend";
+        DocumentWindow* child = openSaved(QStringLiteral("WIDE.TXT"), file);
+        LineEditor* editor = child->editor();
+        const int opened = editor->horizontalScrollBar()->maximum();
+        editor->setLines(std::vector<QString>(editor->editorLines()));
+        QCOMPARE(opened, editor->horizontalScrollBar()->maximum());
+        QVERIFY(opened > 2000 * editor->fontMetrics().horizontalAdvance(QLatin1Char('M')));
     }
 
     // Lines read together share their memory; each is still its own.
