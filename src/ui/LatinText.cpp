@@ -280,7 +280,10 @@ bool ReadEditorLines(const std::string& path, EditorLines& lines, qsizetype& lon
     if (!reader.Open(path, error))
         return false;
     // A block's characters with the null after them fill two huge pages.
+    // The first is smaller, so that the threads start sooner.
     constexpr std::size_t BlockBytes = (std::size_t{2} << 20) - 64;
+    constexpr std::size_t FirstBlockBytes = std::size_t{256} << 10;
+    bool first = true;
     struct Block {
         std::vector<char> bytes;
         std::size_t size = 0;
@@ -295,8 +298,9 @@ bool ReadEditorLines(const std::string& path, EditorLines& lines, qsizetype& lon
         threads, blocks.size(),
         [&](std::size_t slot) {
             Block& block = blocks[slot];
-            if (!reader.NextBlock(block.bytes, block.size, BlockBytes))
+            if (!reader.NextBlock(block.bytes, block.size, first ? FirstBlockBytes : BlockBytes))
                 return false;
+            first = false;
             block.lineEnd = reader.LineEnd();
             return true;
         },
