@@ -512,6 +512,15 @@ char* PutSpaces(char* out, std::size_t count)
     return out + count;
 }
 
+// At most 17 zeros, the most decimals a number has.
+TESSAL_INLINE char* PutZeros(char* out, std::size_t count)
+{
+    static constexpr char Zeros[17] = {'0', '0', '0', '0', '0', '0', '0', '0', '0',
+                                       '0', '0', '0', '0', '0', '0', '0', '0'};
+    std::memcpy(out, Zeros, sizeof Zeros);
+    return out + count;
+}
+
 // A number field; a delimited layout drops the zeros that only pad, unless
 // told to keep them. The room the caller made for the line holds the
 // longest number, so the digits are written straight into it, and moved
@@ -589,6 +598,34 @@ struct FieldNumber {
 TESSAL_INLINE char* PutNumber(char* out, const FieldNumber& number, int precision, int width, bool delimited,
                               bool keepZeros)
 {
+    if (number.isPlain && (!delimited || keepZeros)) {
+        // Every decimal of the precision, where none is to be rounded away
+        // and the digits settle what is written (DecimalSettlesFixed, in one
+        // look): the text's own digits padded with zeros, their length known
+        // before they are written, so that they go straight to their place.
+        const PlainDecimal& decimal = number.plain;
+        const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
+        const std::size_t integer = decimal.integer.size();
+        const std::size_t fraction = decimal.fraction.size();
+        if (fraction <= places && integer + places <= 15) {
+            const std::size_t length =
+                (decimal.negative ? 1 : 0) + (integer == 0 ? 1 : integer) + (places > 0 ? places + 1 : 0);
+            const std::size_t target = delimited ? 0 : static_cast<std::size_t>(ClampWidth(width));
+            if (length < target)
+                out = PutSpaces(out, target - length);
+            if (decimal.negative)
+                *out++ = '-';
+            if (integer == 0)
+                *out++ = '0';
+            out = PutBytes(out, decimal.integer);
+            if (places > 0) {
+                *out++ = '.';
+                out = PutBytes(out, decimal.fraction);
+                out = PutZeros(out, places - fraction);
+            }
+            return out;
+        }
+    }
     if (delimited && !keepZeros && number.isPlain) {
         // Without the zeros that only pad, where the digits settle what is
         // written (DecimalSettlesFixed, in one look): the text's own digits
@@ -637,6 +674,11 @@ TESSAL_INLINE char* PutNumber(char* out, const FieldNumber& number, int precisio
 // whole.
 char* PutText(char* out, std::string_view text, std::string_view quote, int width, bool delimited, bool doubled)
 {
+    if (quote.empty()) {
+        out = PutBytes(out, text);
+        const std::size_t target = delimited ? 0 : static_cast<std::size_t>(ClampWidth(width));
+        return text.size() < target ? PutSpaces(out, target - text.size()) : out;
+    }
     char* const begin = out;
     out = PutBytes(out, quote);
     if (doubled && text.find_first_of(quote) != std::string_view::npos) {
@@ -952,12 +994,94 @@ struct PointLineConverter::Converted {
 PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileFormat& to)
     : from_(from), to_(to), point_(new Converted), scan_(static_cast<std::uint8_t>(ScanKindOf(from)))
 {
+    // Lines of one delimiter that is no blank, without text delimiters, in an
+    // order of P, N, E and any of Z and D, each once, N not last: most files.
+    // Their fields are read as they are met, the numbers with them.
+    if (static_cast<ScanKind>(scan_) != ScanKind::Plain || from.NumberFrom || from.Order.size() > 5)
+        return;
+    bool seen[SlotCount] = {};
+    for (std::size_t k = 0; k < from.Order.size(); ++k) {
+        const Slot slot = SlotOf(from.Order[k]);
+        if (slot == NoSlot || seen[slot])
+            return;
+        seen[slot] = true;
+        plainSlots_[k] = slot;
+    }
+    if (!seen[IdSlot] || !seen[NorthingSlot] || !seen[EastingSlot] || from.Order.back() == 'N')
+        return;
+    plainCount_ = static_cast<std::uint8_t>(from.Order.size());
 }
 
 PointLineConverter::~PointLineConverter() = default;
 
+bool PointLineConverter::ReadPlainLine(std::string_view line)
+{
+    // What the full reading gives for the lines taken here; every other
+    // line (a blank around a field, a field missing or empty, a number that
+    // is no plain decimal) is left to it, which sets every part of the
+    // point anew.
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const char delimiter = from_.DataDelim[0];
+    Converted& point = *point_;
+    FieldNumber* const numbers[SlotCount] = {nullptr, &point.northing, &point.easting, &point.elevation, nullptr};
+    std::string_view texts[SlotCount];
+    for (std::size_t k = 0; k < plainCount_; ++k) {
+        const Slot slot = static_cast<Slot>(plainSlots_[k]);
+        const bool optional = slot == ElevationSlot || slot == DescriptionSlot;
+        // An elevation or description that is empty, or not there at all,
+        // reads as empty either way (the others fail).
+        if (p == end) {
+            if (!optional)
+                return false;
+            continue;
+        }
+        if (IsBlank(*p))
+            return false;
+        if (optional && *p == delimiter && k + 1 != plainCount_) {
+            ++p;
+            continue;
+        }
+        const char* stop;
+        if (slot == IdSlot || slot == DescriptionSlot) {
+            // A final one takes the rest of the line, delimiters and all.
+            stop = k + 1 == plainCount_ ? end : ByteScan::Find(p, end, delimiter);
+            if (stop == p || IsBlank(stop[-1]))
+                return false;
+        } else {
+            stop = TakePlainDecimal(p, end, numbers[slot]->plain);
+            if (!stop || (stop != end && *stop != delimiter))
+                return false;
+        }
+        texts[slot] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        p = stop == end ? end : stop + 1;
+    }
+    auto take = [&](FieldNumber& number, Slot slot) {
+        number.text = texts[slot];
+        number.isPlain = true;
+        number.zero = false;
+    };
+    take(point.northing, NorthingSlot);
+    take(point.easting, EastingSlot);
+    // As the full reading: the null text is no elevation, and an empty
+    // elevation (the order has none) that is not the null text reads as 0.
+    const std::string_view elevation = texts[ElevationSlot];
+    point.hasElevation = elevation != std::string_view(from_.NullElevStrg);
+    if (point.hasElevation) {
+        if (elevation.empty())
+            point.elevation.Zero();
+        else
+            take(point.elevation, ElevationSlot);
+    }
+    point.pointId = texts[IdSlot];
+    point.description = texts[DescriptionSlot];
+    return true;
+}
+
 bool PointLineConverter::Read(std::string_view line)
 {
+    if (plainCount_ != 0 && ReadPlainLine(line))
+        return true;
     FieldTexts fields;
     Converted& point = *point_;
     if (!ReadFields(line, from_, static_cast<ScanKind>(scan_), fields, point.northing, point.easting, point.elevation,

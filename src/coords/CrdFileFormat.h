@@ -156,10 +156,16 @@ public:
 
 private:
     struct Converted;
+    // The reading of the plainest lines (see the constructor): 1 read, 0 a
+    // line it does not settle, which the full reading is to read.
+    bool ReadPlainLine(std::string_view line);
+
     const CrdFileFormat& from_;
     const CrdFileFormat& to_;
     std::unique_ptr<Converted> point_;
     std::uint8_t scan_; // how the lines of `from` are scanned
+    std::uint8_t plainSlots_[5] = {}; // the fields of `from` in order, where ReadPlainLine serves
+    std::uint8_t plainCount_ = 0;     // 0 where it does not
     std::string id_;
     std::string description_;
 };

@@ -359,30 +359,9 @@ void AppendFixed(std::string& out, double number, int precision, int width)
 
 bool ReadPlainDecimal(std::string_view text, PlainDecimal& number)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    number.negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        number.negative = *p == '-';
-        ++p;
-    }
-    const char* const intStart = p;
-    while (p != end && *p == '0')
-        ++p;
-    const char* const sigStart = p;
-    p = ByteScan::SkipDigits(p, end);
-    const bool anyInteger = p != intStart;
-    number.integer = std::string_view(sigStart, static_cast<std::size_t>(p - sigStart));
-    number.fraction = std::string_view();
-    if (p != end && *p == '.') {
-        ++p;
-        const char* const fracStart = p;
-        p = ByteScan::SkipDigits(p, end);
-        number.fraction = std::string_view(fracStart, static_cast<std::size_t>(p - fracStart));
-    }
-    // Beyond 300 digits a value may be too large for a double: the full
-    // reading tells.
-    return p == end && (anyInteger || !number.fraction.empty()) && number.integer.size() <= 300;
+    const char* const end = text.data() + text.size();
+    const char* const stop = TakePlainDecimal(text.data(), end, number);
+    return stop != nullptr && stop == end;
 }
 
 bool DecimalSettlesFixed(const PlainDecimal& number, int precision)
@@ -422,34 +401,35 @@ char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision
         }
         return out;
     }
-    // Rounded: the digits kept, plus one where the first dropped digit is 5
-    // or more.
+    // Rounded: the digits kept, written in place, plus one where the first
+    // dropped digit is 5 or more, carried over the nines before it; only
+    // where every digit is a nine does the carry make one digit more.
     const std::string_view dropped = number.fraction.substr(places);
-    char digits[32]; // 15 digits at most, and one carried in front
-    ByteScan::Copy(digits + 1, number.integer.data(), integer);
-    ByteScan::Copy(digits + 1 + integer, number.fraction.data(), places);
-    std::size_t count = integer + places;
-    char* first = digits + 1;
-    if (dropped[0] >= '5') {
-        std::size_t k = count;
-        while (k > 0 && first[k - 1] == '9')
-            first[--k] = '0';
-        if (k > 0) {
-            ++first[k - 1];
-        } else {
-            *--first = '1';
-            ++count;
-        }
-    }
-    const std::size_t integerDigits = count - places;
-    if (integerDigits == 0)
+    char* const first = out;
+    if (integer == 0)
         *out++ = '0';
-    ByteScan::Copy(out, first, integerDigits);
-    out += integerDigits;
+    ByteScan::Copy(out, number.integer.data(), integer);
+    out += integer;
     if (places > 0) {
         *out++ = '.';
-        ByteScan::Copy(out, first + integerDigits, places);
+        ByteScan::Copy(out, number.fraction.data(), places);
         out += places;
+    }
+    if (dropped[0] >= '5') {
+        char* at = out;
+        while (at != first) {
+            --at;
+            if (*at == '.')
+                continue;
+            if (*at != '9') {
+                ++*at;
+                return out;
+            }
+            *at = '0';
+        }
+        std::memmove(first + 1, first, static_cast<std::size_t>(out - first));
+        *first = '1';
+        ++out;
     }
     return out;
 }

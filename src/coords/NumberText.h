@@ -2,6 +2,8 @@
 // user's locale: the decimal point is always '.', and there is no grouping.
 #pragma once
 
+#include "coords/ByteScan.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -46,6 +48,37 @@ struct PlainDecimal {
 // False for any other text (an exponent, blanks, a letter), which
 // ReadNumberText is to judge.
 bool ReadPlainDecimal(std::string_view text, PlainDecimal& number);
+// The plain decimal that begins at `p` (before `end`), as long as it goes:
+// where it ends, or nullptr where none begins there (no digit, or more than
+// 300 before the point). ReadPlainDecimal is this over the whole text.
+// For a scan that reads a line's numbers as it meets them.
+inline const char* TakePlainDecimal(const char* p, const char* end, PlainDecimal& number)
+{
+    number.negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        number.negative = *p == '-';
+        ++p;
+    }
+    const char* const intStart = p;
+    while (p != end && *p == '0')
+        ++p;
+    const char* const sigStart = p;
+    p = ByteScan::SkipDigits(p, end);
+    const bool anyInteger = p != intStart;
+    number.integer = std::string_view(sigStart, static_cast<std::size_t>(p - sigStart));
+    number.fraction = std::string_view();
+    if (p != end && *p == '.') {
+        ++p;
+        const char* const fracStart = p;
+        p = ByteScan::SkipDigits(p, end);
+        number.fraction = std::string_view(fracStart, static_cast<std::size_t>(p - fracStart));
+    }
+    // Beyond 300 digits a value may be too large for a double: the full
+    // reading tells.
+    if ((!anyInteger && number.fraction.empty()) || number.integer.size() > 300)
+        return nullptr;
+    return p;
+}
 // Whether what WriteFixedShortest writes at `precision` for the number the
 // decimal reads as follows from its digits alone: not beyond 15 significant
 // places, nor where a dropped 5 (with nothing after it) is to be rounded on

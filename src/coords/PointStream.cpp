@@ -24,6 +24,10 @@ namespace {
 // enough that a block's lines and points stay in the processor's cache
 // while they are worked on.
 constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+// A conversion keeps nothing of a block once it is written: smaller blocks
+// keep its lines and their output within the processor's cache while they
+// are worked on and then written, and hold less fresh memory.
+constexpr std::size_t ConvertBlockBytes = std::size_t{1} << 18;
 constexpr std::size_t PointsPerBlock = 16384;
 constexpr std::size_t None = static_cast<std::size_t>(-1);
 constexpr int Unreadable = -1;
@@ -194,7 +198,7 @@ void ReadBlock(LineBlock& block, const ReadSettings& settings)
     if (settings.mode == Mode::Lines)
         block.output.Grow(0, block.text.size() + block.text.size() / 4 + 4096);
     else if (settings.mode == Mode::Convert)
-        block.output.Grow(0, 2 * std::max(block.text.size(), BlockBytes) + 65536);
+        block.output.Grow(0, 2 * std::max(block.text.size(), ConvertBlockBytes) + 65536);
     PointView view;
     PointReason reason;
     const bool converting = settings.mode != Mode::Table;
@@ -340,18 +344,19 @@ private:
 
 // The ids of a conversion, kept for the check for repeated ids once all
 // lines are read.
+static_assert(MaxInputBytes < (std::uint64_t{1} << 32), "the ids of an input are counted in 32 bits");
 class IdStore {
 public:
     void Reserve(std::size_t ids, std::size_t bytes)
     {
         ends_.reserve(ids);
         bytes_.reserve(bytes);
-        AdviseLargeBuffer(ends_.data(), ends_.capacity() * sizeof(std::uint64_t));
+        AdviseLargeBuffer(ends_.data(), ends_.capacity() * sizeof(std::uint32_t));
         AdviseLargeBuffer(bytes_.data(), bytes_.capacity());
     }
     void Append(const LineBlock& block)
     {
-        const std::uint64_t base = bytes_.size();
+        const std::uint32_t base = static_cast<std::uint32_t>(bytes_.size());
         const char* const ids = block.ids.data();
         bytes_.insert(bytes_.end(), ids, ids + (block.idEnds.empty() ? 0 : block.idEnds.back()));
         for (std::uint32_t end : block.idEnds)
@@ -360,14 +365,16 @@ public:
     IdLookup Ids() const
     {
         return [this](std::size_t i) {
-            const std::uint64_t begin = i == 0 ? 0 : ends_[i - 1];
+            const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
             return std::string_view(bytes_.data() + begin, ends_[i] - begin);
         };
     }
 
 private:
     std::vector<char> bytes_;
-    std::vector<std::uint64_t> ends_;
+    // Where each id ends: the ids of a file the program reads (at most
+    // MaxInputBytes) are counted in 32 bits.
+    std::vector<std::uint32_t> ends_;
 };
 
 // What the reading of a whole list keeps as it goes, here taken block by
@@ -577,8 +584,9 @@ int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadO
         threads, blocks.size(),
         [&](std::size_t slot) {
             LineBlock& block = blocks[slot];
-            if (block.buffer.size() < BlockBytes)
-                block.buffer.resize(BlockBytes);
+            const std::size_t least = settings.mode == Mode::Convert ? ConvertBlockBytes : BlockBytes;
+            if (block.buffer.size() < least)
+                block.buffer.resize(least);
             if (!lines.Next(block.buffer, block.text))
                 return false;
             block.lineEnd = lines.LineEnd();
@@ -598,7 +606,8 @@ int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadO
 bool ReaderBlocks::Next(std::vector<char>& buffer, std::string_view& text)
 {
     std::size_t size = 0;
-    if (!reader_.NextBlock(buffer, size, BlockBytes))
+    // As much as the buffer the reading made for its blocks holds.
+    if (!reader_.NextBlock(buffer, size, buffer.empty() ? BlockBytes : buffer.size()))
         return false;
     text = std::string_view(buffer.data(), size);
     return true;

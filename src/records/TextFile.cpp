@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -25,6 +28,13 @@ constexpr std::size_t WritePiece = std::size_t{1} << 18;
 // A large output is handed to the disk while it is still being written, so
 // that the flush at the end waits only for the last of it.
 constexpr std::uint64_t WritebackStep = std::uint64_t{8} << 20;
+// From this size on, a file is also flushed to disk while it is written,
+// by a thread of its own, each time this much more has been written: what
+// the disk takes to make the data safe (on a virtual machine's disk, about
+// as long as the whole conversion of a large file) then passes while the
+// next part is made, and the flush of Commit has only the last part left.
+constexpr std::uint64_t FlushBesideFrom = std::uint64_t{4} << 20;
+constexpr std::uint64_t FlushBesideStep = std::uint64_t{4} << 20;
 // The most one read or write call is given: Windows' C library counts in
 // 32 bits.
 constexpr std::size_t MaxTransfer = std::size_t{1} << 30;
@@ -602,10 +612,88 @@ bool TextLineReader::NextBlock(std::vector<char>& block, std::size_t& size, std:
     }
 }
 
+// Flushes the file to disk whenever FlushBesideStep more bytes were handed
+// to the system since its last flush, until it is stopped. The flushes only
+// come earlier than Commit's, which still flushes everything: they change
+// when the disk works, not what is guaranteed. The first failure is kept
+// for Commit.
+class AtomicFileWriter::Flusher {
+public:
+    explicit Flusher(int fd) : fd_(fd), thread_([this] { Loop(); }) {}
+    ~Flusher() { Stop(); }
+    void Written(std::uint64_t total)
+    {
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            written_ = total;
+            wake = written_ - synced_ >= FlushBesideStep;
+        }
+        if (wake)
+            changed_.notify_one();
+    }
+    // Returns once the thread has ended; the error number of a failed
+    // flush, or 0.
+    int Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        return failure_;
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || written_ - synced_ >= FlushBesideStep; });
+            if (stop_)
+                return;
+            const std::uint64_t target = written_;
+            lock.unlock();
+            const bool synced = SyncFile(fd_);
+            const int error = synced ? 0 : errno;
+            lock.lock();
+            synced_ = target;
+            if (!synced) {
+                failure_ = error;
+                return;
+            }
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t written_ = 0;
+    std::uint64_t synced_ = 0;
+    bool stop_ = false;
+    int failure_ = 0;
+    std::thread thread_;
+};
+
+AtomicFileWriter::AtomicFileWriter() = default;
+
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::StopFlusher()
+{
+    if (!flusher_)
+        return;
+    const int failure = flusher_->Stop();
+    flusher_.reset();
+    if (failure_ == 0)
+        failure_ = failure;
+}
 
 void AtomicFileWriter::Discard()
 {
+    StopFlusher();
     if (fd_ < 0)
         return;
     ::close(fd_);
@@ -672,6 +760,17 @@ void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
     failure_ = WriteAllTo(fd_, data, size);
     if (failure_ == 0)
         written_ += static_cast<std::uint64_t>(size);
+    if (failure_ == 0 && written_ >= FlushBesideFrom) {
+        if (!flusher_) {
+            try {
+                flusher_.reset(new Flusher(fd_));
+            } catch (const std::system_error&) {
+                // No thread to be had: Commit flushes it all.
+            }
+        }
+        if (flusher_)
+            flusher_->Written(written_);
+    }
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     // Start writing the finished part back now; the flush in Commit still
     // waits for every byte, so this changes when the disk works, not what
@@ -695,6 +794,12 @@ void AtomicFileWriter::Append(const char* data, std::size_t size)
 {
     if (fd_ < 0 || failure_ != 0)
         return;
+    // A large piece with nothing held back before it goes out as it is:
+    // a copy would cost more than the call it saves.
+    if (used_ == 0 && size >= buffer_.size() / 4) {
+        WriteOut(data, size);
+        return;
+    }
     std::size_t room = buffer_.size() - used_;
     if (size <= room) {
         std::memcpy(buffer_.data() + used_, data, size);
@@ -721,6 +826,7 @@ void AtomicFileWriter::Sync()
 {
     if (fd_ < 0)
         return;
+    StopFlusher();
     Flush();
     if (failure_ == 0 && !SyncFile(fd_))
         failure_ = errno;
@@ -732,6 +838,7 @@ bool AtomicFileWriter::Commit(std::string& error)
         error = std::strerror(EBADF);
         return false;
     }
+    StopFlusher();
     Flush();
     if (failure_ == 0 && !SyncFile(fd_))
         failure_ = errno;

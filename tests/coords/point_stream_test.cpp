@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -206,6 +207,92 @@ TEST_F(PointStreamTest, BlocksReadAsTheListReads)
                 EXPECT_EQ(ByTable(c.text, blockSize, c.from, c.options, to, recorder), expected);
                 EXPECT_EQ(ByConversion(c.text, blockSize, c.from, c.options, to, recorder), expected);
             }
+        }
+    }
+}
+
+// Lines of every shape a conversion reads (numbers whose digits settle
+// what is written and numbers whose values must, blanks and empty fields,
+// missing and surplus ones, the null text), in several layouts, converted
+// and written under several others: as the list reads and writes them.
+TEST_F(PointStreamTest, RandomLinesConvertAsTheListReadsAndWrites)
+{
+    std::mt19937 random(18);
+    auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    auto digits = [&](std::size_t most) {
+        std::string d;
+        const std::size_t n = random() % (most + 1);
+        for (std::size_t i = 0; i < n; ++i)
+            d += static_cast<char>('0' + (random() % 4 == 0 ? 5 : random() % 10));
+        return d;
+    };
+    const std::vector<std::string> oddNumbers = {"5.", ".5", "-0", "-0.000", "+.5", "1e3", "-2.5E-1", "12.5 ", " 7.25",
+                                                 "", "NULL", "-999", "0x1", "1.2.3", "-", ".", "+", "9102352.781",
+                                                 "8388608.123456789", "2.00005", "0.00005", "99999.99995", "1.5e400",
+                                                 std::string(320, '9'), "00000000000000000000001.5", "-999.0"};
+    auto number = [&]() {
+        if (random() % 5 == 0)
+            return pick(oddNumbers);
+        std::string n = random() % 3 == 0 ? "-" : random() % 9 == 0 ? "+" : "";
+        n += random() % 6 == 0 ? "0" + digits(2) : digits(random() % 4 == 0 ? 18 : 7);
+        if (random() % 7 != 0)
+            n += "." + digits(random() % 4 == 0 ? 20 : 10);
+        return n.empty() || n == "-" || n == "+" ? "1" + n : n;
+    };
+    const std::vector<std::string> ids = {"P1", "P22", "A", "x y", "", " P1", "P1 ", "P1\t", "12", "P,Q", "ID-7"};
+    const std::vector<std::string> descriptions = {"IP", "", "MON 5", "a,b", "d ", " d", "\t", "x,,y", "CP;2", ","};
+    const std::vector<std::string> letters = {"P", "N", "E", "Z", "D"};
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::string> fields = {pick(ids), number(), number(), number(), pick(descriptions)};
+        if (random() % 6 == 0)
+            fields.resize(random() % 5);
+        if (random() % 10 == 0)
+            fields.push_back(pick(descriptions));
+        for (std::size_t k = 0; k < fields.size(); ++k)
+            text += (k ? "," : "") + fields[k];
+        text += random() % 3 ? "\r\n" : "\n";
+    }
+    CrdFileFormat nulls;
+    nulls.NullElevStrg = "-999";
+    CrdFileFormat named;
+    named.NullElevStrg = "NULL";
+    named.Order = "PZNED";
+    CrdFileFormat three = Layout("PEN", ",");
+    CrdFileFormat semicolons = Layout("NEPDZ", ";");
+    const CrdFileFormat froms[] = {CrdFileFormat(), nulls, named, three, semicolons, Layout("PNEZ", ",")};
+
+    CrdFileFormat fixedOut;
+    fixedOut.DataDelim = "";
+    CrdFileFormat nezpd = Layout("NEZPD", ",");
+    nezpd.NEprec = 4;
+    nezpd.Zprec = 4;
+    CrdFileFormat kept;
+    kept.KeepZeros = true;
+    kept.NEprec = 3;
+    kept.Zprec = 1;
+    CrdFileFormat spaced = Layout("PNEZD", " ", "'");
+    spaced.NullElevStrg = "NULL";
+    spaced.NEprec = 3;
+    spaced.Zprec = 2;
+    CrdFileFormat narrow = fixedOut;
+    narrow.Order = "PINEZDI";
+    narrow.Pwidth = 4;
+    narrow.Nwidth = 10;
+    narrow.Ewidth = 10;
+    narrow.Zwidth = 6;
+    narrow.Dwidth = 5;
+    narrow.NEprec = 2;
+    narrow.Zprec = 1;
+    const CrdFileFormat outputs[] = {CrdFileFormat(), fixedOut, nezpd, kept, spaced, narrow};
+    for (const CrdFileFormat& from : froms) {
+        std::string lines = text;
+        if (from.DataDelim == ";")
+            std::replace(lines.begin(), lines.end(), ',', ';');
+        for (const CrdFileFormat& to : outputs) {
+            SCOPED_TRACE("from " + from.Order + " " + from.NullElevStrg + ", to " + to.Order);
+            const Outcome expected = ByList(lines, from, Options(0, true), to, recorder);
+            EXPECT_EQ(ByConversion(lines, 0, from, Options(0, true), to, recorder), expected);
         }
     }
 }

@@ -145,6 +145,22 @@ TEST_F(TextFileOnDisk, FailedStreamedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(EntriesInDir(), 1) << "no temporary is left behind";
 
     {
+        // The same once the file is large enough to be flushed beside the
+        // writing.
+        FileSizeLimit limit(6 << 20);
+        ASSERT_TRUE(limit.Ok());
+        AtomicFileWriter large;
+        ASSERT_TRUE(large.Open(Path("out.txt"), error)) << error;
+        for (int i = 0; i < 1000; ++i)
+            large.Append(std::string(10000, 'z'));
+        EXPECT_FALSE(large.Good());
+        EXPECT_FALSE(large.Commit(error));
+    }
+    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(Contents(Path("out.txt")), "the old export");
+    EXPECT_EQ(EntriesInDir(), 1);
+
+    {
         FileSizeLimit limit(100);
         ASSERT_TRUE(limit.Ok());
         EXPECT_FALSE(WriteFileAtomically(Path("out.txt"), std::string(1000, 'y'), error));

@@ -305,6 +305,10 @@ TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
     put("123456789");
     put(std::string(Buffer, 'c'));
     put(std::string(3 * Buffer + 11, 'd'));
+    // Past the size from which the file is flushed to disk beside the
+    // writing: the flushes meet every piece of it.
+    for (int i = 0; i < 40; ++i)
+        put(std::string(Buffer + 7, static_cast<char>('e' + i % 20)));
     put("");
     put("end\r\n");
     EXPECT_TRUE(writer.Good());
@@ -328,7 +332,8 @@ TEST_F(TextFileOnDisk, WriterWithoutCommitLeavesEverythingAsItWas)
     {
         AtomicFileWriter writer;
         ASSERT_TRUE(writer.Open(Path("kept.txt"), error)) << error;
-        writer.Append(std::string(1 << 20, 'x'));
+        // Large enough to be flushed beside the writing, which ends with it.
+        writer.Append(std::string(9 << 20, 'x'));
         AtomicFileWriter fresh;
         ASSERT_TRUE(fresh.Open(Path("new.txt"), error)) << error;
         fresh.Append("never committed");
