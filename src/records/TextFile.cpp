@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -602,10 +605,80 @@ bool TextLineReader::NextBlock(std::vector<char>& block, std::size_t& size, std:
     }
 }
 
+// A large file is also flushed to disk while it is still being written: a
+// virtual machine's disk can take the flush of tens of megabytes as a wait
+// of its own, even after the data was handed to it, and Commit then waits
+// for the last of the file only. Commit still flushes the whole file before
+// the rename; what is guaranteed is the same.
+class AtomicFileWriter::BackgroundSync {
+public:
+    explicit BackgroundSync(int fd) : fd_(fd), thread_([this] { Loop(); }) {}
+    // Another flush, of what was written until now.
+    void More()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_ = true;
+        }
+        changed_.notify_one();
+    }
+    // Waits for the flush under way; the first failure of any (an errno), or 0.
+    int Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_one();
+        thread_.join();
+        return failure_;
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || pending_; });
+            if (stop_)
+                return;
+            pending_ = false;
+            lock.unlock();
+            // A failure is told once: it is kept here for Commit.
+            const int failure = SyncFile(fd_) ? 0 : errno;
+            lock.lock();
+            if (failure != 0) {
+                failure_ = failure;
+                return;
+            }
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool pending_ = false;
+    bool stop_ = false;
+    int failure_ = 0;
+    std::thread thread_;
+};
+
+AtomicFileWriter::AtomicFileWriter() = default;
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::StopSyncing()
+{
+    if (!syncing_)
+        return;
+    const int failure = syncing_->Stop();
+    syncing_.reset();
+    if (failure != 0 && failure_ == 0)
+        failure_ = failure;
+}
 
 void AtomicFileWriter::Discard()
 {
+    StopSyncing();
     if (fd_ < 0)
         return;
     ::close(fd_);
@@ -680,6 +753,15 @@ void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
         ::sync_file_range(fd_, static_cast<off_t>(flushedTo_), static_cast<off_t>(written_ - flushedTo_),
                           SYNC_FILE_RANGE_WRITE);
         flushedTo_ = written_;
+        if (!syncing_) {
+            try {
+                syncing_ = std::make_unique<BackgroundSync>(fd_);
+            } catch (const std::system_error&) {
+                // No thread: Commit flushes it all.
+            }
+        }
+        if (syncing_)
+            syncing_->More();
     }
 #endif
 }
@@ -733,6 +815,7 @@ bool AtomicFileWriter::Commit(std::string& error)
         return false;
     }
     Flush();
+    StopSyncing();
     if (failure_ == 0 && !SyncFile(fd_))
         failure_ = errno;
     if (failure_ != 0) {

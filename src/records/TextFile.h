@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,7 +172,7 @@ class AtomicFileWriter final : public TextSink {
 public:
     using TextSink::Append;
 
-    AtomicFileWriter() = default;
+    AtomicFileWriter();
     ~AtomicFileWriter() override;
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -210,6 +211,9 @@ private:
     void Flush();
     void WriteOut(const char* data, std::size_t size);
     void Discard();
+    // Stops the flushing in the background; its failure, if any, becomes
+    // the writer's.
+    void StopSyncing();
 
     int fd_ = -1;
     int failure_ = 0;
@@ -219,6 +223,9 @@ private:
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t flushedTo_ = 0; // written back to disk in the background up to here
+    // Flushes the file to disk on a thread of its own while it is written.
+    class BackgroundSync;
+    std::unique_ptr<BackgroundSync> syncing_;
     TemporaryFileEntry entry_;
     // The empty file that holds a new file's name (WriteNewFileAtomically),
     // no longer the signal handlers' to remove once the rename begins.

@@ -321,6 +321,30 @@ TEST_F(TextFileOnDisk, StreamedWriteReplacesTheFileWithEveryPieceInOrder)
     EXPECT_FALSE(writer.Commit(error)) << "a writer commits once";
 }
 
+TEST_F(TextFileOnDisk, ALargeFileFlushedWhileItIsWrittenIsCommittedWholeOrLeftOut)
+{
+    // Past several of the steps at which the writer hands the file to the
+    // disk and flushes it on a thread of its own.
+    std::string error;
+    std::string expected;
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(Path("big.txt"), error)) << error;
+    for (int i = 0; expected.size() < (std::size_t{30} << 20); ++i) {
+        const std::string piece(std::size_t{700000} + static_cast<std::size_t>(i), static_cast<char>('a' + i % 26));
+        writer.Append(piece);
+        expected += piece;
+    }
+    ASSERT_TRUE(writer.Commit(error)) << error;
+    EXPECT_TRUE(Contents(Path("big.txt")) == expected);
+    {
+        AtomicFileWriter dropped;
+        ASSERT_TRUE(dropped.Open(Path("big.txt"), error)) << error;
+        dropped.Append(std::string(std::size_t{20} << 20, 'z'));
+    }
+    EXPECT_TRUE(Contents(Path("big.txt")) == expected) << "a writer dropped while it flushes replaces nothing";
+    EXPECT_EQ(EntriesInDir(), 1);
+}
+
 TEST_F(TextFileOnDisk, WriterWithoutCommitLeavesEverythingAsItWas)
 {
     std::string error;
