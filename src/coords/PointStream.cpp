@@ -139,6 +139,7 @@ struct ReadSettings {
     bool hint;                  // the header hint is wanted
     bool numbered;              // the points are numbered as they are taken
     const CrdFileFormat* to;    // Mode::Convert and Mode::Lines: the layout written
+    bool checksIds = true;      // false: the caller checks for repeated ids
 };
 
 void Room(ByteBuffer& buffer, std::size_t used, std::size_t more)
@@ -433,7 +434,8 @@ void Reading::Reserve(const LineBlock& block)
         const std::size_t idBytes = block.idEnds.empty() ? 0 : block.idEnds.back();
         idStore.Reserve(points, points * (block.points == 0 ? 16 : idBytes / block.points + 1));
     }
-    ids_.Reserve(points);
+    if (settings_.checksIds)
+        ids_.Reserve(points);
 }
 
 void Reading::TakePoints(LineBlock& block)
@@ -441,7 +443,8 @@ void Reading::TakePoints(LineBlock& block)
     if (settings_.mode == Mode::Lines) {
         // The block's text as it is: the next block gets a buffer of its own.
         lineTable->AppendPiece(block.output, block.lineEntries);
-        ids_.AddHashes(block.hashes.data(), block.hashes.size());
+        if (settings_.checksIds)
+            ids_.AddHashes(block.hashes.data(), block.hashes.size());
         return;
     }
     if (settings_.mode == Mode::Convert) {
@@ -547,6 +550,8 @@ int Reading::Finish()
         if (written && *written)
             (*written)();
     }
+    if (!settings_.checksIds)
+        return 0;
     const std::string duplicates = DuplicatePointsMessage(
         table ? table->Ids() : lineTable ? lineTable->Ids() : idStore.Ids(), ids_, pointLines_);
     if (!duplicates.empty())
@@ -661,12 +666,12 @@ int ConvertPointLines(LineBlocks& lines, const CrdFileFormat& from, const PointR
 }
 
 int ReadLineTable(LineTable& table, LineBlocks& lines, const PointReadOptions& options, PointReadReport& report,
-                  PointLines* pointLines)
+                  PointLines* pointLines, IdCheck check)
 {
     table.Clear();
     const CrdFileFormat layout;
     const ReadSettings settings{layout, Mode::Lines, options.keepGoing, options.hint != HeaderHint::None, false,
-                                &layout};
+                                &layout, check == IdCheck::WhileReading};
     return ReadBlocks(lines, settings, options, report, pointLines, nullptr, nullptr, nullptr, &table);
 }
 
@@ -770,17 +775,21 @@ void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& or
     WriteLinesInOrder(table, order.data(), lineEnd, out, nullptr);
 }
 
-void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out)
+std::string WriteSortedLineTable(LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out,
+                                 const PointLines* repeatsOf)
 {
     const std::size_t n = table.size();
     std::unique_ptr<std::uint32_t[]> order(new std::uint32_t[n == 0 ? 1 : n]);
+    std::vector<IdRun> runs;
+    std::vector<IdRun>* const repeats = repeatsOf && kind != SortKind::Reverse ? &runs : nullptr;
+    auto message = [&] { return repeats ? RepeatedIdsMessage(table, order.get(), runs, *repeatsOf) : std::string(); };
     SortedFront front;
     std::exception_ptr failure;
     std::thread sorter;
     try {
         sorter = std::thread([&] {
             try {
-                SortedOrderInPieces(table, kind, order.get(), [&](std::size_t upTo) { front.Set(upTo); });
+                SortedOrderInPieces(table, kind, order.get(), [&](std::size_t upTo) { front.Set(upTo); }, repeats);
             } catch (...) {
                 failure = std::current_exception();
                 front.Fail();
@@ -788,9 +797,9 @@ void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::stri
         });
     } catch (const std::system_error&) {
         // No thread to be had: the order first, then the lines.
-        SortedOrderInPieces(table, kind, order.get(), nullptr);
+        SortedOrderInPieces(table, kind, order.get(), nullptr, repeats);
         WriteLinesInOrder(table, order.get(), lineEnd, out, nullptr);
-        return;
+        return message();
     }
     try {
         WriteLinesInOrder(table, order.get(), lineEnd, out, &front);
@@ -801,14 +810,22 @@ void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::stri
     sorter.join();
     if (failure)
         std::rethrow_exception(failure);
+    return message();
 }
 
 bool SortLineBlocks(LineBlocks& lines, SortKind kind, SortedLineTable& sorted)
 {
     sorted.table.Clear();
+    sorted.table.MakeSortKeys(kind);
     PointReadReport report;
-    if (ReadLineTable(sorted.table, lines, PointReadOptions(), report, &sorted.pointLines) != 0 || lines.Failed())
+    const IdCheck check = kind == SortKind::Reverse ? IdCheck::WhileReading : IdCheck::BySort;
+    if (ReadLineTable(sorted.table, lines, PointReadOptions(), report, &sorted.pointLines, check) != 0
+        || lines.Failed())
         return false;
-    sorted.order = SortedOrder(sorted.table, kind);
+    std::vector<IdRun> repeats;
+    sorted.order = SortedOrder(sorted.table, kind, check == IdCheck::BySort ? &repeats : nullptr);
+    const std::string duplicates = RepeatedIdsMessage(sorted.table, sorted.order.data(), repeats, sorted.pointLines);
+    if (!duplicates.empty())
+        ShowWarning(duplicates);
     return true;
 }
