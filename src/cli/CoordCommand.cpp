@@ -376,6 +376,7 @@ int Sort(const SortArgs& args)
         return Failed;
     warn(WriteSortedLineTable(lines, kind, coordinateFile.LineEnd, output.Sink(),
                               check == IdCheck::BySort ? &pointLines : nullptr));
+    lines = LineTable(); // its memory given back while the disk still takes the file
     return output.Finish() ? Done : Failed;
 }
 

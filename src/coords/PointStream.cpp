@@ -97,6 +97,7 @@ struct LineBlock {
     char lineEnd = '\n';
     bool dropsCarriageReturn = true;
     std::size_t skip = 0; // its first lines are header lines to skip
+    bool hashesIds = true; // false: the ids are checked for repeats by the caller
 
     std::size_t lines = 0;
     std::size_t points = 0;            // read before the line that stopped the reading, if any
@@ -164,7 +165,8 @@ void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const C
     char* const start = block.output.data() + block.outputSize;
     char* end = converter.Write(start);
     const std::string_view id = converter.Id();
-    block.hashes.push_back(HashId(id));
+    if (block.hashesIds)
+        block.hashes.push_back(HashId(id));
     if (mode == Mode::Lines) {
         // The line alone; it begins with the id.
         block.lineEntries.push_back(
@@ -588,6 +590,7 @@ int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadO
                 return false;
             block.lineEnd = lines.LineEnd();
             block.dropsCarriageReturn = lines.DropsCarriageReturn();
+            block.hashesIds = settings.checksIds;
             block.skip = skipLeft == 0 ? 0 : CountLines(block.text, block.lineEnd, skipLeft);
             skipLeft -= block.skip;
             return true;

@@ -192,19 +192,36 @@ bool LineTable::TakeSortKeys(SortKind kind, std::vector<SortKey>& keys, ByteCoun
 
 namespace {
 
+// Byte by byte in registers: bytes copied into a padded array and read back
+// as one word stall the processor (the store is not forwarded to the load).
 std::uint64_t BigEndianPrefix(const unsigned char* bytes, std::size_t n)
 {
-    unsigned char padded[8] = {};
-    std::memcpy(padded, bytes, std::min<std::size_t>(n, 8));
     std::uint64_t key = 0;
-    for (unsigned char b : padded)
-        key = (key << 8) | b;
+    const std::size_t used = std::min<std::size_t>(n, 8);
+    for (std::size_t i = 0; i < used; ++i)
+        key |= std::uint64_t{bytes[i]} << (56 - 8 * i);
     return key;
 }
 
 std::uint64_t AlphabeticKey(std::string_view id)
 {
     return BigEndianPrefix(reinterpret_cast<const unsigned char*>(id.data()), id.size());
+}
+
+// The same for an id at the start of a text of at least eight bytes, in
+// one read.
+std::uint64_t AlphabeticKeyOfLongText(const char* text, std::size_t idLength)
+{
+    if (idLength == 0)
+        return 0;
+    std::uint64_t word;
+    std::memcpy(&word, text, 8);
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const std::uint64_t key = __builtin_bswap64(word);
+#else
+    const std::uint64_t key = BigEndianPrefix(reinterpret_cast<const unsigned char*>(text), 8);
+#endif
+    return idLength >= 8 ? key : key & ~(~std::uint64_t{0} >> (8 * idLength));
 }
 
 // The natural order as bytes that compare in it: a byte that is not a digit
@@ -252,12 +269,21 @@ void CountKey(ByteCounts& counts, std::uint64_t key)
         ++counts[b][(key >> (8 * b)) & 0xFF];
 }
 
-// How many keys have each value in each of their eight bytes.
-ByteCounts CountBytes(const SortKey* keys, std::size_t n)
+// How many keys have each value in each of their `bytes` lowest bytes (the
+// counts of the others are left at 0).
+ByteCounts CountBytes(const SortKey* keys, std::size_t n, int bytes)
 {
     ByteCounts counts{};
-    for (std::size_t i = 0; i < n; ++i)
-        CountKey(counts, keys[i].Key());
+    if (bytes == 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            CountKey(counts, keys[i].Key());
+        return counts;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = keys[i].Key();
+        for (int b = 0; b < bytes; ++b)
+            ++counts[b][(key >> (8 * b)) & 0xFF];
+    }
     return counts;
 }
 
@@ -344,7 +370,10 @@ public:
 
     // The `n` keys at `keys`, position `first` of the order on, which are the
     // same in every byte from `bytes` up, and their counts.
-    void Sort(SortKey* keys, std::size_t first, std::size_t n, int bytes) { Sort(keys, first, n, bytes, CountBytes(keys, n)); }
+    void Sort(SortKey* keys, std::size_t first, std::size_t n, int bytes)
+    {
+        Sort(keys, first, n, bytes, CountBytes(keys, n, bytes));
+    }
     void Sort(SortKey* keys, std::size_t first, std::size_t n, int bytes, ByteCounts counts)
     {
         int top = bytes - 1;
@@ -492,8 +521,10 @@ void LineTable::AppendPiece(ByteBuffer& piece, const std::vector<PieceLine>& lin
     // Made here, as the next blocks are read, rather than all at once
     // before the sort can start.
     for (std::size_t i = first; i < entries_.size(); ++i) {
-        const std::string_view id = Id(i);
-        const std::uint64_t key = keyKind_ == SortKind::Alphabetic ? AlphabeticKey(id) : NaturalKey(id);
+        const Entry& e = entries_[i];
+        const std::uint64_t key = keyKind_ != SortKind::Alphabetic ? NaturalKey(Id(i))
+                                  : e.length >= 8                  ? AlphabeticKeyOfLongText(e.text, e.idLength)
+                                                                   : AlphabeticKey(Id(i));
         keys_.emplace_back(key, static_cast<std::uint32_t>(i));
         CountKey(keyCounts_, key);
     }
