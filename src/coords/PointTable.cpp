@@ -269,20 +269,32 @@ void CountKey(ByteCounts& counts, std::uint64_t key)
         ++counts[b][(key >> (8 * b)) & 0xFF];
 }
 
+template <int Bytes>
+void CountLowBytes(const SortKey* keys, std::size_t n, ByteCounts& counts)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = keys[i].Key();
+        for (int b = 0; b < Bytes; ++b)
+            ++counts[b][(key >> (8 * b)) & 0xFF];
+    }
+}
+
 // How many keys have each value in each of their `bytes` lowest bytes (the
-// counts of the others are left at 0).
+// counts of the others are left at 0). A loop for each count of bytes, so
+// that the compiler unrolls it.
 ByteCounts CountBytes(const SortKey* keys, std::size_t n, int bytes)
 {
     ByteCounts counts{};
-    if (bytes == 8) {
-        for (std::size_t i = 0; i < n; ++i)
-            CountKey(counts, keys[i].Key());
-        return counts;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t key = keys[i].Key();
-        for (int b = 0; b < bytes; ++b)
-            ++counts[b][(key >> (8 * b)) & 0xFF];
+    switch (bytes) {
+    case 1: CountLowBytes<1>(keys, n, counts); break;
+    case 2: CountLowBytes<2>(keys, n, counts); break;
+    case 3: CountLowBytes<3>(keys, n, counts); break;
+    case 4: CountLowBytes<4>(keys, n, counts); break;
+    case 5: CountLowBytes<5>(keys, n, counts); break;
+    case 6: CountLowBytes<6>(keys, n, counts); break;
+    case 7: CountLowBytes<7>(keys, n, counts); break;
+    case 8: CountLowBytes<8>(keys, n, counts); break;
+    default: break;
     }
     return counts;
 }
@@ -514,8 +526,16 @@ void LineTable::AppendPiece(ByteBuffer& piece, const std::vector<PieceLine>& lin
     std::swap(pieces_.back(), piece);
     const char* const base = pieces_.back().data();
     const std::size_t first = entries_.size();
-    for (const PieceLine& line : lines)
-        entries_.push_back({base + line.offset, line.length, line.idLength});
+    // Field by field: an entry made whole on the stack and copied in one
+    // read of 16 bytes stalls the processor.
+    entries_.resize(first + lines.size());
+    Entry* entry = entries_.data() + first;
+    for (const PieceLine& line : lines) {
+        entry->text = base + line.offset;
+        entry->length = line.length;
+        entry->idLength = line.idLength;
+        ++entry;
+    }
     if (!makesKeys_)
         return;
     // Made here, as the next blocks are read, rather than all at once
