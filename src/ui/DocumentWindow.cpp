@@ -128,13 +128,14 @@ bool DocumentWindow::loadFromFile(const QString& path, QString& error)
     // Read as the command line reads: a device, a pipe or a file beyond the
     // size limit is refused before a byte is taken (reading /dev/zero would
     // never end), with the core's reason.
-    std::string bytes;
+    EditorLines made;
+    qsizetype longest = 0;
     std::string reason;
-    if (!ReadFileBytes(QFile::encodeName(path).toStdString(), bytes, reason)) {
+    if (!ReadEditorLines(QFile::encodeName(path).toStdString(), made, longest, reason)) {
         error = QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
         return false;
     }
-    editor_->setLines(EditorLinesFromBytes(bytes));
+    editor_->setLines(std::move(made), longest);
     return true;
 }
 

@@ -1,11 +1,18 @@
 #include "LatinText.h"
 
 #include "coords/BlockWork.h"
+#include "coords/LargeBuffer.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+#include <QtAlgorithms>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -141,59 +148,193 @@ bool EditorLineBlocks::Next(std::vector<char>& buffer, std::string_view& text)
     return true;
 }
 
-EditorLines EditorLinesFromBytes(const char* bytes, std::size_t size)
+namespace {
+
+using Characters = QTypedArrayData<char16_t>;
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+// The line of `bytes` that ends at `stop` (its line end, or the end of the
+// text), from `start`: its end, without one carriage return before a line
+// feed or at the end of the text, gets the null that ends a QString's text
+// in the share, and the line joins `out`.
+inline void EndLine(const char* bytes, std::size_t start, std::size_t stop, char lineEnd, Characters* shared,
+                    char16_t* at, int& made, EditorLines& out)
 {
-    const std::string_view text = WithoutByteOrderMark(std::string_view(bytes, size));
-    // A file from an old Mac ends its lines with carriage returns alone.
-    const char lineEnd = HasCarriageReturnLineEnds(text) ? '\r' : '\n';
-    // Counted first so that a file of a million lines fills the list
-    // without it growing.
-    std::size_t breaks = 0;
-    for (const char *at = text.data(), *const end = at + text.size();
-         (at = static_cast<const char*>(std::memchr(at, lineEnd, static_cast<std::size_t>(end - at)))); ++at)
-        ++breaks;
-    // Pieces of whole lines, about 1 MB each, made into lines on the threads
-    // of the block work: most of the time goes to fresh memory, which the
-    // system gives several threads at once.
-    std::vector<std::string_view> pieces;
-    TextBlocks blocks(text, TextBlocks::Rule::JoinedLines, std::size_t{1} << 20);
-    std::vector<char> unused;
-    std::string_view piece;
-    while (blocks.Next(unused, piece))
-        pieces.push_back(piece);
-    EditorLines lines;
-    lines.reserve(breaks + 2);
-    struct Part {
-        std::vector<std::string_view> texts;
+    std::size_t end = stop;
+    if (lineEnd == '\n' && end > start && bytes[end - 1] == '\r')
+        --end;
+    at[end] = 0;
+    // Counted before the line holds it, so that a line given up half made
+    // (the list failing to grow) gives back what it took.
+    if (made > 0)
+        shared->ref_.storeRelaxed(made + 1);
+    ++made;
+    out.emplace_back(QString::DataPointer(shared, at + start, static_cast<qsizetype>(end - start)));
+}
+
+// The lines of `bytes` (at least one byte of whole lines ending at
+// `lineEnd`, only the file's last one perhaps without it) after the end of
+// `out`, all in one share: the bytes are widened to characters where they
+// stand, a line's end becoming the null after its text, so that one pass
+// over the bytes finds the lines and makes their text. A share of
+// megabytes is in whole huge pages where the system allows them (fresh
+// memory comes a page at a time otherwise, each cleared by the system:
+// most of the time a million lines took). The share goes with the last
+// line that holds it, as with the shares of AppendEditorLines.
+void MakeShare(const char* bytes, std::size_t size, char lineEnd, EditorLines& out)
+{
+    const std::size_t characters = size + 1; // the last line's null may follow the text
+    // From a huge page's start, in whole huge pages (at least the two the
+    // advice asks for): room never written costs no memory.
+    std::size_t hugeBytes = 0;
+    if (characters * sizeof(char16_t) >= HugePage)
+        hugeBytes = std::max<std::size_t>((characters * sizeof(char16_t) + HugePage - 1) / HugePage, 2) * HugePage;
+    auto [shared, data] = Characters::allocate(
+        static_cast<qsizetype>(hugeBytes > 0 ? (hugeBytes + HugePage) / sizeof(char16_t) : characters));
+    if (!shared)
+        throw std::bad_alloc();
+    char16_t* at = data;
+    if (hugeBytes > 0) {
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(data);
+        at += ((HugePage - address % HugePage) % HugePage) / sizeof(char16_t);
+        AdviseLargeBuffer(at, hugeBytes);
+    }
+    const unsigned char* const in = reinterpret_cast<const unsigned char*>(bytes);
+    const bool lineFeeds = lineEnd == '\n';
+    int made = 0;
+    std::size_t start = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixteen bytes at a time: widened, and the line ends and carriage
+    // returns among them found by comparison (one bit per byte).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ends = _mm_set1_epi8(lineEnd);
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i feeds = _mm_set1_epi8('\n');
+    for (; i + 17 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i + 8), _mm_unpackhi_epi8(v, zero));
+        if (lineFeeds) {
+            // A carriage return not before a line feed is one inside its line.
+            unsigned lone = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, returns)));
+            if (lone) {
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+                lone &= ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, feeds)));
+                for (; lone; lone &= lone - 1)
+                    at[i + static_cast<std::size_t>(qCountTrailingZeroBits(lone))] = LoneCarriageReturn;
+            }
+        }
+        for (unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ends))); found;
+             found &= found - 1) {
+            const std::size_t stop = i + static_cast<std::size_t>(qCountTrailingZeroBits(found));
+            EndLine(bytes, start, stop, lineEnd, shared, at, made, out);
+            start = stop + 1;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        const unsigned char c = in[i];
+        at[i] = c;
+        if (c == static_cast<unsigned char>(lineEnd)) {
+            EndLine(bytes, start, i, lineEnd, shared, at, made, out);
+            start = i + 1;
+        } else if (lineFeeds && c == '\r' && i + 1 < size && in[i + 1] != '\n') {
+            at[i] = LoneCarriageReturn;
+        }
+    }
+    if (start < size)
+        EndLine(bytes, start, size, lineEnd, shared, at, made, out);
+}
+
+// The lines of `bytes` after the end of `out`, in shares of at most 8 MB of
+// bytes (or one longer line): a file without line feeds is one block, and
+// a share counts its lines in an int.
+void MakeLines(const char* bytes, std::size_t size, char lineEnd, EditorLines& out)
+{
+    constexpr std::size_t ShareBytes = std::size_t{8} << 20;
+    while (size > 0) {
+        std::size_t take = size;
+        if (size > ShareBytes) {
+            std::size_t last = std::string_view(bytes, ShareBytes).rfind(lineEnd);
+            if (last == std::string_view::npos)
+                last = std::string_view(bytes, size).find(lineEnd, ShareBytes);
+            if (last != std::string_view::npos)
+                take = last + 1;
+        }
+        MakeShare(bytes, take, lineEnd, out);
+        bytes += take;
+        size -= take;
+    }
+}
+
+} // namespace
+
+bool ReadEditorLines(const std::string& path, EditorLines& lines, qsizetype& longest, std::string& error)
+{
+    // Blocks of whole lines are read while the threads of the block work
+    // make the lines of the blocks before them: the file is never held
+    // whole, and the reading goes on beside the work.
+    TextLineReader reader;
+    if (!reader.Open(path, error))
+        return false;
+    // A block's characters with the null after them fill two huge pages.
+    // The first is smaller, so that the threads start sooner.
+    constexpr std::size_t BlockBytes = (std::size_t{2} << 20) - 64;
+    constexpr std::size_t FirstBlockBytes = std::size_t{256} << 10;
+    bool first = true;
+    struct Block {
+        std::vector<char> bytes;
+        std::size_t size = 0;
+        char lineEnd = '\n';
         EditorLines lines;
     };
-    EachRange<Part>(
-        pieces.size(), 1,
-        [&](std::size_t first, std::size_t count, Part& part) {
-            part.texts.clear();
-            part.lines.clear();
-            for (std::size_t n = first; n < first + count; ++n) {
-                const std::string_view lineText = pieces[n];
-                std::size_t start = 0;
-                while (start < lineText.size()) {
-                    std::size_t stop = lineText.find(lineEnd, start);
-                    if (stop == std::string_view::npos)
-                        stop = lineText.size();
-                    std::size_t lineEndAt = stop;
-                    if (lineEnd == '\n' && lineEndAt > start && lineText[lineEndAt - 1] == '\r')
-                        --lineEndAt;
-                    part.texts.push_back(lineText.substr(start, lineEndAt - start));
-                    start = stop + 1;
-                }
-            }
-            AppendEditorLines(part.texts.data(), part.texts.size(), part.lines);
+    const unsigned threads = BlockWorkThreads();
+    std::vector<Block> blocks(threads < 2 ? 1 : std::size_t{threads} + 2);
+    EditorLines result;
+    qsizetype longestLine = 0;
+    RunInOrder(
+        threads, blocks.size(),
+        [&](std::size_t slot) {
+            Block& block = blocks[slot];
+            if (!reader.NextBlock(block.bytes, block.size, first ? FirstBlockBytes : BlockBytes))
+                return false;
+            first = false;
+            block.lineEnd = reader.LineEnd();
+            return true;
         },
-        [&](Part& part) {
-            for (QString& line : part.lines)
-                lines.push_back(std::move(line));
+        [&](std::size_t slot) {
+            Block& block = blocks[slot];
+            block.lines.clear();
+            MakeLines(block.bytes.data(), block.size, block.lineEnd, block.lines);
+        },
+        [&](std::size_t slot) {
+            Block& block = blocks[slot];
+            if (result.capacity() == 0 && block.size > 0) {
+                // As many as the first block's lines say the file holds, and
+                // a little more: what is never used costs no memory.
+                const double perByte = static_cast<double>(block.lines.size()) / static_cast<double>(block.size);
+                const double expected =
+                    perByte * static_cast<double>(std::max(reader.FileSize(), std::uint64_t{block.size}));
+                result.reserve(static_cast<std::size_t>(expected * 1.05) + 2);
+                AdviseLargeBuffer(result.data(), result.capacity() * sizeof(QString));
+            }
+            for (QString& line : block.lines) {
+                longestLine = std::max(longestLine, line.size());
+                result.push_back(std::move(line));
+            }
+            block.lines.clear();
+            return true;
         });
-    lines.emplace_back();
-    return lines;
+    if (reader.Failed()) {
+        error = reader.Error();
+        return false;
+    }
+    result.emplace_back();
+    lines.swap(result);
+    longest = longestLine;
+    return true;
 }
 
 EditorLines EditorLinesFromLines(const TextLines& lines)

@@ -23,12 +23,12 @@ inline constexpr char16_t LoneCarriageReturn = 0x240D;
 
 using EditorLines = std::vector<QString>;
 
-// File bytes to editor lines, by the same line rule as the core's SplitLines.
-EditorLines EditorLinesFromBytes(const char* bytes, std::size_t size);
-inline EditorLines EditorLinesFromBytes(const std::string& bytes)
-{
-    return EditorLinesFromBytes(bytes.data(), bytes.size());
-}
+// A file's lines as the editor shows them, by the same line rule as the
+// core's SplitLines. Refuses what ReadFileBytes refuses (a device, a pipe, a
+// file beyond MaxInputBytes) with its reasons; false, with the reason in
+// `error` and `lines` unchanged, when the file cannot be read. `longest`:
+// the length of the longest line.
+bool ReadEditorLines(const std::string& path, EditorLines& lines, qsizetype& longest, std::string& error);
 EditorLines EditorLinesFromLines(const TextLines& lines);
 // Editor text with '\n' between lines (a final '\n' gives the empty last
 // line) to editor lines.

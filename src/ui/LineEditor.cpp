@@ -154,12 +154,18 @@ LineEditor::~LineEditor() = default;
 
 void LineEditor::setLines(std::vector<QString> lines)
 {
+    qsizetype longest = 0;
+    for (const QString& line : lines)
+        longest = std::max(longest, line.size());
+    setLines(std::move(lines), longest);
+}
+
+void LineEditor::setLines(std::vector<QString> lines, qsizetype longestLine)
+{
     if (lines.empty())
         lines.emplace_back();
     lines_ = std::move(lines);
-    longestLine_ = 0;
-    for (const QString& line : lines_)
-        longestLine_ = std::max(longestLine_, line.size());
+    longestLine_ = longestLine;
     widestSeen_ = 0;
     undo_.clear();
     undoIndex_ = 0;

@@ -66,6 +66,10 @@ public:
     // cleared and the text counts as unmodified. An empty list gives one
     // empty line.
     void setLines(std::vector<QString> lines);
+    // The same where the length of the longest line is known already (the
+    // lines of a file read in blocks): no pass of its own over a million
+    // lines.
+    void setLines(std::vector<QString> lines, qsizetype longestLine);
     const std::vector<QString>& editorLines() const { return lines_; }
     // The lines without the final empty line that follows a last line break.
     std::vector<QString> documentLines() const;

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <sys/stat.h>
@@ -268,24 +269,34 @@ private Q_SLOTS:
         QTest::newRow("CR before CR LF") << QByteArray("a\r\r\n") << QByteArray("a\r\r\n");
         QTest::newRow("empty lines") << QByteArray("\r\n\r\nx\r\n") << QByteArray("\r\n\r\nx\r\n");
         QTest::newRow("empty file") << QByteArray() << QByteArray();
-        // Read in pieces of about 1 MB on several threads, the lines' text
-        // made in shares of 64 KiB: lines of every kind on both sides of
-        // where the pieces and shares meet, one longer than a share and one
-        // longer than a piece.
+        // Read in blocks of about 2 MB made into lines on several threads,
+        // each block's text in one share (of at most 8 MB, the rest in
+        // more): lines of every kind on both sides of where the blocks meet,
+        // and one longer than a block.
         QByteArray file;
         QByteArray saved;
         const QByteArray kinds[][2] = {{"P1,2,3\r\n", "P1,2,3\r\n"}, {"LF\n", "LF\r\n"},     {"\r\n", "\r\n"},
                                        {"a\rb\r\n", "a\rb\r\n"},     {"a\r\r\n", "a\r\r\n"}, {"\n", "\r\n"}};
-        for (int n = 0; file.size() < (3 << 20); ++n) {
+        for (int n = 0; file.size() < (10 << 20); ++n) {
             const QByteArray(&kind)[2] = kinds[n % 6];
-            const QByteArray line = n == 40000 ? QByteArray(100000, 'S') : n == 70000 ? QByteArray(1500000, 'L')
+            const QByteArray line = n == 40000 ? QByteArray(100000, 'S') : n == 70000 ? QByteArray(3000000, 'L')
                                                                                       : QByteArray::number(n);
             file += line + kind[0];
             saved += line + kind[1];
         }
         file += "last";
         saved += "last\r\n";
-        QTest::newRow("3 MB") << file << saved;
+        QTest::newRow("10 MB") << file << saved;
+        // Without a line feed the file is one block, its lines ending at the
+        // carriage returns: shares of 8 MB, and one line longer than that.
+        file.clear();
+        saved.clear();
+        for (int n = 0; file.size() < (12 << 20); ++n) {
+            const QByteArray line = n == 150000 ? QByteArray(9 << 20, 'C') : QByteArray::number(n);
+            file += line + '\r';
+            saved += line + "\r\n";
+        }
+        QTest::newRow("12 MB of carriage-return lines") << file << saved;
     }
     void bytesRoundTrip()
     {
@@ -294,12 +305,39 @@ private Q_SLOTS:
         DocumentWindow* child = openSaved(QStringLiteral("DATA.TXT"), file);
         QVERIFY(child);
         // The core sees the lines the file holds.
-        QCOMPARE(child->fileLines(), SplitLines(std::string(file.constData(), std::size_t(file.size()))));
+        const TextLines lines = SplitLines(std::string(file.constData(), std::size_t(file.size())));
+        QCOMPARE(child->fileLines(), lines);
+        // The window shows them, a carriage return inside a line as its symbol.
+        const std::vector<QString>& shown = child->editor()->editorLines();
+        QCOMPARE(shown.size(), lines.size() + 1);
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            QString line = QString::fromLatin1(lines[n].data(), qsizetype(lines[n].size()));
+            line.replace(QLatin1Char('\r'), QChar(LoneCarriageReturn));
+            if (shown[n] != line)
+                QFAIL(qPrintable(QStringLiteral("line %1 shows as \"%2\"").arg(n + 1).arg(shown[n].left(80))));
+        }
+        QVERIFY(shown.back().isEmpty());
         // Saving unedited text writes the same bytes (with CR LF line ends).
         child->setModified(true);
         f->mainWindow().saveAction()->trigger();
         QCOMPARE(UiFixture::readFile(f->filePath("DATA.TXT")), saved);
         QVERIFY(f->dialogs().messages.isEmpty());
+    }
+
+    // The longest line is far out of view, and the window scrolls to its
+    // end all the same, as far as when the editor measures every line.
+    void theScrollRangeReachesTheLongestLineOfTheFile()
+    {
+        QByteArray file;
+        for (int n = 0; n < 2000; ++n)
+            file += QByteArray::number(n) + "\r\n";
+        file += QByteArray(3000, 'W') + "\r\nend";
+        DocumentWindow* child = openSaved(QStringLiteral("WIDE.TXT"), file);
+        LineEditor* editor = child->editor();
+        const int opened = editor->horizontalScrollBar()->maximum();
+        editor->setLines(std::vector<QString>(editor->editorLines()));
+        QCOMPARE(opened, editor->horizontalScrollBar()->maximum());
+        QVERIFY(opened > 2000 * editor->fontMetrics().horizontalAdvance(QLatin1Char('M')));
     }
 
     // Lines read together share their memory; each is still its own.
