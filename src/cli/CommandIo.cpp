@@ -74,7 +74,7 @@ bool StandardOutputSink::Flush(std::string& error)
     return failure_ == 0;
 }
 
-bool CommandOutput::Open(const std::string& name)
+bool CommandOutput::Open(const std::string& name, const std::function<void()>& beforeMessage)
 {
     name_ = name;
     standard_ = name.empty() || IsStandardStream(name);
@@ -83,6 +83,8 @@ bool CommandOutput::Open(const std::string& name)
     std::string error;
     if (file_.Open(name, error))
         return true;
+    if (beforeMessage)
+        beforeMessage();
     FilePrefix prefix(name);
     ShowError("cannot write the file: " + error);
     return false;

@@ -6,6 +6,7 @@
 #include "records/TextFile.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +46,9 @@ private:
 // otherwise a file that is replaced only once the text is complete.
 class CommandOutput {
 public:
-    // False after the message saying why the file cannot be written.
-    bool Open(const std::string& name);
+    // False after the message saying why the file cannot be written, which
+    // `beforeMessage`, when given, is called just before.
+    bool Open(const std::string& name, const std::function<void()>& beforeMessage = {});
     TextSink& Sink();
     bool ToStandardOutput() const { return standard_; }
     // Puts the file in place, or lets the last of standard output go; false

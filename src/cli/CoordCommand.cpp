@@ -75,7 +75,7 @@ int LoadTable(const std::string& file, const CrdFileFormat& layout, PointTable& 
 }
 
 // The points of `file` as the lines of the coordinate file's own layout.
-int LoadLines(const std::string& file, LineTable& table)
+int LoadLines(const std::string& file, LineTable& table, PointLines& pointLines, IdCheck check)
 {
     std::string error;
     TextLineReader reader;
@@ -83,7 +83,7 @@ int LoadLines(const std::string& file, LineTable& table)
     int result = -1;
     if (OpenInput(file, reader, error)) {
         ReaderBlocks blocks(reader);
-        result = ReadLineTable(table, blocks, PointReadOptions(), report);
+        result = ReadLineTable(table, blocks, PointReadOptions(), report, &pointLines, check);
         if (result < 0)
             error = reader.Error();
     }
@@ -333,21 +333,50 @@ int Sort(const SortArgs& args)
         return WriteTable(args.outFile, table, coordinateFile, &order);
     }
     // By id: the points' lines are all it takes, made as the file is read,
-    // and they go out as the order is made.
+    // and they go out as the order is made. The sort finds the repeated ids
+    // beside each other; its warning comes where the reading's would, before
+    // anything is written to standard output, or to a file before it is put
+    // in place (and before a message that it cannot be written).
+    const SortKind kind = args.mode == "alpha"     ? SortKind::Alphabetic
+                          : args.mode == "natural" ? SortKind::Natural
+                                                   : SortKind::Reverse;
+    const IdCheck check = kind == SortKind::Reverse ? IdCheck::WhileReading : IdCheck::BySort;
     LineTable lines;
+    PointLines pointLines;
+    lines.MakeSortKeys(kind);
     {
         FilePrefix prefix(args.file);
-        if (int status = LoadLines(args.file, lines); status != Done)
+        if (int status = LoadLines(args.file, lines, pointLines, check); status != Done)
             return status;
     }
+    auto warn = [&](const std::string& repeated) {
+        if (repeated.empty())
+            return;
+        FilePrefix prefix(args.file);
+        ShowWarning(repeated);
+    };
+    std::vector<std::uint32_t> order;
+    auto orderFirst = [&] {
+        std::vector<IdRun> repeats;
+        order = SortedOrder(lines, kind, &repeats);
+        warn(RepeatedIdsMessage(lines, order.data(), repeats, pointLines));
+    };
     CommandOutput output;
-    if (!output.Open(args.outFile))
+    if (check == IdCheck::BySort && !WritesFile(args.outFile)) {
+        orderFirst();
+        if (!output.Open(args.outFile))
+            return Failed;
+        WriteLineTable(lines, order, coordinateFile.LineEnd, output.Sink());
+        return output.Finish() ? Done : Failed;
+    }
+    if (!output.Open(args.outFile, [&] {
+            if (check == IdCheck::BySort)
+                orderFirst();
+        }))
         return Failed;
-    WriteSortedLineTable(lines,
-                         args.mode == "alpha"     ? SortKind::Alphabetic
-                         : args.mode == "natural" ? SortKind::Natural
-                                                  : SortKind::Reverse,
-                         coordinateFile.LineEnd, output.Sink());
+    warn(WriteSortedLineTable(lines, kind, coordinateFile.LineEnd, output.Sink(),
+                              check == IdCheck::BySort ? &pointLines : nullptr));
+    lines = LineTable(); // its memory given back while the disk still takes the file
     return output.Finish() ? Done : Failed;
 }
 

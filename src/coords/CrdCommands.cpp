@@ -121,9 +121,15 @@ constexpr int Unreadable = -1;
 
 std::string DuplicatePointsMessage(const IdLookup& idAt, const IdHashes& ids, const PointLines& lines)
 {
-    constexpr std::size_t Shown = 10;
     std::vector<std::vector<std::uint32_t>> positions;
-    const std::size_t repeated = ids.FindDuplicatePositions(idAt, Shown, positions);
+    const std::size_t repeated = ids.FindDuplicatePositions(idAt, DuplicatesShown, positions);
+    return DuplicatePointsMessage(idAt, repeated, positions, lines);
+}
+
+std::string DuplicatePointsMessage(const IdLookup& idAt, std::size_t repeated,
+                                   const std::vector<std::vector<std::uint32_t>>& positions, const PointLines& lines)
+{
+    constexpr std::size_t Shown = DuplicatesShown;
     if (repeated == 0)
         return std::string();
     auto more = [](std::size_t count) { return " and " + std::to_string(count) + " more"; };

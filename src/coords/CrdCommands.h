@@ -133,6 +133,12 @@ std::string BadReadingMessage(int failed, const std::string& reason, const Point
 // "Duplicate points!", then each of the first ten repeated ids with its line
 // numbers (ten at most of those too); empty when no id is repeated.
 std::string DuplicatePointsMessage(const IdLookup& idAt, const IdHashes& ids, const PointLines& lines);
+// The same from what a search found: `repeated` ids in all, and the
+// positions of each of the first of them (at most DuplicatesShown, in the
+// order of their first points), each in list order.
+constexpr std::size_t DuplicatesShown = 10;
+std::string DuplicatePointsMessage(const IdLookup& idAt, std::size_t repeated,
+                                   const std::vector<std::vector<std::uint32_t>>& positions, const PointLines& lines);
 
 // "Error at line N" and, on the next line, why.
 std::string BadLineMessage(int line, const std::string& reason);

@@ -4,6 +4,14 @@
 #include "coords/ByteScan.h"
 #include "coords/LargeBuffer.h"
 #include "records/UserMessages.h"
+#ifdef SORT_TRACE
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+inline void TraceAt(const char* what) { static auto t0 = std::chrono::steady_clock::now(); rusage u; getrusage(RUSAGE_SELF, &u); std::fprintf(stderr, "TRACE %s %.1f cpu %.1f\n", what, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3); }
+#else
+inline void TraceAt(const char*) {}
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -101,6 +109,7 @@ struct LineBlock {
     char lineEnd = '\n';
     bool dropsCarriageReturn = true;
     std::size_t skip = 0; // its first lines are header lines to skip
+    bool hashesIds = true; // false: the ids are checked for repeats by the caller
 
     std::size_t lines = 0;
     std::size_t points = 0;            // read before the line that stopped the reading, if any
@@ -143,6 +152,7 @@ struct ReadSettings {
     bool hint;                  // the header hint is wanted
     bool numbered;              // the points are numbered as they are taken
     const CrdFileFormat* to;    // Mode::Convert and Mode::Lines: the layout written
+    bool checksIds = true;      // false: the caller checks for repeated ids
 };
 
 void Room(ByteBuffer& buffer, std::size_t used, std::size_t more)
@@ -167,7 +177,8 @@ void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const C
     char* const start = block.output.data() + block.outputSize;
     char* end = converter.Write(start);
     const std::string_view id = converter.Id();
-    block.hashes.push_back(HashId(id));
+    if (block.hashesIds)
+        block.hashes.push_back(HashId(id));
     if (mode == Mode::Lines) {
         // The line alone; it begins with the id.
         block.lineEntries.push_back(
@@ -440,7 +451,8 @@ void Reading::Reserve(const LineBlock& block)
         const std::size_t idBytes = block.idEnds.empty() ? 0 : block.idEnds.back();
         idStore.Reserve(points, points * (block.points == 0 ? 16 : idBytes / block.points + 1));
     }
-    ids_.Reserve(points);
+    if (settings_.checksIds)
+        ids_.Reserve(points);
 }
 
 void Reading::TakePoints(LineBlock& block)
@@ -448,7 +460,8 @@ void Reading::TakePoints(LineBlock& block)
     if (settings_.mode == Mode::Lines) {
         // The block's text as it is: the next block gets a buffer of its own.
         lineTable->AppendPiece(block.output, block.lineEntries);
-        ids_.AddHashes(block.hashes.data(), block.hashes.size());
+        if (settings_.checksIds)
+            ids_.AddHashes(block.hashes.data(), block.hashes.size());
         return;
     }
     if (settings_.mode == Mode::Convert) {
@@ -554,6 +567,8 @@ int Reading::Finish()
         if (written && *written)
             (*written)();
     }
+    if (!settings_.checksIds)
+        return 0;
     const std::string duplicates = DuplicatePointsMessage(
         table ? table->Ids() : lineTable ? lineTable->Ids() : idStore.Ids(), ids_, pointLines_);
     if (!duplicates.empty())
@@ -591,6 +606,7 @@ int ReadBlocks(LineBlocks& lines, const ReadSettings& settings, const PointReadO
                 return false;
             block.lineEnd = lines.LineEnd();
             block.dropsCarriageReturn = lines.DropsCarriageReturn();
+            block.hashesIds = settings.checksIds;
             block.skip = skipLeft == 0 ? 0 : CountLines(block.text, block.lineEnd, skipLeft);
             skipLeft -= block.skip;
             return true;
@@ -670,12 +686,13 @@ int ConvertPointLines(LineBlocks& lines, const CrdFileFormat& from, const PointR
 }
 
 int ReadLineTable(LineTable& table, LineBlocks& lines, const PointReadOptions& options, PointReadReport& report,
-                  PointLines* pointLines)
+                  PointLines* pointLines, IdCheck check)
 {
+    TraceAt("read start");
     table.Clear();
     const CrdFileFormat layout;
     const ReadSettings settings{layout, Mode::Lines, options.keepGoing, options.hint != HeaderHint::None, false,
-                                &layout};
+                                &layout, check == IdCheck::WhileReading};
     return ReadBlocks(lines, settings, options, report, pointLines, nullptr, nullptr, nullptr, &table);
 }
 
@@ -779,17 +796,23 @@ void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& or
     WriteLinesInOrder(table, order.data(), lineEnd, out, nullptr);
 }
 
-void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out)
+std::string WriteSortedLineTable(LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out,
+                                 const PointLines* repeatsOf)
 {
     const std::size_t n = table.size();
     std::unique_ptr<std::uint32_t[]> order(new std::uint32_t[n == 0 ? 1 : n]);
+    std::vector<IdRun> runs;
+    std::vector<IdRun>* const repeats = repeatsOf && kind != SortKind::Reverse ? &runs : nullptr;
+    auto message = [&] { return repeats ? RepeatedIdsMessage(table, order.get(), runs, *repeatsOf) : std::string(); };
     SortedFront front;
     std::exception_ptr failure;
     std::thread sorter;
+    TraceAt("sort start");
     try {
         sorter = std::thread([&] {
             try {
-                SortedOrderInPieces(table, kind, order.get(), [&](std::size_t upTo) { front.Set(upTo); });
+                SortedOrderInPieces(table, kind, order.get(), [&](std::size_t upTo) { front.Set(upTo); }, repeats);
+                TraceAt("sort end");
             } catch (...) {
                 failure = std::current_exception();
                 front.Fail();
@@ -797,9 +820,9 @@ void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::stri
         });
     } catch (const std::system_error&) {
         // No thread to be had: the order first, then the lines.
-        SortedOrderInPieces(table, kind, order.get(), nullptr);
+        SortedOrderInPieces(table, kind, order.get(), nullptr, repeats);
         WriteLinesInOrder(table, order.get(), lineEnd, out, nullptr);
-        return;
+        return message();
     }
     try {
         WriteLinesInOrder(table, order.get(), lineEnd, out, &front);
@@ -807,17 +830,26 @@ void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::stri
         sorter.join();
         throw;
     }
+    TraceAt("written");
     sorter.join();
     if (failure)
         std::rethrow_exception(failure);
+    return message();
 }
 
 bool SortLineBlocks(LineBlocks& lines, SortKind kind, SortedLineTable& sorted)
 {
     sorted.table.Clear();
+    sorted.table.MakeSortKeys(kind);
     PointReadReport report;
-    if (ReadLineTable(sorted.table, lines, PointReadOptions(), report, &sorted.pointLines) != 0 || lines.Failed())
+    const IdCheck check = kind == SortKind::Reverse ? IdCheck::WhileReading : IdCheck::BySort;
+    if (ReadLineTable(sorted.table, lines, PointReadOptions(), report, &sorted.pointLines, check) != 0
+        || lines.Failed())
         return false;
-    sorted.order = SortedOrder(sorted.table, kind);
+    std::vector<IdRun> repeats;
+    sorted.order = SortedOrder(sorted.table, kind, check == IdCheck::BySort ? &repeats : nullptr);
+    const std::string duplicates = RepeatedIdsMessage(sorted.table, sorted.order.data(), repeats, sorted.pointLines);
+    if (!duplicates.empty())
+        ShowWarning(duplicates);
     return true;
 }

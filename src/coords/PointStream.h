@@ -83,9 +83,12 @@ int ReadPointTable(PointTable& table, LineBlocks& lines, const CrdFileFormat& fo
 
 // ReadPointTable under the coordinate file's own layout into the lines it
 // writes for each point (what the sorts by id need): the same result and
-// messages.
+// messages. With IdCheck::BySort the check for repeated ids is left to a
+// sort by id that comes next (which finds them beside each other, with
+// less work): its warning is then not shown here.
+enum class IdCheck { WhileReading, BySort };
 int ReadLineTable(LineTable& table, LineBlocks& lines, const PointReadOptions& options, PointReadReport& report,
-                  PointLines* pointLines = nullptr);
+                  PointLines* pointLines = nullptr, IdCheck check = IdCheck::WhileReading);
 // The lines of the table in `order`, each followed by `lineEnd`, handed to
 // `out` piece by piece.
 void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& order, const std::string& lineEnd,
@@ -94,7 +97,12 @@ void WriteLineTable(const LineTable& table, const std::vector<std::uint32_t>& or
 // gives them: the order is made on a thread of its own, its front first,
 // and each piece of lines goes out as soon as its part of the order is
 // final, so that the writing (and the disk) starts while the rest is sorted.
-void WriteSortedLineTable(const LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out);
+// With `repeatsOf` (the lines of the table's points, read with
+// IdCheck::BySort, and a sort by id) returns the warning about repeated
+// ids that the reading left out, once every line went out; otherwise, and
+// without repeated ids, empty.
+std::string WriteSortedLineTable(LineTable& table, SortKind kind, const std::string& lineEnd, TextSink& out,
+                                 const PointLines* repeatsOf = nullptr);
 
 // Reads every line under `from` and hands each point to `out` under `to`,
 // its LineEnd after it, as the blocks are read: what ReadPointTable and then

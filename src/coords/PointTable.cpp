@@ -139,26 +139,31 @@ void LineTable::Clear()
 {
     entries_.clear();
     pieces_.clear();
+    keys_.clear();
+    keyCounts_ = ByteCounts{};
 }
+
+namespace {
+
+template <typename T>
+void ReserveLarge(std::vector<T>& list, std::size_t size)
+{
+    if (size <= list.capacity())
+        return;
+    std::vector<T> more;
+    more.reserve(size);
+    AdviseLargeBuffer(more.data(), more.capacity() * sizeof(T));
+    more.insert(more.end(), list.begin(), list.end());
+    list.swap(more);
+}
+
+} // namespace
 
 void LineTable::Reserve(std::size_t lines)
 {
-    if (lines <= entries_.capacity())
-        return;
-    std::vector<Entry> more;
-    more.reserve(lines);
-    AdviseLargeBuffer(more.data(), more.capacity() * sizeof(Entry));
-    more.insert(more.end(), entries_.begin(), entries_.end());
-    entries_.swap(more);
-}
-
-void LineTable::AppendPiece(ByteBuffer& piece, const std::vector<PieceLine>& lines)
-{
-    pieces_.emplace_back();
-    std::swap(pieces_.back(), piece);
-    const char* const base = pieces_.back().data();
-    for (const PieceLine& line : lines)
-        entries_.push_back({base + line.offset, line.length, line.idLength});
+    ReserveLarge(entries_, lines);
+    if (makesKeys_)
+        ReserveLarge(keys_, lines);
 }
 
 IdLookup LineTable::Ids() const
@@ -166,40 +171,57 @@ IdLookup LineTable::Ids() const
     return [this](std::size_t i) { return Id(i); };
 }
 
+void LineTable::MakeSortKeys(SortKind kind)
+{
+    makesKeys_ = kind != SortKind::Reverse;
+    keyKind_ = kind;
+    keys_.clear();
+    keyCounts_ = ByteCounts{};
+}
+
+bool LineTable::TakeSortKeys(SortKind kind, std::vector<SortKey>& keys, ByteCounts& counts)
+{
+    if (!makesKeys_ || kind != keyKind_ || keys_.size() != entries_.size())
+        return false;
+    keys.swap(keys_);
+    std::vector<SortKey>().swap(keys_);
+    counts = keyCounts_;
+    makesKeys_ = false;
+    return true;
+}
+
 namespace {
 
-// A sort key of a point: the first eight bytes of an order-keeping form of
-// its id, most significant first, so that most comparisons of a sort are
-// one integer comparison and the keys can be sorted a byte at a time. Keys
-// that are equal are told apart by comparing the ids in full.
-struct SortKey {
-    // The key in two halves, so that a key takes 12 bytes rather than 16:
-    // a million of them, twice over while they are sorted.
-    std::uint32_t low;
-    std::uint32_t high;
-    std::uint32_t index;
-
-    SortKey() = default;
-    SortKey(std::uint64_t key, std::uint32_t position)
-        : low(static_cast<std::uint32_t>(key)), high(static_cast<std::uint32_t>(key >> 32)), index(position)
-    {
-    }
-    std::uint64_t Key() const { return (static_cast<std::uint64_t>(high) << 32) | low; }
-};
-
+// Byte by byte in registers: bytes copied into a padded array and read back
+// as one word stall the processor (the store is not forwarded to the load).
 std::uint64_t BigEndianPrefix(const unsigned char* bytes, std::size_t n)
 {
-    unsigned char padded[8] = {};
-    std::memcpy(padded, bytes, std::min<std::size_t>(n, 8));
     std::uint64_t key = 0;
-    for (unsigned char b : padded)
-        key = (key << 8) | b;
+    const std::size_t used = std::min<std::size_t>(n, 8);
+    for (std::size_t i = 0; i < used; ++i)
+        key |= std::uint64_t{bytes[i]} << (56 - 8 * i);
     return key;
 }
 
 std::uint64_t AlphabeticKey(std::string_view id)
 {
     return BigEndianPrefix(reinterpret_cast<const unsigned char*>(id.data()), id.size());
+}
+
+// The same for an id at the start of a text of at least eight bytes, in
+// one read.
+std::uint64_t AlphabeticKeyOfLongText(const char* text, std::size_t idLength)
+{
+    if (idLength == 0)
+        return 0;
+    std::uint64_t word;
+    std::memcpy(&word, text, 8);
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const std::uint64_t key = __builtin_bswap64(word);
+#else
+    const std::uint64_t key = BigEndianPrefix(reinterpret_cast<const unsigned char*>(text), 8);
+#endif
+    return idLength >= 8 ? key : key & ~(~std::uint64_t{0} >> (8 * idLength));
 }
 
 // The natural order as bytes that compare in it: a byte that is not a digit
@@ -241,16 +263,38 @@ std::uint64_t NaturalKey(std::string_view id)
     return BigEndianPrefix(out, 8);
 }
 
-using ByteCounts = std::array<std::array<std::uint32_t, 256>, 8>;
-
-// How many keys have each value in each of their eight bytes.
-ByteCounts CountBytes(const SortKey* keys, std::size_t n)
+void CountKey(ByteCounts& counts, std::uint64_t key)
 {
-    ByteCounts counts{};
+    for (int b = 0; b < 8; ++b)
+        ++counts[b][(key >> (8 * b)) & 0xFF];
+}
+
+template <int Bytes>
+void CountLowBytes(const SortKey* keys, std::size_t n, ByteCounts& counts)
+{
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t key = keys[i].Key();
-        for (int b = 0; b < 8; ++b)
+        for (int b = 0; b < Bytes; ++b)
             ++counts[b][(key >> (8 * b)) & 0xFF];
+    }
+}
+
+// How many keys have each value in each of their `bytes` lowest bytes (the
+// counts of the others are left at 0). A loop for each count of bytes, so
+// that the compiler unrolls it.
+ByteCounts CountBytes(const SortKey* keys, std::size_t n, int bytes)
+{
+    ByteCounts counts{};
+    switch (bytes) {
+    case 1: CountLowBytes<1>(keys, n, counts); break;
+    case 2: CountLowBytes<2>(keys, n, counts); break;
+    case 3: CountLowBytes<3>(keys, n, counts); break;
+    case 4: CountLowBytes<4>(keys, n, counts); break;
+    case 5: CountLowBytes<5>(keys, n, counts); break;
+    case 6: CountLowBytes<6>(keys, n, counts); break;
+    case 7: CountLowBytes<7>(keys, n, counts); break;
+    case 8: CountLowBytes<8>(keys, n, counts); break;
+    default: break;
     }
     return counts;
 }
@@ -286,16 +330,28 @@ SortKey* RadixSort(SortKey* keys, SortKey* other, std::size_t n, ByteCounts& cou
 }
 
 // Sorts each run of equal keys of sorted `keys` by `before` (a full
-// comparison, the position last).
-template <typename Before>
-void SortTies(SortKey* keys, std::size_t n, Before&& before)
+// comparison, the position last). One id repeated has one key, and `before`
+// puts its points beside each other: with `repeats`, each run of them (told
+// by `same`) is listed, `first` being the place of `keys` in the order.
+template <typename Before, typename Same>
+void SortTies(SortKey* keys, std::size_t n, Before&& before, Same&& same, std::size_t first,
+              std::vector<IdRun>* repeats)
 {
     for (std::size_t start = 0; start < n;) {
         std::size_t end = start + 1;
-        while (end < n && keys[end].Key() == keys[start].Key())
+        while (end < n && keys[end].high == keys[start].high && keys[end].low == keys[start].low)
             ++end;
-        if (end - start > 1)
+        if (end - start > 1) {
             std::sort(keys + start, keys + end, before);
+            for (std::size_t i = start; repeats && i + 1 < end;) {
+                std::size_t j = i + 1;
+                while (j < end && same(keys[i].index, keys[j].index))
+                    ++j;
+                if (j - i > 1)
+                    repeats->push_back({static_cast<std::uint32_t>(first + i), static_cast<std::uint32_t>(j - i)});
+                i = j;
+            }
+        }
         start = end;
     }
 }
@@ -314,20 +370,24 @@ constexpr std::size_t GroupKeys = 65536;
 // within a group do not need it, and equal keys are put in order by
 // `before`, which tells every two points apart. So the order is the same as
 // sorting all the keys at once.
-template <typename Before>
+template <typename Before, typename Same>
 class KeySorter {
 public:
-    KeySorter(Before& before, std::uint32_t* order, const std::function<void(std::size_t)>& sortedUpTo,
-              std::size_t n)
-        : before_(before), order_(order), sortedUpTo_(sortedUpTo), room_(new SortKey[std::min(n, GroupKeys)])
+    KeySorter(Before& before, Same& same, std::uint32_t* order, const std::function<void(std::size_t)>& sortedUpTo,
+              std::vector<IdRun>* repeats, std::size_t n)
+        : before_(before), same_(same), order_(order), sortedUpTo_(sortedUpTo), repeats_(repeats),
+          room_(new SortKey[std::min(n, GroupKeys)])
     {
     }
 
     // The `n` keys at `keys`, position `first` of the order on, which are the
-    // same in every byte from `bytes` up.
+    // same in every byte from `bytes` up, and their counts.
     void Sort(SortKey* keys, std::size_t first, std::size_t n, int bytes)
     {
-        ByteCounts counts = CountBytes(keys, n);
+        Sort(keys, first, n, bytes, CountBytes(keys, n, bytes));
+    }
+    void Sort(SortKey* keys, std::size_t first, std::size_t n, int bytes, ByteCounts counts)
+    {
         int top = bytes - 1;
         while (top >= 0 && SameInEveryKey(counts[top], n))
             --top;
@@ -361,7 +421,7 @@ public:
 private:
     void Hand(SortKey* sorted, std::size_t first, std::size_t n)
     {
-        SortTies(sorted, n, before_);
+        SortTies(sorted, n, before_, same_, first, repeats_);
         for (std::size_t i = 0; i < n; ++i)
             order_[first + i] = sorted[i].index;
         if (sortedUpTo_)
@@ -369,26 +429,36 @@ private:
     }
 
     Before& before_;
+    Same& same_;
     std::uint32_t* const order_;
     const std::function<void(std::size_t)>& sortedUpTo_;
+    std::vector<IdRun>* const repeats_;
     std::unique_ptr<SortKey[]> room_;
 };
-
-template <typename Before>
-void SortKeysInto(SortKey* keys, std::size_t n, Before&& before, std::uint32_t* order,
-                  const std::function<void(std::size_t)>& sortedUpTo)
-{
-    KeySorter<std::remove_reference_t<Before>> sorter(before, order, sortedUpTo, n);
-    sorter.Sort(keys, 0, n, 8);
-}
 
 } // namespace
 
 namespace {
 
+// The keys of the ids, made as the sort needs them.
 template <typename Ids>
-void OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind, std::uint32_t* order,
-                const std::function<void(std::size_t)>& sortedUpTo)
+void MakeKeys(std::size_t n, Ids&& idAt, SortKind kind, SortKey* keys)
+{
+    if (kind == SortKind::Alphabetic) {
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = SortKey(AlphabeticKey(idAt(i)), static_cast<std::uint32_t>(i));
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = SortKey(NaturalKey(idAt(i)), static_cast<std::uint32_t>(i));
+    }
+}
+
+// The order of `n` ids by `kind` into `order`. `keys` (room for n) holds the
+// keys already where `counts` is given.
+template <typename Ids>
+void OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind, SortKey* keys, const ByteCounts* counts,
+                std::uint32_t* order, const std::function<void(std::size_t)>& sortedUpTo,
+                std::vector<IdRun>* repeats)
 {
     if (kind == SortKind::Reverse || n < 2) {
         for (std::size_t i = 0; i < n; ++i)
@@ -397,62 +467,124 @@ void OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind, std::uint32_t* order,
             sortedUpTo(n);
         return;
     }
-    // Room for the keys, not filled in first: every key is written before
-    // it is read.
-    std::unique_ptr<SortKey[]> room(new SortKey[n]);
-    SortKey* const keys = room.get();
-    auto fill = [&](auto&& keyOf) {
-        for (std::size_t i = 0; i < n; ++i)
-            keys[i] = SortKey(keyOf(idAt(i)), static_cast<std::uint32_t>(i));
+    if (!counts)
+        MakeKeys(n, idAt, kind, keys);
+    auto same = [&](std::uint32_t a, std::uint32_t b) { return idAt(a) == idAt(b); };
+    auto sort = [&](auto&& before) {
+        KeySorter<std::remove_reference_t<decltype(before)>, decltype(same)> sorter(before, same, order, sortedUpTo,
+                                                                                    repeats, n);
+        if (counts)
+            sorter.Sort(keys, 0, n, 8, *counts);
+        else
+            sorter.Sort(keys, 0, n, 8);
     };
     if (kind == SortKind::Alphabetic) {
-        fill(AlphabeticKey);
-        SortKeysInto(
-            keys, n,
-            [&](const SortKey& a, const SortKey& b) {
-                // With equal keys, where one id is no longer than the key it
-                // is all in it, padded with zero bytes: the shorter id comes
-                // first. string_view compares its characters as unsigned bytes.
-                const int c = idAt(a.index).compare(idAt(b.index));
-                return c != 0 ? c < 0 : a.index < b.index;
-            },
-            order, sortedUpTo);
+        sort([&](const SortKey& a, const SortKey& b) {
+            // With equal keys, where one id is no longer than the key it is
+            // all in it, padded with zero bytes: the shorter id comes first.
+            // string_view compares its characters as unsigned bytes.
+            const int c = idAt(a.index).compare(idAt(b.index));
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
     } else {
-        fill(NaturalKey);
-        SortKeysInto(
-            keys, n,
-            [&](const SortKey& a, const SortKey& b) {
-                const int c = CompareIdsNaturally(idAt(a.index), idAt(b.index));
-                return c != 0 ? c < 0 : a.index < b.index;
-            },
-            order, sortedUpTo);
+        sort([&](const SortKey& a, const SortKey& b) {
+            const int c = CompareIdsNaturally(idAt(a.index), idAt(b.index));
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
     }
 }
 
+// The same with the keys made here, in room that is not filled in first:
+// every key is written before it is read.
 template <typename Ids>
-std::vector<std::uint32_t> OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind)
+void OrderOfIds(std::size_t n, Ids&& idAt, SortKind kind, std::uint32_t* order,
+                const std::function<void(std::size_t)>& sortedUpTo, std::vector<IdRun>* repeats)
 {
-    std::vector<std::uint32_t> order(n);
-    OrderOfIds(n, idAt, kind, order.data(), nullptr);
-    return order;
+    std::unique_ptr<SortKey[]> keys(kind == SortKind::Reverse ? nullptr : new SortKey[n]);
+    OrderOfIds(n, idAt, kind, keys.get(), nullptr, order, sortedUpTo, repeats);
+}
+
+// The order of the table's lines, from the keys it made as they were read
+// where it has them.
+void OrderOfLines(LineTable& table, SortKind kind, std::uint32_t* order,
+                  const std::function<void(std::size_t)>& sortedUpTo, std::vector<IdRun>* repeats)
+{
+    auto idAt = [&](std::size_t i) { return table.Id(i); };
+    std::vector<SortKey> keys;
+    ByteCounts counts;
+    if (table.TakeSortKeys(kind, keys, counts))
+        OrderOfIds(table.size(), idAt, kind, keys.data(), &counts, order, sortedUpTo, repeats);
+    else
+        OrderOfIds(table.size(), idAt, kind, order, sortedUpTo, repeats);
 }
 
 } // namespace
 
+void LineTable::AppendPiece(ByteBuffer& piece, const std::vector<PieceLine>& lines)
+{
+    pieces_.emplace_back();
+    std::swap(pieces_.back(), piece);
+    const char* const base = pieces_.back().data();
+    const std::size_t first = entries_.size();
+    // Field by field: an entry made whole on the stack and copied in one
+    // read of 16 bytes stalls the processor.
+    entries_.resize(first + lines.size());
+    Entry* entry = entries_.data() + first;
+    for (const PieceLine& line : lines) {
+        entry->text = base + line.offset;
+        entry->length = line.length;
+        entry->idLength = line.idLength;
+        ++entry;
+    }
+    if (!makesKeys_)
+        return;
+    // Made here, as the next blocks are read, rather than all at once
+    // before the sort can start.
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        const std::uint64_t key = keyKind_ != SortKind::Alphabetic ? NaturalKey(Id(i))
+                                  : e.length >= 8                  ? AlphabeticKeyOfLongText(e.text, e.idLength)
+                                                                   : AlphabeticKey(Id(i));
+        keys_.emplace_back(key, static_cast<std::uint32_t>(i));
+        CountKey(keyCounts_, key);
+    }
+}
+
 std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind)
 {
-    return OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind);
+    std::vector<std::uint32_t> order(table.size());
+    OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind, order.data(), nullptr, nullptr);
+    return order;
 }
 
-std::vector<std::uint32_t> SortedOrder(const LineTable& table, SortKind kind)
+std::vector<std::uint32_t> SortedOrder(LineTable& table, SortKind kind, std::vector<IdRun>* repeats)
 {
-    return OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind);
+    std::vector<std::uint32_t> order(table.size());
+    OrderOfLines(table, kind, order.data(), nullptr, repeats);
+    return order;
 }
 
-void SortedOrderInPieces(const LineTable& table, SortKind kind, std::uint32_t* order,
-                         const std::function<void(std::size_t)>& sortedUpTo)
+void SortedOrderInPieces(LineTable& table, SortKind kind, std::uint32_t* order,
+                         const std::function<void(std::size_t)>& sortedUpTo, std::vector<IdRun>* repeats)
 {
-    OrderOfIds(table.size(), [&](std::size_t i) { return table.Id(i); }, kind, order, sortedUpTo);
+    OrderOfLines(table, kind, order, sortedUpTo, repeats);
+}
+
+std::string RepeatedIdsMessage(const LineTable& table, const std::uint32_t* order, const std::vector<IdRun>& repeats,
+                               const PointLines& lines)
+{
+    // The runs by the first position of each (each run is in list order),
+    // as the check for repeated ids while reading lists them.
+    std::vector<std::pair<std::uint32_t, const IdRun*>> firsts;
+    firsts.reserve(repeats.size());
+    for (const IdRun& run : repeats)
+        firsts.push_back({order[run.start], &run});
+    const std::size_t shown = std::min(DuplicatesShown, firsts.size());
+    std::partial_sort(firsts.begin(), firsts.begin() + static_cast<std::ptrdiff_t>(shown), firsts.end());
+    std::vector<std::vector<std::uint32_t>> positions(shown);
+    for (std::size_t g = 0; g < shown; ++g)
+        positions[g].assign(order + firsts[g].second->start, order + firsts[g].second->start + firsts[g].second->count);
+    return DuplicatePointsMessage(table.Ids(), repeats.size(), positions, lines);
 }
 
 bool ClosestOrder(const PointTable& table, std::string_view id, std::vector<std::uint32_t>& order)

@@ -11,6 +11,7 @@
 #include "coords/LargeBuffer.h"
 #include "coords/SurveyPoint.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,29 @@ private:
     std::vector<char> texts_;
 };
 
+enum class SortKind;
+
+// A sort key of a point: the first eight bytes of an order-keeping form of
+// its id, most significant first, so that most comparisons of a sort are
+// one integer comparison and the keys can be sorted a byte at a time. Keys
+// that are equal are told apart by comparing the ids in full.
+struct SortKey {
+    // The key in two halves, so that a key takes 12 bytes rather than 16.
+    std::uint32_t low;
+    std::uint32_t high;
+    std::uint32_t index; // the point's position
+
+    SortKey() = default;
+    SortKey(std::uint64_t key, std::uint32_t position)
+        : low(static_cast<std::uint32_t>(key)), high(static_cast<std::uint32_t>(key >> 32)), index(position)
+    {
+    }
+    std::uint64_t Key() const { return (static_cast<std::uint64_t>(high) << 32) | low; }
+};
+// How many keys have each value in each of their eight bytes, the least
+// significant first.
+using ByteCounts = std::array<std::array<std::uint32_t, 256>, 8>;
+
 // The points of a whole file as the lines they are written as in the
 // coordinate file's own layout, which begin with their ids: what the sorts
 // that go by id need (the lines in a new order). The lines stay in the
@@ -109,22 +133,48 @@ public:
     void AppendPiece(ByteBuffer& piece, const std::vector<PieceLine>& lines);
     IdLookup Ids() const;
 
+    // The keys of the sort `kind` by id (Alphabetic or Natural) made as the
+    // lines are appended, while the rest of a file is still being read, so
+    // that the sort starts from them. Kept by Clear.
+    void MakeSortKeys(SortKind kind);
+    // The keys made for `kind`, one for each line in order, and the counts
+    // of their bytes; false, with nothing taken, where there are none.
+    bool TakeSortKeys(SortKind kind, std::vector<SortKey>& keys, ByteCounts& counts);
+
 private:
     std::vector<Entry> entries_;
     std::vector<ByteBuffer> pieces_;
+    bool makesKeys_ = false;
+    SortKind keyKind_{};
+    std::vector<SortKey> keys_;
+    ByteCounts keyCounts_{};
+};
+
+// A run of one id repeated, as a sort by id finds it: where it begins in the
+// order, and how many positions it takes.
+struct IdRun {
+    std::uint32_t start;
+    std::uint32_t count;
 };
 
 // Orders of the points of a table for the sorts, as the position of each
 // point in turn; the table itself is not moved. Each gives exactly the
-// order the same sort of a CCrdEngine holding the same points gives.
-enum class SortKind;
+// order the same sort of a CCrdEngine holding the same points gives. A sort
+// by id (not Reverse) puts the points of one id beside each other, in list
+// order: with `repeats`, every such run of two or more is listed there, in
+// the order (the keys the table made for the sort are used up).
 std::vector<std::uint32_t> SortedOrder(const PointTable& table, SortKind kind);
-std::vector<std::uint32_t> SortedOrder(const LineTable& table, SortKind kind);
+std::vector<std::uint32_t> SortedOrder(LineTable& table, SortKind kind, std::vector<IdRun>* repeats = nullptr);
 // The same order into `order` (room for the table's size), made from its
 // front: positions 0 .. k of it are final once `sortedUpTo(k)` has been
 // called, k rising, the last time with the table's size.
-void SortedOrderInPieces(const LineTable& table, SortKind kind, std::uint32_t* order,
-                         const std::function<void(std::size_t)>& sortedUpTo);
+void SortedOrderInPieces(LineTable& table, SortKind kind, std::uint32_t* order,
+                         const std::function<void(std::size_t)>& sortedUpTo, std::vector<IdRun>* repeats = nullptr);
+// The warning about repeated ids that the reading of the table's lines gives
+// (DuplicatePointsMessage), from the runs of a sort by id: empty without any.
+class PointLines;
+std::string RepeatedIdsMessage(const LineTable& table, const std::uint32_t* order, const std::vector<IdRun>& repeats,
+                               const PointLines& lines);
 // The closest-to-point sort from the first point whose id is `id`; false,
 // with `order` unchanged, when no point has that id.
 bool ClosestOrder(const PointTable& table, std::string_view id, std::vector<std::uint32_t>& order);

@@ -275,6 +275,22 @@ TEST(CoordCommands, OutputFileIsReplacedWholeOrNotAtAll)
     RunResult unwritable = RunTessal({"sort", "alpha", "crd_site.CRD", "-o", nowhere});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_EQ(unwritable.err, nowhere + ": cannot write the file: No such file or directory\n");
+
+    // The warning about repeated ids that a sort by id finds: to a file as
+    // to standard output, and before a message that the file cannot be
+    // written.
+    const std::string dups = "crd_dups.CRD: Duplicate points!\nP2: lines 1, 3\n";
+    for (const char* kind : {"alpha", "natural"}) {
+        SCOPED_TRACE(kind);
+        RunResult sorted = RunTessal({"sort", kind, "crd_dups.CRD", "-o", out});
+        EXPECT_EQ(sorted.exitCode, 0);
+        EXPECT_EQ(sorted.err, dups);
+        ASSERT_TRUE(ReadFile(out, contents));
+        EXPECT_EQ(contents, "P1,1,1,,\r\nP2,0,0,,\r\nP2,2,2,,\r\n");
+        unwritable = RunTessal({"sort", kind, "crd_dups.CRD", "-o", nowhere});
+        EXPECT_EQ(unwritable.exitCode, 1);
+        EXPECT_EQ(unwritable.err, dups + nowhere + ": cannot write the file: No such file or directory\n");
+    }
 }
 
 // A folder of its own for files made by a test.

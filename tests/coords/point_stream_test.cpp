@@ -400,16 +400,20 @@ TEST_F(PointStreamTest, TheLineSortsWriteWhatTheListSortsWrite)
 {
     // Enough lines for the writing to run on threads beside the sort made
     // in pieces, each id a dozen times (ties told apart by their place).
+    // Blank lines among them, so that a point's line is not its place.
     std::string text;
-    for (int copy = 0; copy < 12; ++copy)
+    for (int copy = 0; copy < 12; ++copy) {
+        text += "\r\n";
         for (const std::string& id : AwkwardIds())
             if (!id.empty() && id.find('\0') == std::string::npos && id.find(',') == std::string::npos)
                 text += id + ",1.50," + std::to_string(id.size()) + ".000," + std::to_string(copy) + ",d\r\n";
+    }
     for (SortKind kind : {SortKind::Alphabetic, SortKind::Natural, SortKind::Reverse}) {
         TextLines lines = SplitLines(text);
         CCrdEngine engine;
         ASSERT_TRUE(SortLines(engine, lines, kind));
         const Texts listMessages = recorder.Texts();
+        ASSERT_EQ(listMessages.size(), 1U) << "the ids repeated are told";
         recorder.Clear();
         LineTable table;
         PointReadReport report;
@@ -421,8 +425,28 @@ TEST_F(PointStreamTest, TheLineSortsWriteWhatTheListSortsWrite)
         WriteLineTable(table, SortedOrder(table, kind), "\r\n", sink);
         EXPECT_EQ(sink.text, JoinLines(lines));
         StringSink sortedAsWritten;
-        WriteSortedLineTable(table, kind, "\r\n", sortedAsWritten);
+        EXPECT_EQ(WriteSortedLineTable(table, kind, "\r\n", sortedAsWritten), "");
         EXPECT_EQ(sortedAsWritten.text, sink.text);
+        if (kind == SortKind::Reverse)
+            continue;
+        // The check for repeated ids left to the sort: the same warning,
+        // from the order made on its own and from the one the lines go out
+        // in, with the keys made while reading or by the sort.
+        for (bool keysWhileReading : {true, false}) {
+            LineTable bySort;
+            PointLines pointLines;
+            if (keysWhileReading)
+                bySort.MakeSortKeys(kind);
+            TextBlocks again(text, TextBlocks::Rule::AsFile, 100);
+            ASSERT_EQ(ReadLineTable(bySort, again, PointReadOptions(), report, &pointLines, IdCheck::BySort), 0);
+            EXPECT_TRUE(recorder.Texts().empty());
+            StringSink written;
+            EXPECT_EQ(Texts{WriteSortedLineTable(bySort, kind, "\r\n", written, &pointLines)}, listMessages);
+            EXPECT_EQ(written.text, sink.text);
+            std::vector<IdRun> repeats;
+            const std::vector<std::uint32_t> order = SortedOrder(bySort, kind, &repeats);
+            EXPECT_EQ(Texts{RepeatedIdsMessage(bySort, order.data(), repeats, pointLines)}, listMessages);
+        }
     }
 }
 
