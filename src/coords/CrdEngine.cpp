@@ -1,5 +1,6 @@
 #include "coords/CrdEngine.h"
 
+#include "coords/BlockWork.h"
 #include "coords/LargeBuffer.h"
 
 #include <algorithm>
@@ -271,62 +272,116 @@ std::vector<std::uint32_t> IdHashes::FirstRepeats(const IdLookup& idAt) const
     // the top bits of their hash, a few hundred to a group and in list order
     // within each, each kept as the hash's low half and the position; each
     // group is then looked through with a table small enough to stay in the
-    // processor's cache.
+    // processor's cache. A large list is split into parts of consecutive
+    // positions that are counted and dealt on threads of their own, each
+    // part's ids after the parts before it within every group, so a group
+    // keeps list order; the groups are then shared out between the threads.
+    // It is the one step of a conversion that would otherwise leave the
+    // second processor idle.
     int bits = 0;
     while ((n >> bits) > 256)
         ++bits;
     const int shift = 64 - bits;
+    const std::size_t groups = std::size_t{1} << bits;
     auto groupOf = [&](std::uint64_t hash) { return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(hash >> shift); };
-    std::vector<std::uint32_t> starts((std::size_t{1} << bits) + 1, 0);
-    for (std::uint64_t hash : hashes_)
-        ++starts[groupOf(hash) + 1];
-    for (std::size_t g = 1; g < starts.size(); ++g)
-        starts[g] += starts[g - 1];
+    constexpr std::size_t SplitFrom = std::size_t{1} << 16;
+    const std::size_t parts = n < SplitFrom ? 1 : std::min<std::size_t>(BlockWorkThreads(), 4);
+    auto partBegin = [&](std::size_t part) { return n * part / parts; };
+
+    // counts[part * groups + g]: first that part's ids in group g, then
+    // where the next of them goes.
+    std::vector<std::uint32_t> counts(parts * groups, 0);
+    std::vector<std::uint32_t> starts(groups + 1, 0);
     std::unique_ptr<std::uint64_t[]> dealt(new std::uint64_t[n]);
     AdviseLargeBuffer(dealt.get(), n * sizeof(std::uint64_t));
-    {
-        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
+    std::vector<std::vector<std::uint32_t>> found(parts);
+
+    auto count = [&](std::size_t part) {
+        std::uint32_t* mine = counts.data() + part * groups;
+        for (std::size_t i = partBegin(part), end = partBegin(part + 1); i < end; ++i)
+            ++mine[groupOf(hashes_[i])];
+    };
+    auto deal = [&](std::size_t part) {
+        std::uint32_t* next = counts.data() + part * groups;
+        for (std::size_t i = partBegin(part), end = partBegin(part + 1); i < end; ++i) {
             const std::uint64_t hash = hashes_[i];
             dealt[next[groupOf(hash)]++] = (hash << 32) | i;
         }
-    }
+    };
     auto indexOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry); };
     auto tagOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); };
-    constexpr std::uint32_t Empty = 0xFFFFFFFF;
-    constexpr std::uint32_t Reported = 0x80000000; // on a table entry: its id is listed
-    std::vector<std::uint32_t> table;
-    for (std::size_t g = 0; g + 1 < starts.size(); ++g) {
-        const std::uint32_t begin = starts[g];
-        const std::uint32_t size = starts[g + 1] - begin;
-        if (size < 2)
-            continue;
-        std::size_t slots = 4;
-        while (slots < 2 * std::size_t{size})
-            slots *= 2;
-        table.assign(slots, Empty);
-        const std::size_t mask = slots - 1;
-        for (std::uint32_t k = 0; k < size; ++k) {
-            const std::uint64_t entry = dealt[begin + k];
-            std::size_t slot = tagOf(entry) & mask;
-            for (;; slot = (slot + 1) & mask) {
-                std::uint32_t& held = table[slot];
-                if (held == Empty) {
-                    held = k;
-                    break;
-                }
-                const std::uint64_t other = dealt[begin + (held & ~Reported)];
-                if (tagOf(other) == tagOf(entry) && idAt(indexOf(other)) == idAt(indexOf(entry))) {
-                    // The entry held came first: the group keeps list order.
-                    if ((held & Reported) == 0) {
-                        firsts.push_back(indexOf(other));
-                        held |= Reported;
+    auto lookThrough = [&](std::size_t part) {
+        constexpr std::uint32_t Empty = 0xFFFFFFFF;
+        constexpr std::uint32_t Reported = 0x80000000; // on a table entry: its id is listed
+        std::vector<std::uint32_t>& firstsHere = found[part];
+        std::vector<std::uint32_t> table;
+        for (std::size_t g = groups * part / parts, last = groups * (part + 1) / parts; g < last; ++g) {
+            const std::uint32_t begin = starts[g];
+            const std::uint32_t size = starts[g + 1] - begin;
+            if (size < 2)
+                continue;
+            std::size_t slots = 4;
+            while (slots < 2 * std::size_t{size})
+                slots *= 2;
+            table.assign(slots, Empty);
+            const std::size_t mask = slots - 1;
+            for (std::uint32_t k = 0; k < size; ++k) {
+                const std::uint64_t entry = dealt[begin + k];
+                std::size_t slot = tagOf(entry) & mask;
+                for (;; slot = (slot + 1) & mask) {
+                    std::uint32_t& held = table[slot];
+                    if (held == Empty) {
+                        held = k;
+                        break;
                     }
-                    break;
+                    const std::uint64_t other = dealt[begin + (held & ~Reported)];
+                    if (tagOf(other) == tagOf(entry) && idAt(indexOf(other)) == idAt(indexOf(entry))) {
+                        // The entry held came first: the group keeps list order.
+                        if ((held & Reported) == 0) {
+                            firstsHere.push_back(indexOf(other));
+                            held |= Reported;
+                        }
+                        break;
+                    }
                 }
             }
         }
+    };
+
+    // One step for every part at once, on the threads (or here, one part
+    // after the other, where there is one part or no thread to be had).
+    int step = 0;
+    OrderedWork work(parts < 2 ? 0 : static_cast<unsigned>(parts), parts, [&](std::size_t part) {
+        if (step == 0)
+            count(part);
+        else if (step == 1)
+            deal(part);
+        else
+            lookThrough(part);
+    });
+    auto runStep = [&](int which) {
+        step = which;
+        for (std::size_t part = 0; part < parts; ++part)
+            work.Submit(part);
+        for (std::size_t part = 0; part < parts; ++part)
+            work.WaitFor(part);
+    };
+    runStep(0);
+    std::uint32_t at = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        starts[g] = at;
+        for (std::size_t part = 0; part < parts; ++part) {
+            std::uint32_t& c = counts[part * groups + g];
+            const std::uint32_t here = c;
+            c = at;
+            at += here;
+        }
     }
+    starts[groups] = at;
+    runStep(1);
+    runStep(2);
+    for (const std::vector<std::uint32_t>& some : found)
+        firsts.insert(firsts.end(), some.begin(), some.end());
     std::sort(firsts.begin(), firsts.end());
     return firsts;
 }

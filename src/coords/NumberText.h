@@ -88,6 +88,6 @@ bool DecimalSettlesFixed(const PlainDecimal& number, int precision);
 // end. Only where DecimalSettlesFixed.
 char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision);
 
-// The same clamps,// The same clamps, for the callers that need them before printing.
+// The same clamps, for the callers that need them before printing.
 inline int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 17 ? 17 : precision; }
 inline int ClampWidth(int width) { return width < 0 ? 0 : width > 255 ? 255 : width; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,39 @@ TEST(CCrdEngine, FindDuplicateIdsOnManyEqualIds)
     std::vector<std::string> found;
     EXPECT_TRUE(engine.FindDuplicateIds(found));
     EXPECT_EQ(found, (Ids_t{"SAME"}));
+}
+
+TEST(CCrdEngine, FindDuplicateIdsOfALargeListMatchesAPlainCount)
+{
+    // Large enough for the search to be split between threads: repeats
+    // whose copies lie far apart in the list, ids repeated many times,
+    // ids that differ in their last byte only.
+    CCrdEngine engine;
+    std::vector<std::string> ids;
+    std::uint32_t seed = 777;
+    for (int i = 0; i < 150000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t kind = (seed >> 16) % 16;
+        std::string id = kind == 0   ? "R" + std::to_string(seed % 40000)
+                         : kind == 1 ? "MANY" + std::to_string(seed % 3)
+                                     : "P" + std::to_string(i);
+        SurveyPoint p;
+        p.pointId = id;
+        engine.points.push_back(p);
+        ids.push_back(id);
+    }
+    std::map<std::string, int> count;
+    for (const auto& id : ids)
+        ++count[id];
+    std::vector<std::string> repeated;
+    std::set<std::string> listed;
+    for (const auto& id : ids)
+        if (count[id] > 1 && listed.insert(id).second)
+            repeated.push_back(id);
+    ASSERT_GT(repeated.size(), 100u);
+    std::vector<std::string> found;
+    EXPECT_TRUE(engine.FindDuplicateIds(found));
+    EXPECT_EQ(found, repeated);
 }
 
 TEST(CCrdEngine, SortAlphabeticOfALargeListMatchesAPlainSort)
