@@ -183,6 +183,21 @@ TEST(CCrdEngine, FindDuplicateIdsOnManyEqualIds)
     EXPECT_EQ(found, (Ids_t{"SAME"}));
 }
 
+// The ids that occur more than once, each once, in the order of their first
+// occurrence: the check for repeated ids by a plain count.
+std::vector<std::string> RepeatedIds(const std::vector<std::string>& ids)
+{
+    std::map<std::string, int> count;
+    for (const auto& id : ids)
+        ++count[id];
+    std::vector<std::string> repeated;
+    std::set<std::string> listed;
+    for (const auto& id : ids)
+        if (count[id] > 1 && listed.insert(id).second)
+            repeated.push_back(id);
+    return repeated;
+}
+
 TEST(CCrdEngine, FindDuplicateIdsOfALargeListMatchesAPlainCount)
 {
     // Large enough for the search to be split between threads: repeats
@@ -202,14 +217,7 @@ TEST(CCrdEngine, FindDuplicateIdsOfALargeListMatchesAPlainCount)
         engine.points.push_back(p);
         ids.push_back(id);
     }
-    std::map<std::string, int> count;
-    for (const auto& id : ids)
-        ++count[id];
-    std::vector<std::string> repeated;
-    std::set<std::string> listed;
-    for (const auto& id : ids)
-        if (count[id] > 1 && listed.insert(id).second)
-            repeated.push_back(id);
+    const std::vector<std::string> repeated = RepeatedIds(ids);
     ASSERT_GT(repeated.size(), 100u);
     std::vector<std::string> found;
     EXPECT_TRUE(engine.FindDuplicateIds(found));
@@ -235,13 +243,7 @@ TEST(CCrdEngine, SortAlphabeticOfALargeListMatchesAPlainSort)
         engine.points.push_back(p);
         ids.push_back(id);
     }
-    std::map<std::string, int> count;
-    for (const auto& id : ids)
-        ++count[id];
-    std::vector<std::string> repeated;
-    for (const auto& id : ids)
-        if (count[id] > 1 && std::find(repeated.begin(), repeated.end(), id) == repeated.end())
-            repeated.push_back(id);
+    const std::vector<std::string> repeated = RepeatedIds(ids);
     std::vector<std::string> found;
     EXPECT_TRUE(engine.FindDuplicateIds(found));
     EXPECT_EQ(found, repeated);
