@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -272,12 +273,12 @@ std::vector<std::uint32_t> IdHashes::FirstRepeats(const IdLookup& idAt) const
     // the top bits of their hash, a few hundred to a group and in list order
     // within each, each kept as the hash's low half and the position; each
     // group is then looked through with a table small enough to stay in the
-    // processor's cache. A large list is split into parts of consecutive
+    // processor's cache. A large list is cut into slices of consecutive
     // positions that are counted and dealt on threads of their own, each
-    // part's ids after the parts before it within every group, so a group
-    // keeps list order; the groups are then shared out between the threads.
-    // It is the one step of a conversion that would otherwise leave the
-    // second processor idle.
+    // slice's ids after those of the slices before it within every group, so
+    // a group keeps list order; the groups are then shared out between the
+    // threads. It is the one step of a conversion that would otherwise leave
+    // the second processor idle.
     int bits = 0;
     while ((n >> bits) > 256)
         ++bits;
@@ -285,37 +286,37 @@ std::vector<std::uint32_t> IdHashes::FirstRepeats(const IdLookup& idAt) const
     const std::size_t groups = std::size_t{1} << bits;
     auto groupOf = [&](std::uint64_t hash) { return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(hash >> shift); };
     constexpr std::size_t SplitFrom = std::size_t{1} << 16;
-    const std::size_t parts = n < SplitFrom ? 1 : std::min<std::size_t>(BlockWorkThreads(), 4);
-    auto partBegin = [&](std::size_t part) { return n * part / parts; };
+    const std::size_t slices = n < SplitFrom ? 1 : BlockWorkThreads();
+    auto sliceBegin = [&](std::size_t slice) { return n * slice / slices; };
 
-    // counts[part * groups + g]: first that part's ids in group g, then
+    // counts[slice * groups + g]: first that slice's ids in group g, then
     // where the next of them goes.
-    std::vector<std::uint32_t> counts(parts * groups, 0);
+    std::vector<std::uint32_t> counts(slices * groups, 0);
     std::vector<std::uint32_t> starts(groups + 1, 0);
     std::unique_ptr<std::uint64_t[]> dealt(new std::uint64_t[n]);
     AdviseLargeBuffer(dealt.get(), n * sizeof(std::uint64_t));
-    std::vector<std::vector<std::uint32_t>> found(parts);
+    std::vector<std::vector<std::uint32_t>> found(slices);
 
-    auto count = [&](std::size_t part) {
-        std::uint32_t* mine = counts.data() + part * groups;
-        for (std::size_t i = partBegin(part), end = partBegin(part + 1); i < end; ++i)
+    auto count = [&](std::size_t slice) {
+        std::uint32_t* mine = counts.data() + slice * groups;
+        for (std::size_t i = sliceBegin(slice), end = sliceBegin(slice + 1); i < end; ++i)
             ++mine[groupOf(hashes_[i])];
     };
-    auto deal = [&](std::size_t part) {
-        std::uint32_t* next = counts.data() + part * groups;
-        for (std::size_t i = partBegin(part), end = partBegin(part + 1); i < end; ++i) {
+    auto deal = [&](std::size_t slice) {
+        std::uint32_t* next = counts.data() + slice * groups;
+        for (std::size_t i = sliceBegin(slice), end = sliceBegin(slice + 1); i < end; ++i) {
             const std::uint64_t hash = hashes_[i];
             dealt[next[groupOf(hash)]++] = (hash << 32) | i;
         }
     };
     auto indexOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry); };
     auto tagOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); };
-    auto lookThrough = [&](std::size_t part) {
+    auto lookThrough = [&](std::size_t slice) {
         constexpr std::uint32_t Empty = 0xFFFFFFFF;
         constexpr std::uint32_t Reported = 0x80000000; // on a table entry: its id is listed
-        std::vector<std::uint32_t>& firstsHere = found[part];
+        std::vector<std::uint32_t>& firstsHere = found[slice];
         std::vector<std::uint32_t> table;
-        for (std::size_t g = groups * part / parts, last = groups * (part + 1) / parts; g < last; ++g) {
+        for (std::size_t g = groups * slice / slices, last = groups * (slice + 1) / slices; g < last; ++g) {
             const std::uint32_t begin = starts[g];
             const std::uint32_t size = starts[g + 1] - begin;
             if (size < 2)
@@ -348,34 +349,30 @@ std::vector<std::uint32_t> IdHashes::FirstRepeats(const IdLookup& idAt) const
         }
     };
 
-    // One step for every part at once, on the threads (or here, one part
-    // after the other, where there is one part or no thread to be had).
+    // One step for every slice at once, on the threads (or here, one slice
+    // after the other, where there is one slice or no thread to be had).
     int step = 0;
-    OrderedWork work(parts < 2 ? 0 : static_cast<unsigned>(parts), parts, [&](std::size_t part) {
+    OrderedWork work(slices < 2 ? 0 : static_cast<unsigned>(slices), slices, [&](std::size_t slice) {
         if (step == 0)
-            count(part);
+            count(slice);
         else if (step == 1)
-            deal(part);
+            deal(slice);
         else
-            lookThrough(part);
+            lookThrough(slice);
     });
     auto runStep = [&](int which) {
         step = which;
-        for (std::size_t part = 0; part < parts; ++part)
-            work.Submit(part);
-        for (std::size_t part = 0; part < parts; ++part)
-            work.WaitFor(part);
+        for (std::size_t slice = 0; slice < slices; ++slice)
+            work.Submit(slice);
+        for (std::size_t slice = 0; slice < slices; ++slice)
+            work.WaitFor(slice);
     };
     runStep(0);
     std::uint32_t at = 0;
     for (std::size_t g = 0; g < groups; ++g) {
         starts[g] = at;
-        for (std::size_t part = 0; part < parts; ++part) {
-            std::uint32_t& c = counts[part * groups + g];
-            const std::uint32_t here = c;
-            c = at;
-            at += here;
-        }
+        for (std::size_t slice = 0; slice < slices; ++slice)
+            at += std::exchange(counts[slice * groups + g], at);
     }
     starts[groups] = at;
     runStep(1);

@@ -598,16 +598,17 @@ struct FieldNumber {
 TESSAL_INLINE char* PutNumber(char* out, const FieldNumber& number, int precision, int width, bool delimited,
                               bool keepZeros)
 {
-    if (number.isPlain && (!delimited || keepZeros)) {
-        // Every decimal of the precision, where none is to be rounded away
-        // and the digits settle what is written (DecimalSettlesFixed, in one
-        // look): the text's own digits padded with zeros, their length known
+    if (!number.isPlain || !DecimalSettlesFixed(number.plain, precision))
+        return PutNumber(out, number.Value(), precision, width, delimited, keepZeros);
+    const PlainDecimal& decimal = number.plain;
+    const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
+    const std::size_t integer = decimal.integer.size();
+    const std::size_t fraction = decimal.fraction.size();
+    if (fraction <= places) {
+        // Nothing to round away: the text's own digits, their length known
         // before they are written, so that they go straight to their place.
-        const PlainDecimal& decimal = number.plain;
-        const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
-        const std::size_t integer = decimal.integer.size();
-        const std::size_t fraction = decimal.fraction.size();
-        if (fraction <= places && integer + places <= 15) {
+        if (!delimited || keepZeros) {
+            // Every decimal of the precision: padded with zeros.
             const std::size_t length =
                 (decimal.negative ? 1 : 0) + (integer == 0 ? 1 : integer) + (places > 0 ? places + 1 : 0);
             const std::size_t target = delimited ? 0 : static_cast<std::size_t>(ClampWidth(width));
@@ -625,48 +626,24 @@ TESSAL_INLINE char* PutNumber(char* out, const FieldNumber& number, int precisio
             }
             return out;
         }
-    }
-    if (delimited && !keepZeros && number.isPlain) {
-        // Without the zeros that only pad, where the digits settle what is
-        // written (DecimalSettlesFixed, in one look): the text's own digits
-        // when none is to be rounded away, else WriteFixedFromDecimal's.
-        const PlainDecimal& decimal = number.plain;
-        const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
-        const std::size_t fraction = decimal.fraction.size();
-        if (decimal.integer.size() + std::max(fraction, places) <= 15) {
-            if (fraction <= places) {
-                std::size_t kept = fraction;
-                while (kept > 0 && decimal.fraction[kept - 1] == '0')
-                    --kept;
-                if (decimal.negative)
-                    *out++ = '-';
-                if (decimal.integer.empty())
-                    *out++ = '0';
-                out = PutBytes(out, decimal.integer);
-                if (kept > 0) {
-                    *out++ = '.';
-                    out = PutBytes(out, decimal.fraction.data(), kept);
-                }
-                return out;
-            }
-            const std::string_view dropped = decimal.fraction.substr(places);
-            if (dropped[0] != '5' || dropped.find_first_not_of('0', 1) != std::string_view::npos) {
-                char* end = WriteFixedFromDecimal(out, decimal, precision);
-                if (places > 0) {
-                    while (end[-1] == '0')
-                        --end;
-                    if (end[-1] == '.')
-                        --end;
-                }
-                return end;
-            }
+        // Without the zeros that only pad.
+        std::size_t kept = fraction;
+        while (kept > 0 && decimal.fraction[kept - 1] == '0')
+            --kept;
+        if (decimal.negative)
+            *out++ = '-';
+        if (integer == 0)
+            *out++ = '0';
+        out = PutBytes(out, decimal.integer);
+        if (kept > 0) {
+            *out++ = '.';
+            out = PutBytes(out, decimal.fraction.data(), kept);
         }
+        return out;
     }
-    if (number.isPlain && DecimalSettlesFixed(number.plain, precision))
-        return PutNumberDigits(
-            out, [&](char* at) { return WriteFixedFromDecimal(at, number.plain, precision); }, precision, width,
-            delimited, keepZeros, true);
-    return PutNumber(out, number.Value(), precision, width, delimited, keepZeros);
+    return PutNumberDigits(
+        out, [&](char* at) { return WriteFixedFromDecimal(at, decimal, precision); }, precision, width, delimited,
+        keepZeros, true);
 }
 
 // `doubled`: where quotes are optional, as a spreadsheet reads them, a text

@@ -364,22 +364,6 @@ bool ReadPlainDecimal(std::string_view text, PlainDecimal& number)
     return stop != nullptr && stop == end;
 }
 
-bool DecimalSettlesFixed(const PlainDecimal& number, int precision)
-{
-    // With at most 15 significant places, doubles near the number are closer
-    // together than a tenth of its last place, so the number read and
-    // rounded to `precision` decimals is its own digits, rounded as decimal
-    // digits are (a dropped 5 alone aside: the binary value then decides),
-    // and below 2^53 the shortest-text rule changes nothing.
-    const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
-    if (number.integer.size() + std::max(number.fraction.size(), places) > 15)
-        return false;
-    if (number.fraction.size() <= places)
-        return true;
-    const std::string_view dropped = number.fraction.substr(places);
-    return dropped[0] != '5' || dropped.find_first_not_of('0', 1) != std::string_view::npos;
-}
-
 char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision)
 {
     const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
@@ -387,24 +371,7 @@ char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision
     const std::size_t fraction = number.fraction.size();
     if (number.negative)
         *out++ = '-';
-    if (fraction <= places) {
-        if (integer == 0)
-            *out++ = '0';
-        ByteScan::Copy(out, number.integer.data(), integer);
-        out += integer;
-        if (places > 0) {
-            *out++ = '.';
-            ByteScan::Copy(out, number.fraction.data(), fraction);
-            for (std::size_t k = fraction; k < places; ++k)
-                out[k] = '0';
-            out += places;
-        }
-        return out;
-    }
-    // Rounded: the digits kept, written in place, plus one where the first
-    // dropped digit is 5 or more, carried over the nines before it; only
-    // where every digit is a nine does the carry make one digit more.
-    const std::string_view dropped = number.fraction.substr(places);
+    // The digits kept, padded with zeros to `places`, written in place.
     char* const first = out;
     if (integer == 0)
         *out++ = '0';
@@ -412,10 +379,16 @@ char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision
     out += integer;
     if (places > 0) {
         *out++ = '.';
-        ByteScan::Copy(out, number.fraction.data(), places);
+        const std::size_t kept = std::min(fraction, places);
+        ByteScan::Copy(out, number.fraction.data(), kept);
+        for (std::size_t k = kept; k < places; ++k)
+            out[k] = '0';
         out += places;
     }
-    if (dropped[0] >= '5') {
+    // Rounded: one more where the first dropped digit is 5 or more, carried
+    // over the nines before it; only where every digit is a nine does the
+    // carry make one digit more.
+    if (fraction > places && number.fraction[places] >= '5') {
         char* at = out;
         while (at != first) {
             --at;

@@ -4,6 +4,7 @@
 
 #include "coords/ByteScan.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -83,7 +84,7 @@ inline const char* TakePlainDecimal(const char* p, const char* end, PlainDecimal
 // decimal reads as follows from its digits alone: not beyond 15 significant
 // places, nor where a dropped 5 (with nothing after it) is to be rounded on
 // the binary value. Where it does not, the value must be read and written.
-bool DecimalSettlesFixed(const PlainDecimal& number, int precision);
+inline bool DecimalSettlesFixed(const PlainDecimal& number, int precision);
 // Those digits, into `out` (room for FixedTextMax characters); returns the
 // end. Only where DecimalSettlesFixed.
 char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision);
@@ -91,3 +92,20 @@ char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision
 // The same clamps, for the callers that need them before printing.
 inline int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 17 ? 17 : precision; }
 inline int ClampWidth(int width) { return width < 0 ? 0 : width > 255 ? 255 : width; }
+
+// Inline: a conversion asks it of every number it writes.
+inline bool DecimalSettlesFixed(const PlainDecimal& number, int precision)
+{
+    // With at most 15 significant places, doubles near the number are closer
+    // together than a tenth of its last place, so the number read and
+    // rounded to `precision` decimals is its own digits, rounded as decimal
+    // digits are (a dropped 5 alone aside: the binary value then decides),
+    // and below 2^53 the shortest-text rule changes nothing.
+    const std::size_t places = static_cast<std::size_t>(ClampPrecision(precision));
+    if (number.integer.size() + std::max(number.fraction.size(), places) > 15)
+        return false;
+    if (number.fraction.size() <= places)
+        return true;
+    const std::string_view dropped = number.fraction.substr(places);
+    return dropped[0] != '5' || dropped.find_first_not_of('0', 1) != std::string_view::npos;
+}

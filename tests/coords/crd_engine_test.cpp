@@ -198,25 +198,34 @@ std::vector<std::string> RepeatedIds(const std::vector<std::string>& ids)
     return repeated;
 }
 
+// `count` points, point i at northing i and easting -i, described "d<i>",
+// with the id `idOf(random, i)` gives for a fixed-seed sequence of random
+// numbers; the ids are also put in `ids`, in list order.
+template <typename IdOf>
+CCrdEngine EngineOfScrambledIds(int count, std::uint32_t seed, std::vector<std::string>& ids, IdOf idOf)
+{
+    CCrdEngine engine;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string id = idOf(seed, i);
+        engine.points.push_back(SurveyPoint(id, i, -i, 0, "d" + std::to_string(i)));
+        ids.push_back(id);
+    }
+    return engine;
+}
+
 TEST(CCrdEngine, FindDuplicateIdsOfALargeListMatchesAPlainCount)
 {
     // Large enough for the search to be split between threads: repeats
     // whose copies lie far apart in the list, ids repeated many times,
     // ids that differ in their last byte only.
-    CCrdEngine engine;
     std::vector<std::string> ids;
-    std::uint32_t seed = 777;
-    for (int i = 0; i < 150000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const std::uint32_t kind = (seed >> 16) % 16;
-        std::string id = kind == 0   ? "R" + std::to_string(seed % 40000)
-                         : kind == 1 ? "MANY" + std::to_string(seed % 3)
-                                     : "P" + std::to_string(i);
-        SurveyPoint p;
-        p.pointId = id;
-        engine.points.push_back(p);
-        ids.push_back(id);
-    }
+    CCrdEngine engine = EngineOfScrambledIds(150000, 777, ids, [](std::uint32_t random, int i) {
+        const std::uint32_t kind = (random >> 16) % 16;
+        return kind == 0   ? "R" + std::to_string(random % 40000)
+               : kind == 1 ? "MANY" + std::to_string(random % 3)
+                           : "P" + std::to_string(i);
+    });
     const std::vector<std::string> repeated = RepeatedIds(ids);
     ASSERT_GT(repeated.size(), 100u);
     std::vector<std::string> found;
@@ -230,19 +239,13 @@ TEST(CCrdEngine, SortAlphabeticOfALargeListMatchesAPlainSort)
     // above 127 (which sort after ASCII) and repeats, in a scrambled order;
     // every point must arrive whole at its place, repeated ids in the order
     // they had, and the repeated ids are found as a plain count finds them.
-    CCrdEngine engine;
     std::vector<std::string> ids;
-    std::uint32_t seed = 12345;
-    for (int i = 0; i < 20000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const std::uint32_t kind = (seed >> 16) % 4;
-        std::string id = kind == 0   ? "STATION-" + std::to_string(seed % 5000)
-                         : kind == 1 ? "\xC4" + std::to_string(seed % 300)
-                                     : std::to_string(seed % 7000);
-        SurveyPoint p(id, i, -i, 0, "d" + std::to_string(i));
-        engine.points.push_back(p);
-        ids.push_back(id);
-    }
+    CCrdEngine engine = EngineOfScrambledIds(20000, 12345, ids, [](std::uint32_t random, int) {
+        const std::uint32_t kind = (random >> 16) % 4;
+        return kind == 0   ? "STATION-" + std::to_string(random % 5000)
+               : kind == 1 ? "\xC4" + std::to_string(random % 300)
+                           : std::to_string(random % 7000);
+    });
     const std::vector<std::string> repeated = RepeatedIds(ids);
     std::vector<std::string> found;
     EXPECT_TRUE(engine.FindDuplicateIds(found));
