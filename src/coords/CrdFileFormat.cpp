@@ -498,7 +498,7 @@ char* PutBytes(char* out, const char* text, std::size_t length)
 
 char* PutBytes(char* out, std::string_view text) { return PutBytes(out, text.data(), text.size()); }
 
-char* PutSpaces(char* out, std::size_t count)
+TESSAL_INLINE char* PutSpaces(char* out, std::size_t count)
 {
     // Padding is mostly a few columns: a copy of fixed size, into room the
     // line has anyway, costs less than a call.
@@ -987,6 +987,8 @@ PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileF
     if (!seen[IdSlot] || !seen[NorthingSlot] || !seen[EastingSlot] || from.Order.back() == 'N')
         return;
     plainCount_ = static_cast<std::uint8_t>(from.Order.size());
+    if (std::string_view(SlotLetters).substr(0, from.Order.size()) == from.Order)
+        inOrder_ = plainCount_;
     // Such points are written from their lines' own bytes, with each field's
     // settings taken once, where the layout written has no text delimiters
     // and a delimiter of one byte, if any: most layouts written.
@@ -1018,7 +1020,8 @@ PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileF
 
 PointLineConverter::~PointLineConverter() = default;
 
-bool PointLineConverter::ReadPlainLine(std::string_view line, const char* readable)
+template <std::size_t InOrder>
+TESSAL_INLINE bool PointLineConverter::ReadPlainLine(std::string_view line, const char* readable)
 {
     // What the full reading gives for the lines taken here; every other
     // line (a blank around a field, a field missing or empty, a number that
@@ -1030,8 +1033,13 @@ bool PointLineConverter::ReadPlainLine(std::string_view line, const char* readab
     Converted& point = *point_;
     FieldNumber* const numbers[SlotCount] = {nullptr, &point.northing, &point.easting, &point.elevation, nullptr};
     std::string_view texts[SlotCount];
-    for (std::size_t k = 0; k < plainCount_; ++k) {
-        const Slot slot = static_cast<Slot>(plainSlots_[k]);
+    // In the usual orders the fields are known here, and the loop unrolled.
+    const std::size_t count = InOrder != 0 ? InOrder : plainCount_;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 5
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+        const Slot slot = static_cast<Slot>(InOrder != 0 ? k : plainSlots_[k]);
         const bool optional = slot == ElevationSlot || slot == DescriptionSlot;
         // An elevation or description that is empty, or not there at all,
         // reads as empty either way (the others fail).
@@ -1042,14 +1050,14 @@ bool PointLineConverter::ReadPlainLine(std::string_view line, const char* readab
         }
         if (IsBlank(*p))
             return false;
-        if (optional && *p == delimiter && k + 1 != plainCount_) {
+        if (optional && *p == delimiter && k + 1 != count) {
             ++p;
             continue;
         }
         const char* stop;
         if (slot == IdSlot || slot == DescriptionSlot) {
             // A final one takes the rest of the line, delimiters and all.
-            stop = k + 1 == plainCount_ ? end : ByteScan::FindReadable(p, end, readable, delimiter);
+            stop = k + 1 == count ? end : ByteScan::FindReadable(p, end, readable, delimiter);
             if (stop == p || IsBlank(stop[-1]))
                 return false;
         } else {
@@ -1084,13 +1092,23 @@ bool PointLineConverter::ReadPlainLine(std::string_view line, const char* readab
 
 char* PointLineConverter::Convert(std::string_view line, const char* readable, char* out)
 {
-    if (plainCount_ != 0 && ReadPlainLine(line, readable)) {
+    bool plain;
+    switch (inOrder_) {
+    case 3: plain = ReadPlainLine<3>(line, readable); break;
+    case 4: plain = ReadPlainLine<4>(line, readable); break;
+    case 5: plain = ReadPlainLine<5>(line, readable); break;
+    default: plain = plainCount_ != 0 && ReadPlainLine<0>(line, readable); break;
+    }
+    if (plain) {
         // Every field lies within the line: 16 bytes from any of them can
         // be read where 16 past the line can.
         const char* const end = line.data() + line.size();
-        if (!steps_.empty() && readable - end >= 16)
-            return WritePlainLine(out);
-        return WriteLine(out, *point_, to_);
+        if (steps_.empty() || readable - end < 16)
+            return WriteLine(out, *point_, to_);
+        const bool fixed = to_.DataDelim.empty();
+        if (to_.KeepZeros)
+            return fixed ? WritePlainLine<true, true>(out) : WritePlainLine<false, true>(out);
+        return fixed ? WritePlainLine<true, false>(out) : WritePlainLine<false, false>(out);
     }
     FieldTexts fields;
     Converted& point = *point_;
@@ -1204,12 +1222,13 @@ TESSAL_INLINE char* PutLineNumber(char* out, const FieldNumber& number, std::siz
 
 } // namespace
 
-char* PointLineConverter::WritePlainLine(char* out) const
+template <bool Fixed, bool KeepZeros>
+TESSAL_INLINE char* PointLineConverter::WritePlainLine(char* out) const
 {
     const Converted& point = *point_;
-    const bool fixed = to_.DataDelim.empty();
+    constexpr bool fixed = Fixed;
+    constexpr bool keepZeros = KeepZeros;
     const char delimiter = fixed ? '\0' : to_.DataDelim[0];
-    const bool keepZeros = to_.KeepZeros;
     for (std::size_t k = 0; k < steps_.size(); ++k) {
         const Step step = steps_[k];
         const std::size_t width = fixed ? step.width : 0;

@@ -163,9 +163,13 @@ private:
     // The reading of the plainest lines (see the constructor): true where
     // read, false for a line it does not settle, which the full reading is
     // to read.
+    // InOrder: the order is the first InOrder letters of PNEZD (the
+    // coordinate file's own layout and its shorter forms), 0 any other.
+    template <std::size_t InOrder>
     bool ReadPlainLine(std::string_view line, const char* readable);
     // The writing of a point so read under a layout without text
     // delimiters and of at most one delimiter byte (see the constructor).
+    template <bool Fixed, bool KeepZeros>
     char* WritePlainLine(char* out) const;
 
     // One field of the layout written, with its settings taken once.
@@ -181,6 +185,7 @@ private:
     std::uint8_t scan_; // how the lines of `from` are scanned
     std::uint8_t plainSlots_[5] = {}; // the fields of `from` in order, where ReadPlainLine serves
     std::uint8_t plainCount_ = 0;     // 0 where it does not
+    std::uint8_t inOrder_ = 0;        // plainCount_ where its fields are those of PNEZD in order, or 0
     std::vector<Step> steps_;         // empty where WritePlainLine does not serve
     std::string id_;
     std::string description_;

@@ -83,6 +83,9 @@ inline const char* TakePlainDecimal(const char* p, const char* end, PlainDecimal
 // The same where the 16 bytes after the sign may be read (up to `readable`):
 // most numbers of a coordinate line, sign and point and all, are settled by
 // one load.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline const char* TakePlainDecimal(const char* p, const char* end, const char* readable, PlainDecimal& number)
 {
 #if defined(__SSE2__)
@@ -133,6 +136,9 @@ inline int ClampPrecision(int precision) { return precision < 0 ? 0 : precision 
 inline int ClampWidth(int width) { return width < 0 ? 0 : width > 255 ? 255 : width; }
 
 // Inline: a conversion asks it of every number it writes.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline bool DecimalSettlesFixed(const PlainDecimal& number, int precision)
 {
     // With at most 15 significant places, doubles near the number are closer
