@@ -974,6 +974,12 @@ PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileF
     // Lines of one delimiter that is no blank, without text delimiters, in an
     // order of P, N, E and any of Z and D, each once, N not last: most files.
     // Their fields are read as they are met, the numbers with them.
+    // LineBound of any point a line can give (its id and description are
+    // never longer than the line), and room for the 16-byte copies of
+    // WritePlainLine past the end of a field.
+    boundPerByte_ = 2 * to.Order.size();
+    bound_ = to.Order.size() * (to.DataDelim.size() + 255 + FixedTextMax + to.NullElevStrg.size() +
+                                2 * to.StringDelim.size()) + 64;
     if (static_cast<ScanKind>(scan_) != ScanKind::Plain || from.NumberFrom || from.Order.size() > 5)
         return;
     bool seen[SlotCount] = {};
@@ -1130,15 +1136,6 @@ char* PointLineConverter::Convert(std::string_view line, const char* readable, c
 
 std::string_view PointLineConverter::Id() const { return point_->pointId; }
 
-std::size_t PointLineConverter::BoundFor(std::size_t length) const
-{
-    // LineBound of any point the line can give (its id and description are
-    // never longer than the line), and room for the 16-byte copies of
-    // WritePlainLine past the end of a field.
-    const std::size_t field = to_.DataDelim.size() + 255 + FixedTextMax + to_.NullElevStrg.size() +
-                              2 * to_.StringDelim.size() + 2 * length;
-    return to_.Order.size() * field + 64;
-}
 
 namespace {
 
@@ -1229,10 +1226,14 @@ TESSAL_INLINE char* PointLineConverter::WritePlainLine(char* out) const
     constexpr bool fixed = Fixed;
     constexpr bool keepZeros = KeepZeros;
     const char delimiter = fixed ? '\0' : to_.DataDelim[0];
-    for (std::size_t k = 0; k < steps_.size(); ++k) {
-        const Step step = steps_[k];
+    // The steps' ends held here: the bytes written could be any memory as
+    // far as the compiler knows, the vector's fields too.
+    const Step* const first = steps_.data();
+    const Step* const last = first + steps_.size();
+    for (const Step* at = first; at != last; ++at) {
+        const Step step = *at;
         const std::size_t width = fixed ? step.width : 0;
-        if (!fixed && k > 0)
+        if (!fixed && at != first)
             *out++ = delimiter;
         switch (step.slot) {
         case IdSlot: out = PutLineText(out, point.pointId, width); break;

@@ -146,7 +146,7 @@ public:
     PointLineConverter& operator=(const PointLineConverter&) = delete;
 
     // The room Convert needs for a line of `length` bytes.
-    std::size_t BoundFor(std::size_t length) const;
+    std::size_t BoundFor(std::size_t length) const { return bound_ + boundPerByte_ * length; }
     // The line read and its point written under the second layout into
     // `out` (room for BoundFor), without a line end: its end, or nullptr
     // where ParsePoint fails. The bytes from the line up to `readable` may
@@ -187,6 +187,8 @@ private:
     std::uint8_t plainCount_ = 0;     // 0 where it does not
     std::uint8_t inOrder_ = 0;        // plainCount_ where its fields are those of PNEZD in order, or 0
     std::vector<Step> steps_;         // empty where WritePlainLine does not serve
+    std::size_t bound_ = 0;           // BoundFor: the room of any line, and more for each byte
+    std::size_t boundPerByte_ = 0;
     std::string id_;
     std::string description_;
 };
