@@ -1096,7 +1096,7 @@ TESSAL_INLINE bool PointLineConverter::ReadPlainLine(std::string_view line, cons
     return true;
 }
 
-char* PointLineConverter::Convert(std::string_view line, const char* readable, char* out)
+char* PointLineConverter::Convert(std::string_view line, const char* readable, char* out, std::string_view& id)
 {
     bool plain;
     switch (inOrder_) {
@@ -1106,6 +1106,7 @@ char* PointLineConverter::Convert(std::string_view line, const char* readable, c
     default: plain = plainCount_ != 0 && ReadPlainLine<0>(line, readable); break;
     }
     if (plain) {
+        id = point_->pointId;
         // Every field lies within the line: 16 bytes from any of them can
         // be read where 16 past the line can.
         const char* const end = line.data() + line.size();
@@ -1131,10 +1132,9 @@ char* PointLineConverter::Convert(std::string_view line, const char* readable, c
     };
     point.pointId = text(IdSlot, id_);
     point.description = text(DescriptionSlot, description_);
+    id = point.pointId;
     return WriteLine(out, point, to_);
 }
-
-std::string_view PointLineConverter::Id() const { return point_->pointId; }
 
 
 namespace {

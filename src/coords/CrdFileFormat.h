@@ -153,10 +153,9 @@ public:
     // be read (the rest of its block): most fields are then scanned and
     // copied sixteen bytes at a time. Not for a layout that numbers its
     // points.
-    char* Convert(std::string_view line, const char* readable, char* out);
-    // The id of the point converted last (doubled text delimiters made
-    // single), valid until the next line.
-    std::string_view Id() const;
+    // `id`: the point's id (doubled text delimiters made single), valid
+    // until the next line.
+    char* Convert(std::string_view line, const char* readable, char* out, std::string_view& id);
 
 private:
     struct Converted;

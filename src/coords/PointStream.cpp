@@ -178,10 +178,10 @@ bool ConvertPoint(LineBlock& block, PointLineConverter& converter, std::string_v
 {
     Room(block.output, block.outputSize, converter.BoundFor(line.size()) + to.LineEnd.size());
     char* const start = block.output.data() + block.outputSize;
-    char* end = converter.Convert(line, block.text.data() + block.text.size(), start);
+    std::string_view id;
+    char* end = converter.Convert(line, block.text.data() + block.text.size(), start, id);
     if (!end)
         return false;
-    const std::string_view id = converter.Id();
     if (block.hashesIds)
         block.hashes.push_back(HashId(id));
     if (mode == Mode::Lines) {
