@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ByteScan {
 
@@ -103,6 +106,63 @@ inline void Copy(char* out, const char* in, std::size_t n)
         out[n / 2] = in[n / 2];
         out[n - 1] = in[n - 1];
     }
+}
+
+// Sixteen bytes at a time, where the bytes past the end of a field may be
+// read (the rest of its block holds them): one load and compare finds the end
+// of most fields of a coordinate line, where eight at a time takes two or
+// three rounds and their branches. Bit k of a result is byte p[k].
+#if defined(__SSE2__)
+constexpr bool Sixteen = true;
+inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline unsigned EqualBits(__m128i bytes, char c)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+inline unsigned DigitBits(__m128i bytes)
+{
+    // Each byte less '0', unsigned: a digit is the one left at most 9.
+    const __m128i d = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+}
+// Copies 16 bytes: for a field of at most 16 whose source and target may
+// both be overrun (the bytes past it are written again after).
+inline void Copy16(char* out, const char* in) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Load16(in)); }
+#else
+constexpr bool Sixteen = false;
+#endif
+
+// Bits 0 .. n-1 of a sixteen-byte mask, for a field ending within them.
+inline unsigned LowBits(std::size_t n) { return n >= 16 ? 0xFFFFu : (1u << n) - 1; }
+
+inline unsigned LowestBit(unsigned bits)
+{
+#if defined(__GNUC__)
+    return static_cast<unsigned>(__builtin_ctz(bits));
+#else
+    unsigned i = 0;
+    while (!(bits & 1))
+        bits >>= 1, ++i;
+    return i;
+#endif
+}
+
+// Find, where the 16 bytes from p may be read (p + 16 <= readable).
+inline const char* FindReadable(const char* p, const char* end, const char* readable, char c)
+{
+#if defined(__SSE2__)
+    if (readable - p >= 16) {
+        const unsigned found = EqualBits(Load16(p), c) & LowBits(static_cast<std::size_t>(end - p));
+        if (found)
+            return p + LowestBit(found);
+        if (end - p <= 16)
+            return end;
+        return Find(p + 16, end, c);
+    }
+#else
+    (void)readable;
+#endif
+    return Find(p, end, c);
 }
 
 } // namespace ByteScan

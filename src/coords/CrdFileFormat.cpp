@@ -498,7 +498,7 @@ char* PutBytes(char* out, const char* text, std::size_t length)
 
 char* PutBytes(char* out, std::string_view text) { return PutBytes(out, text.data(), text.size()); }
 
-char* PutSpaces(char* out, std::size_t count)
+TESSAL_INLINE char* PutSpaces(char* out, std::size_t count)
 {
     // Padding is mostly a few columns: a copy of fixed size, into room the
     // line has anyway, costs less than a call.
@@ -974,6 +974,12 @@ PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileF
     // Lines of one delimiter that is no blank, without text delimiters, in an
     // order of P, N, E and any of Z and D, each once, N not last: most files.
     // Their fields are read as they are met, the numbers with them.
+    // LineBound of any point a line can give (its id and description are
+    // never longer than the line), and room for the 16-byte copies of
+    // WritePlainLine past the end of a field.
+    boundPerByte_ = 2 * to.Order.size();
+    bound_ = to.Order.size() * (to.DataDelim.size() + 255 + FixedTextMax + to.NullElevStrg.size() +
+                                2 * to.StringDelim.size()) + 64;
     if (static_cast<ScanKind>(scan_) != ScanKind::Plain || from.NumberFrom || from.Order.size() > 5)
         return;
     bool seen[SlotCount] = {};
@@ -987,11 +993,41 @@ PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileF
     if (!seen[IdSlot] || !seen[NorthingSlot] || !seen[EastingSlot] || from.Order.back() == 'N')
         return;
     plainCount_ = static_cast<std::uint8_t>(from.Order.size());
+    if (std::string_view(SlotLetters).substr(0, from.Order.size()) == from.Order)
+        inOrder_ = plainCount_;
+    // Such points are written from their lines' own bytes, with each field's
+    // settings taken once, where the layout written has no text delimiters
+    // and a delimiter of one byte, if any: most layouts written.
+    if (!to.StringDelim.empty() || to.DataDelim.size() > 1)
+        return;
+    for (char letter : to.Order) {
+        const Slot slot = letter == 'I' ? SlotCount : SlotOf(letter);
+        Step step{static_cast<std::uint8_t>(slot), 0, 0};
+        switch (letter) {
+        case 'P': step.width = static_cast<std::uint16_t>(ClampWidth(to.Pwidth)); break;
+        case 'D': step.width = static_cast<std::uint16_t>(ClampWidth(to.Dwidth)); break;
+        case 'N':
+            step.width = static_cast<std::uint16_t>(ClampWidth(to.Nwidth));
+            step.places = static_cast<std::uint8_t>(ClampPrecision(to.NEprec));
+            break;
+        case 'E':
+            step.width = static_cast<std::uint16_t>(ClampWidth(to.Ewidth));
+            step.places = static_cast<std::uint8_t>(ClampPrecision(to.NEprec));
+            break;
+        case 'Z':
+            step.width = static_cast<std::uint16_t>(ClampWidth(to.Zwidth));
+            step.places = static_cast<std::uint8_t>(ClampPrecision(to.Zprec));
+            break;
+        default: break;
+        }
+        steps_.push_back(step);
+    }
 }
 
 PointLineConverter::~PointLineConverter() = default;
 
-bool PointLineConverter::ReadPlainLine(std::string_view line)
+template <std::size_t InOrder>
+TESSAL_INLINE bool PointLineConverter::ReadPlainLine(std::string_view line, const char* readable)
 {
     // What the full reading gives for the lines taken here; every other
     // line (a blank around a field, a field missing or empty, a number that
@@ -1003,8 +1039,13 @@ bool PointLineConverter::ReadPlainLine(std::string_view line)
     Converted& point = *point_;
     FieldNumber* const numbers[SlotCount] = {nullptr, &point.northing, &point.easting, &point.elevation, nullptr};
     std::string_view texts[SlotCount];
-    for (std::size_t k = 0; k < plainCount_; ++k) {
-        const Slot slot = static_cast<Slot>(plainSlots_[k]);
+    // In the usual orders the fields are known here, and the loop unrolled.
+    const std::size_t count = InOrder != 0 ? InOrder : plainCount_;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 5
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+        const Slot slot = static_cast<Slot>(InOrder != 0 ? k : plainSlots_[k]);
         const bool optional = slot == ElevationSlot || slot == DescriptionSlot;
         // An elevation or description that is empty, or not there at all,
         // reads as empty either way (the others fail).
@@ -1015,18 +1056,18 @@ bool PointLineConverter::ReadPlainLine(std::string_view line)
         }
         if (IsBlank(*p))
             return false;
-        if (optional && *p == delimiter && k + 1 != plainCount_) {
+        if (optional && *p == delimiter && k + 1 != count) {
             ++p;
             continue;
         }
         const char* stop;
         if (slot == IdSlot || slot == DescriptionSlot) {
             // A final one takes the rest of the line, delimiters and all.
-            stop = k + 1 == plainCount_ ? end : ByteScan::Find(p, end, delimiter);
+            stop = k + 1 == count ? end : ByteScan::FindReadable(p, end, readable, delimiter);
             if (stop == p || IsBlank(stop[-1]))
                 return false;
         } else {
-            stop = TakePlainDecimal(p, end, numbers[slot]->plain);
+            stop = TakePlainDecimal(p, end, readable, numbers[slot]->plain);
             if (!stop || (stop != end && *stop != delimiter))
                 return false;
         }
@@ -1055,15 +1096,32 @@ bool PointLineConverter::ReadPlainLine(std::string_view line)
     return true;
 }
 
-bool PointLineConverter::Read(std::string_view line)
+char* PointLineConverter::Convert(std::string_view line, const char* readable, char* out, std::string_view& id)
 {
-    if (plainCount_ != 0 && ReadPlainLine(line))
-        return true;
+    bool plain;
+    switch (inOrder_) {
+    case 3: plain = ReadPlainLine<3>(line, readable); break;
+    case 4: plain = ReadPlainLine<4>(line, readable); break;
+    case 5: plain = ReadPlainLine<5>(line, readable); break;
+    default: plain = plainCount_ != 0 && ReadPlainLine<0>(line, readable); break;
+    }
+    if (plain) {
+        id = point_->pointId;
+        // Every field lies within the line: 16 bytes from any of them can
+        // be read where 16 past the line can.
+        const char* const end = line.data() + line.size();
+        if (steps_.empty() || readable - end < 16)
+            return WriteLine(out, *point_, to_);
+        const bool fixed = to_.DataDelim.empty();
+        if (to_.KeepZeros)
+            return fixed ? WritePlainLine<true, true>(out) : WritePlainLine<false, true>(out);
+        return fixed ? WritePlainLine<true, false>(out) : WritePlainLine<false, false>(out);
+    }
     FieldTexts fields;
     Converted& point = *point_;
     if (!ReadFields(line, from_, static_cast<ScanKind>(scan_), fields, point.northing, point.easting, point.elevation,
                     point.hasElevation, [](const FieldTexts&) {}))
-        return false;
+        return nullptr;
     auto text = [&](Slot slot, std::string& scratch) {
         const std::string_view read = fields.text[slot];
         if (!fields.doubled[slot])
@@ -1074,14 +1132,132 @@ bool PointLineConverter::Read(std::string_view line)
     };
     point.pointId = text(IdSlot, id_);
     point.description = text(DescriptionSlot, description_);
-    return true;
+    id = point.pointId;
+    return WriteLine(out, point, to_);
 }
 
-std::string_view PointLineConverter::Id() const { return point_->pointId; }
 
-std::size_t PointLineConverter::LineBound() const { return ::LineBound(*point_, to_); }
+namespace {
 
-char* PointLineConverter::Write(char* out) const { return WriteLine(out, *point_, to_); }
+// A text of a line read by ReadPlainLine: 16 bytes past it can be read, and
+// written (they are written again after).
+TESSAL_INLINE char* PutLineText(char* out, std::string_view text, std::size_t width)
+{
+    // An empty text may have no bytes to point at.
+    if (ByteScan::Sixteen && text.size() - 1 < 16)
+        ByteScan::Copy16(out, text.data());
+    else
+        ByteScan::Copy(out, text.data(), text.size());
+    out += text.size();
+    return text.size() < width ? PutSpaces(out, width - text.size()) : out;
+}
+
+// A number of such a line: where its digits settle what is written, they
+// are copied as they stand, 16 bytes at a time, and rounded in place; any
+// other number is written by PutNumber.
+TESSAL_INLINE char* PutLineNumber(char* out, const FieldNumber& number, std::size_t places, std::size_t width,
+                                  bool fixed, bool keepZeros)
+{
+    const PlainDecimal& decimal = number.plain;
+    if (!ByteScan::Sixteen || number.zero || !DecimalSettlesFixed(decimal, static_cast<int>(places)))
+        return PutNumber(out, number, static_cast<int>(places), static_cast<int>(width), !fixed, keepZeros);
+    // From here on at most 15 digits on either side of the point.
+    const std::size_t integer = decimal.integer.size();
+    const std::size_t fraction = decimal.fraction.size();
+    const bool up = fraction > places && decimal.fraction[places] >= '5';
+    char* const start = out;
+    if (fixed) {
+        const std::size_t length = (decimal.negative ? 1 : 0) + (integer == 0 ? 1 : integer) + (places > 0 ? places + 1 : 0);
+        if (length < width)
+            out = PutSpaces(out, width - length);
+    }
+    *out = '-';
+    out += decimal.negative ? 1 : 0;
+    char* const digits = out;
+    *out = '0';
+    out += integer == 0 ? 1 : 0;
+    ByteScan::Copy16(out, decimal.integer.data());
+    out += integer;
+    if (places > 0) {
+        *out++ = '.';
+        if (fraction > 0)
+            ByteScan::Copy16(out, decimal.fraction.data());
+        static constexpr char Zeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
+                                           '0', '0', '0', '0', '0', '0', '0', '0'};
+        const std::size_t kept = std::min(fraction, places);
+        std::memcpy(out + kept, Zeros, sizeof Zeros);
+        out += places;
+    }
+    if (up) {
+        // One more in the last place kept, carried over the nines before it.
+        char* at = out;
+        for (;;) {
+            if (at == digits) {
+                // Nines only: the number gains a digit, and a fixed-width
+                // field its padding one less; PutNumber writes that.
+                return PutNumber(start, number, static_cast<int>(places), static_cast<int>(width), !fixed, keepZeros);
+            }
+            --at;
+            if (*at == '.')
+                continue;
+            if (*at != '9') {
+                ++*at;
+                break;
+            }
+            *at = '0';
+        }
+    }
+    if (!fixed && !keepZeros && places > 0) {
+        // Without the zeros that only pad.
+        while (out[-1] == '0')
+            --out;
+        if (out[-1] == '.')
+            --out;
+    }
+    return out;
+}
+
+} // namespace
+
+template <bool Fixed, bool KeepZeros>
+TESSAL_INLINE char* PointLineConverter::WritePlainLine(char* out) const
+{
+    const Converted& point = *point_;
+    constexpr bool fixed = Fixed;
+    constexpr bool keepZeros = KeepZeros;
+    const char delimiter = fixed ? '\0' : to_.DataDelim[0];
+    // The steps' ends held here: the bytes written could be any memory as
+    // far as the compiler knows, the vector's fields too.
+    const Step* const first = steps_.data();
+    const Step* const last = first + steps_.size();
+    for (const Step* at = first; at != last; ++at) {
+        const Step step = *at;
+        const std::size_t width = fixed ? step.width : 0;
+        if (!fixed && at != first)
+            *out++ = delimiter;
+        switch (step.slot) {
+        case IdSlot: out = PutLineText(out, point.pointId, width); break;
+        case DescriptionSlot: out = PutLineText(out, point.description, width); break;
+        case NorthingSlot: out = PutLineNumber(out, point.northing, step.places, width, fixed, keepZeros); break;
+        case EastingSlot: out = PutLineNumber(out, point.easting, step.places, width, fixed, keepZeros); break;
+        case ElevationSlot:
+            if (point.hasElevation) {
+                out = PutLineNumber(out, point.elevation, step.places, width, fixed, keepZeros);
+            } else {
+                if (to_.NullElevStrg.size() < width)
+                    out = PutSpaces(out, width - to_.NullElevStrg.size());
+                out = PutBytes(out, to_.NullElevStrg);
+            }
+            break;
+        case SlotCount:
+            if (fixed)
+                *out++ = ' ';
+            break;
+        default: break;
+        }
+    }
+    return out;
+}
 
 void AppendPoint(std::string& out, const SurveyPoint& point, const CrdFileFormat& format)
 {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Letters of Order: P id, N northing, E easting, Z elevation, D description,
 // I an ignored field (delimited) or one ignored column (fixed width), X one
@@ -144,21 +145,38 @@ public:
     PointLineConverter(const PointLineConverter&) = delete;
     PointLineConverter& operator=(const PointLineConverter&) = delete;
 
-    // False where ParsePoint fails; the point read is kept until the next
-    // line. Not for a layout that numbers its points.
-    bool Read(std::string_view line);
-    // Its id (doubled text delimiters made single), valid until the next Read.
-    std::string_view Id() const;
-    // The room Write needs, and the line under the second layout written
-    // into `out`, without a line end; returns its end.
-    std::size_t LineBound() const;
-    char* Write(char* out) const;
+    // The room Convert needs for a line of `length` bytes.
+    std::size_t BoundFor(std::size_t length) const { return bound_ + boundPerByte_ * length; }
+    // The line read and its point written under the second layout into
+    // `out` (room for BoundFor), without a line end: its end, or nullptr
+    // where ParsePoint fails. The bytes from the line up to `readable` may
+    // be read (the rest of its block): most fields are then scanned and
+    // copied sixteen bytes at a time. Not for a layout that numbers its
+    // points.
+    // `id`: the point's id (doubled text delimiters made single), valid
+    // until the next line.
+    char* Convert(std::string_view line, const char* readable, char* out, std::string_view& id);
 
 private:
     struct Converted;
-    // The reading of the plainest lines (see the constructor): 1 read, 0 a
-    // line it does not settle, which the full reading is to read.
-    bool ReadPlainLine(std::string_view line);
+    // The reading of the plainest lines (see the constructor): true where
+    // read, false for a line it does not settle, which the full reading is
+    // to read.
+    // InOrder: the order is the first InOrder letters of PNEZD (the
+    // coordinate file's own layout and its shorter forms), 0 any other.
+    template <std::size_t InOrder>
+    bool ReadPlainLine(std::string_view line, const char* readable);
+    // The writing of a point so read under a layout without text
+    // delimiters and of at most one delimiter byte (see the constructor).
+    template <bool Fixed, bool KeepZeros>
+    char* WritePlainLine(char* out) const;
+
+    // One field of the layout written, with its settings taken once.
+    struct Step {
+        std::uint8_t slot;   // the field, or SlotCount for a column passed over
+        std::uint8_t places; // of a number
+        std::uint16_t width; // of a fixed-width field
+    };
 
     const CrdFileFormat& from_;
     const CrdFileFormat& to_;
@@ -166,6 +184,10 @@ private:
     std::uint8_t scan_; // how the lines of `from` are scanned
     std::uint8_t plainSlots_[5] = {}; // the fields of `from` in order, where ReadPlainLine serves
     std::uint8_t plainCount_ = 0;     // 0 where it does not
+    std::uint8_t inOrder_ = 0;        // plainCount_ where its fields are those of PNEZD in order, or 0
+    std::vector<Step> steps_;         // empty where WritePlainLine does not serve
+    std::size_t bound_ = 0;           // BoundFor: the room of any line, and more for each byte
+    std::size_t boundPerByte_ = 0;
     std::string id_;
     std::string description_;
 };

@@ -80,6 +80,48 @@ inline const char* TakePlainDecimal(const char* p, const char* end, PlainDecimal
         return nullptr;
     return p;
 }
+// The same where the 16 bytes after the sign may be read (up to `readable`):
+// most numbers of a coordinate line, sign and point and all, are settled by
+// one load.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline const char* TakePlainDecimal(const char* p, const char* end, const char* readable, PlainDecimal& number)
+{
+#if defined(__SSE2__)
+    const char* const q = p + (p != end && (*p == '+' || *p == '-') ? 1 : 0);
+    if (readable - q >= 16) {
+        const __m128i bytes = ByteScan::Load16(q);
+        const unsigned inside = ByteScan::LowBits(static_cast<std::size_t>(end - q));
+        const unsigned digits = ByteScan::DigitBits(bytes) & inside;
+        // The first byte that is no digit (or past the field): 16 where
+        // the window holds digits only, which the plain scan goes on with.
+        const unsigned first = ByteScan::LowestBit(~digits);
+        if (first < 16) {
+            // Zeros are digits, so the leading ones end at `first` at the latest.
+            const unsigned zeros = ByteScan::EqualBits(bytes, '0') & inside;
+            const unsigned lead = ByteScan::LowestBit(~zeros);
+            number.negative = *p == '-';
+            number.integer = std::string_view(q + lead, first - lead);
+            const char* const point = q + first;
+            if (point == end || *point != '.') {
+                number.fraction = std::string_view();
+                return first == 0 ? nullptr : point;
+            }
+            const unsigned more = ByteScan::LowestBit(~digits >> (first + 1));
+            const char* stop = point + 1 + more;
+            if (first + 1 + more >= 16)
+                stop = ByteScan::SkipDigits(stop, end);
+            number.fraction = std::string_view(point + 1, static_cast<std::size_t>(stop - point - 1));
+            return first == 0 && number.fraction.empty() ? nullptr : stop;
+        }
+    }
+#else
+    (void)readable;
+#endif
+    return TakePlainDecimal(p, end, number);
+}
+
 // Whether what WriteFixedShortest writes at `precision` for the number the
 // decimal reads as follows from its digits alone: not beyond 15 significant
 // places, nor where a dropped 5 (with nothing after it) is to be rounded on
@@ -94,6 +136,9 @@ inline int ClampPrecision(int precision) { return precision < 0 ? 0 : precision 
 inline int ClampWidth(int width) { return width < 0 ? 0 : width > 255 ? 255 : width; }
 
 // Inline: a conversion asks it of every number it writes.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline bool DecimalSettlesFixed(const PlainDecimal& number, int precision)
 {
     // With at most 15 significant places, doubles near the number are closer

@@ -171,12 +171,17 @@ char* PutLineEnd(char* out, const std::string& lineEnd)
     return std::copy(lineEnd.begin(), lineEnd.end(), out);
 }
 
-void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const CrdFileFormat& to, Mode mode)
+// The point of `line`, read and written at the end of the block's output:
+// false where the line is not read.
+bool ConvertPoint(LineBlock& block, PointLineConverter& converter, std::string_view line, const CrdFileFormat& to,
+                  Mode mode)
 {
-    Room(block.output, block.outputSize, converter.LineBound() + to.LineEnd.size());
+    Room(block.output, block.outputSize, converter.BoundFor(line.size()) + to.LineEnd.size());
     char* const start = block.output.data() + block.outputSize;
-    char* end = converter.Write(start);
-    const std::string_view id = converter.Id();
+    std::string_view id;
+    char* end = converter.Convert(line, block.text.data() + block.text.size(), start, id);
+    if (!end)
+        return false;
     if (block.hashesIds)
         block.hashes.push_back(HashId(id));
     if (mode == Mode::Lines) {
@@ -184,7 +189,7 @@ void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const C
         block.lineEntries.push_back(
             {block.outputSize, static_cast<std::uint32_t>(end - start), static_cast<std::uint32_t>(id.size())});
         block.outputSize += static_cast<std::size_t>(end - start);
-        return;
+        return true;
     }
     end = PutLineEnd(end, to.LineEnd);
     block.outputSize += static_cast<std::size_t>(end - start);
@@ -192,6 +197,7 @@ void ConvertPoint(LineBlock& block, const PointLineConverter& converter, const C
     Room(block.ids, at, id.size());
     ByteScan::Copy(block.ids.data() + at, id.data(), id.size());
     block.idEnds.push_back(static_cast<std::uint32_t>(at + id.size()));
+    return true;
 }
 
 // The work on one block: every line read, as the reading of a whole list
@@ -230,13 +236,12 @@ void ReadBlock(LineBlock& block, const ReadSettings& settings)
             }
             return true;
         }
-        if (converting ? converter->Read(line) : ReadPointView(view, line, settings.format)) {
+        if (converting ? ConvertPoint(block, *converter, line, *settings.to, settings.mode)
+                       : ReadPointView(view, line, settings.format)) {
             if (block.firstRead == None)
                 block.firstRead = i;
             ++block.points;
-            if (converting) {
-                ConvertPoint(block, *converter, *settings.to, settings.mode);
-            } else {
+            if (!converting) {
                 block.part.Append(view, settings.format.StringDelim);
                 if (!settings.numbered)
                     block.hashes.push_back(HashId(block.part.Id(block.part.size() - 1)));

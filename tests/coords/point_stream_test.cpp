@@ -284,7 +284,10 @@ TEST_F(PointStreamTest, RandomLinesConvertAsTheListReadsAndWrites)
     narrow.Dwidth = 5;
     narrow.NEprec = 2;
     narrow.Zprec = 1;
-    const CrdFileFormat outputs[] = {CrdFileFormat(), fixedOut, nezpd, kept, spaced, narrow};
+    CrdFileFormat tenths = Layout("DZENP", ";");
+    tenths.NEprec = 1;
+    tenths.Zprec = 0;
+    const CrdFileFormat outputs[] = {CrdFileFormat(), fixedOut, nezpd, kept, spaced, narrow, tenths};
     for (const CrdFileFormat& from : froms) {
         std::string lines = text;
         if (from.DataDelim == ";")
