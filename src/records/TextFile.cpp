@@ -35,7 +35,7 @@ constexpr std::uint64_t WritebackStep = std::uint64_t{8} << 20;
 // next part is made, and the flush of Commit has only the last part left.
 constexpr std::uint64_t FlushBesideFrom = std::uint64_t{4} << 20;
 constexpr std::uint64_t FlushBesideStep = std::uint64_t{4} << 20;
-// From the same size on, the disk's room for the next part of the file is
+// From the same size on, the disk's room for what comes next in the file is
 // taken ahead, this much at a time, without changing the file's size: the
 // system then writes each page into room it has, rather than reserving and
 // finding room page by page (a quarter of the cost of writing a large file
