@@ -521,6 +521,23 @@ TESSAL_INLINE char* PutZeros(char* out, std::size_t count)
     return out + count;
 }
 
+// The end of a number printed with decimals, without the zeros after its
+// point that only pad, and without the point where nothing is left after it.
+TESSAL_INLINE char* DropPaddingZeros(char* end)
+{
+    while (end[-1] == '0')
+        --end;
+    return end[-1] == '.' ? end - 1 : end;
+}
+
+// The length of a decimal's digits written at `places` decimals, every one
+// of them, where none is rounded away or the rounding adds no digit.
+TESSAL_INLINE std::size_t PaddedLength(const PlainDecimal& decimal, std::size_t places)
+{
+    const std::size_t integer = decimal.integer.size();
+    return (decimal.negative ? 1 : 0) + (integer == 0 ? 1 : integer) + (places > 0 ? places + 1 : 0);
+}
+
 // A number field; a delimited layout drops the zeros that only pad, unless
 // told to keep them. The room the caller made for the line holds the
 // longest number, so the digits are written straight into it, and moved
@@ -532,12 +549,8 @@ TESSAL_INLINE char* PutNumberDigits(char* out, Digits&& digits, int precision, i
     if (delimited) {
         char* end = digits(out);
         // Only a number printed with decimals has a point.
-        if (!keepZeros && ClampPrecision(precision) > 0 && finite) {
-            while (end[-1] == '0')
-                --end;
-            if (end[-1] == '.')
-                --end;
-        }
+        if (!keepZeros && ClampPrecision(precision) > 0 && finite)
+            end = DropPaddingZeros(end);
         return end;
     }
     char text[FixedTextMax];
@@ -609,8 +622,7 @@ TESSAL_INLINE char* PutNumber(char* out, const FieldNumber& number, int precisio
         // before they are written, so that they go straight to their place.
         if (!delimited || keepZeros) {
             // Every decimal of the precision: padded with zeros.
-            const std::size_t length =
-                (decimal.negative ? 1 : 0) + (integer == 0 ? 1 : integer) + (places > 0 ? places + 1 : 0);
+            const std::size_t length = PaddedLength(decimal, places);
             const std::size_t target = delimited ? 0 : static_cast<std::size_t>(ClampWidth(width));
             if (length < target)
                 out = PutSpaces(out, target - length);
@@ -971,15 +983,15 @@ struct PointLineConverter::Converted {
 PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileFormat& to)
     : from_(from), to_(to), point_(new Converted), scan_(static_cast<std::uint8_t>(ScanKindOf(from)))
 {
-    // Lines of one delimiter that is no blank, without text delimiters, in an
-    // order of P, N, E and any of Z and D, each once, N not last: most files.
-    // Their fields are read as they are met, the numbers with them.
     // LineBound of any point a line can give (its id and description are
     // never longer than the line), and room for the 16-byte copies of
     // WritePlainLine past the end of a field.
     boundPerByte_ = 2 * to.Order.size();
     bound_ = to.Order.size() * (to.DataDelim.size() + 255 + FixedTextMax + to.NullElevStrg.size() +
                                 2 * to.StringDelim.size()) + 64;
+    // Lines of one delimiter that is no blank, without text delimiters, in an
+    // order of P, N, E and any of Z and D, each once, N not last: most files.
+    // Their fields are read as they are met, the numbers with them.
     if (static_cast<ScanKind>(scan_) != ScanKind::Plain || from.NumberFrom || from.Order.size() > 5)
         return;
     bool seen[SlotCount] = {};
@@ -1167,7 +1179,7 @@ TESSAL_INLINE char* PutLineNumber(char* out, const FieldNumber& number, std::siz
     const bool up = fraction > places && decimal.fraction[places] >= '5';
     char* const start = out;
     if (fixed) {
-        const std::size_t length = (decimal.negative ? 1 : 0) + (integer == 0 ? 1 : integer) + (places > 0 ? places + 1 : 0);
+        const std::size_t length = PaddedLength(decimal, places);
         if (length < width)
             out = PutSpaces(out, width - length);
     }
@@ -1182,38 +1194,16 @@ TESSAL_INLINE char* PutLineNumber(char* out, const FieldNumber& number, std::siz
         *out++ = '.';
         if (fraction > 0)
             ByteScan::Copy16(out, decimal.fraction.data());
-        static constexpr char Zeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
-                                           '0', '0', '0', '0', '0', '0', '0', '0'};
         const std::size_t kept = std::min(fraction, places);
-        std::memcpy(out + kept, Zeros, sizeof Zeros);
+        PutZeros(out + kept, places - kept);
         out += places;
     }
-    if (up) {
-        // One more in the last place kept, carried over the nines before it.
-        char* at = out;
-        for (;;) {
-            if (at == digits) {
-                // Nines only: the number gains a digit, and a fixed-width
-                // field its padding one less; PutNumber writes that.
-                return PutNumber(start, number, static_cast<int>(places), static_cast<int>(width), !fixed, keepZeros);
-            }
-            --at;
-            if (*at == '.')
-                continue;
-            if (*at != '9') {
-                ++*at;
-                break;
-            }
-            *at = '0';
-        }
-    }
-    if (!fixed && !keepZeros && places > 0) {
-        // Without the zeros that only pad.
-        while (out[-1] == '0')
-            --out;
-        if (out[-1] == '.')
-            --out;
-    }
+    // Nines only, rounded up: the number gains a digit, and a fixed-width
+    // field its padding one less; PutNumber writes that.
+    if (up && !CarryOne(digits, out))
+        return PutNumber(start, number, static_cast<int>(places), static_cast<int>(width), !fixed, keepZeros);
+    if (!fixed && !keepZeros && places > 0)
+        out = DropPaddingZeros(out);
     return out;
 }
 

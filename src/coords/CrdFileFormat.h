@@ -149,20 +149,18 @@ public:
     std::size_t BoundFor(std::size_t length) const { return bound_ + boundPerByte_ * length; }
     // The line read and its point written under the second layout into
     // `out` (room for BoundFor), without a line end: its end, or nullptr
-    // where ParsePoint fails. The bytes from the line up to `readable` may
-    // be read (the rest of its block): most fields are then scanned and
-    // copied sixteen bytes at a time. Not for a layout that numbers its
-    // points.
-    // `id`: the point's id (doubled text delimiters made single), valid
-    // until the next line.
+    // where ParsePoint fails; `id` is then the point's id (doubled text
+    // delimiters made single), valid until the next line. The bytes from the
+    // line up to `readable` may be read (the rest of its block): most fields
+    // are then scanned and copied sixteen bytes at a time. Not for a layout
+    // that numbers its points.
     char* Convert(std::string_view line, const char* readable, char* out, std::string_view& id);
 
 private:
     struct Converted;
     // The reading of the plainest lines (see the constructor): true where
     // read, false for a line it does not settle, which the full reading is
-    // to read.
-    // InOrder: the order is the first InOrder letters of PNEZD (the
+    // to read. InOrder: the order is the first InOrder letters of PNEZD (the
     // coordinate file's own layout and its shorter forms), 0 any other.
     template <std::size_t InOrder>
     bool ReadPlainLine(std::string_view line, const char* readable);

@@ -388,18 +388,7 @@ char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision
     // Rounded: one more where the first dropped digit is 5 or more, carried
     // over the nines before it; only where every digit is a nine does the
     // carry make one digit more.
-    if (fraction > places && number.fraction[places] >= '5') {
-        char* at = out;
-        while (at != first) {
-            --at;
-            if (*at == '.')
-                continue;
-            if (*at != '9') {
-                ++*at;
-                return out;
-            }
-            *at = '0';
-        }
+    if (fraction > places && number.fraction[places] >= '5' && !CarryOne(first, out)) {
         std::memmove(first + 1, first, static_cast<std::size_t>(out - first));
         *first = '1';
         ++out;

@@ -130,6 +130,24 @@ inline bool DecimalSettlesFixed(const PlainDecimal& number, int precision);
 // Those digits, into `out` (room for FixedTextMax characters); returns the
 // end. Only where DecimalSettlesFixed.
 char* WriteFixedFromDecimal(char* out, const PlainDecimal& number, int precision);
+// Adds one in the last place of the digits from `first` to `end` (a point
+// among them passed over), carried over the nines before it: false where
+// every digit was a nine, which are all zeros then, and the number needs one
+// digit more in front.
+inline bool CarryOne(char* first, char* end)
+{
+    while (end != first) {
+        --end;
+        if (*end == '.')
+            continue;
+        if (*end != '9') {
+            ++*end;
+            return true;
+        }
+        *end = '0';
+    }
+    return false;
+}
 
 // The same clamps, for the callers that need them before printing.
 inline int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 17 ? 17 : precision; }

@@ -4,14 +4,6 @@
 #include "coords/ByteScan.h"
 #include "coords/LargeBuffer.h"
 #include "records/UserMessages.h"
-#ifdef SORT_TRACE
-#include <chrono>
-#include <cstdio>
-#include <sys/resource.h>
-inline void TraceAt(const char* what) { static auto t0 = std::chrono::steady_clock::now(); rusage u; getrusage(RUSAGE_SELF, &u); std::fprintf(stderr, "TRACE %s %.1f cpu %.1f\n", what, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3); }
-#else
-inline void TraceAt(const char*) {}
-#endif
 
 #include <algorithm>
 #include <charconv>
@@ -693,7 +685,6 @@ int ConvertPointLines(LineBlocks& lines, const CrdFileFormat& from, const PointR
 int ReadLineTable(LineTable& table, LineBlocks& lines, const PointReadOptions& options, PointReadReport& report,
                   PointLines* pointLines, IdCheck check)
 {
-    TraceAt("read start");
     table.Clear();
     const CrdFileFormat layout;
     const ReadSettings settings{layout, Mode::Lines, options.keepGoing, options.hint != HeaderHint::None, false,
@@ -812,12 +803,10 @@ std::string WriteSortedLineTable(LineTable& table, SortKind kind, const std::str
     SortedFront front;
     std::exception_ptr failure;
     std::thread sorter;
-    TraceAt("sort start");
     try {
         sorter = std::thread([&] {
             try {
                 SortedOrderInPieces(table, kind, order.get(), [&](std::size_t upTo) { front.Set(upTo); }, repeats);
-                TraceAt("sort end");
             } catch (...) {
                 failure = std::current_exception();
                 front.Fail();
@@ -835,7 +824,6 @@ std::string WriteSortedLineTable(LineTable& table, SortKind kind, const std::str
         sorter.join();
         throw;
     }
-    TraceAt("written");
     sorter.join();
     if (failure)
         std::rethrow_exception(failure);
