@@ -833,10 +833,14 @@ void AtomicFileWriter::Sync()
 {
     if (fd_ < 0)
         return;
-    StopFlusher();
+    // The flush beside the writing may still be waiting on the disk: this
+    // one starts on what is left at once instead of after it.
     Flush();
-    if (failure_ == 0 && !SyncFile(fd_))
-        failure_ = errno;
+    const bool synced = failure_ != 0 || SyncFile(fd_);
+    const int error = errno;
+    StopFlusher();
+    if (failure_ == 0 && !synced)
+        failure_ = error;
 }
 
 bool AtomicFileWriter::Commit(std::string& error)
