@@ -42,8 +42,31 @@ std::size_t EachLine(std::string_view text, char lineEnd, bool dropsCarriageRetu
     const char* const end = p + text.size();
     std::size_t count = 0;
     bool taking = true;
+    // The line ends are looked for 64 bytes at a time, as bits taken one by
+    // one (cheaper than a search for each end on lines of a few dozen
+    // bytes), and in the last few bytes by a search. Every end before
+    // `window` is known: those not yet taken are the bits of `ends`.
+    const char* window = p;
+    std::uint64_t ends = 0;
     while (p < end) {
-        const char* found = static_cast<const char*>(std::memchr(p, lineEnd, static_cast<std::size_t>(end - p)));
+        const char* found = nullptr;
+#if defined(__SSE2__)
+        while (ends == 0 && end - window >= 64) {
+            ends = std::uint64_t{ByteScan::EqualBits(ByteScan::Load16(window), lineEnd)} |
+                   std::uint64_t{ByteScan::EqualBits(ByteScan::Load16(window + 16), lineEnd)} << 16 |
+                   std::uint64_t{ByteScan::EqualBits(ByteScan::Load16(window + 32), lineEnd)} << 32 |
+                   std::uint64_t{ByteScan::EqualBits(ByteScan::Load16(window + 48), lineEnd)} << 48;
+            window += 64;
+        }
+        if (ends != 0) {
+            found = window - 64 + ByteScan::LowestBit(ends);
+            ends &= ends - 1;
+        } else
+#endif
+        {
+            found = static_cast<const char*>(std::memchr(window, lineEnd, static_cast<std::size_t>(end - window)));
+            window = found ? found + 1 : end;
+        }
         const char* stop = found ? found : end;
         if (taking) {
             std::size_t length = static_cast<std::size_t>(stop - p);
