@@ -147,6 +147,18 @@ inline unsigned LowestBit(unsigned bits)
 #endif
 }
 
+inline unsigned LowestBit(std::uint64_t bits)
+{
+#if defined(__GNUC__)
+    return static_cast<unsigned>(__builtin_ctzll(bits));
+#else
+    unsigned i = 0;
+    while (!(bits & 1))
+        bits >>= 1, ++i;
+    return i;
+#endif
+}
+
 // Find, where the 16 bytes from p may be read (p + 16 <= readable).
 inline const char* FindReadable(const char* p, const char* end, const char* readable, char c)
 {

@@ -119,7 +119,7 @@ constexpr int Unreadable = -1;
 
 } // namespace
 
-std::string DuplicatePointsMessage(const IdLookup& idAt, const IdHashes& ids, const PointLines& lines)
+std::string DuplicatePointsMessage(const IdLookup& idAt, const DealtIds& ids, const PointLines& lines)
 {
     std::vector<std::vector<std::uint32_t>> positions;
     const std::size_t repeated = ids.FindDuplicatePositions(idAt, DuplicatesShown, positions);
@@ -237,7 +237,7 @@ int ReadFrom(CCrdEngine& engine, Source& lines, const PointReadOptions& options,
         ShowError(BadReadingMessage(failed, failedReason, report, options.hint));
         return failed;
     }
-    std::string duplicates = DuplicatePointsMessage(IdsOf(engine), ids, pointLines);
+    std::string duplicates = DuplicatePointsMessage(IdsOf(engine), ids.Dealt(), pointLines);
     if (!duplicates.empty())
         ShowWarning(duplicates);
     return 0;

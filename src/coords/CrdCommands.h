@@ -132,7 +132,7 @@ void NoteHeaderLines(int failed, int firstRead, int skipLines, PointReadReport& 
 std::string BadReadingMessage(int failed, const std::string& reason, const PointReadReport& report, HeaderHint hint);
 // "Duplicate points!", then each of the first ten repeated ids with its line
 // numbers (ten at most of those too); empty when no id is repeated.
-std::string DuplicatePointsMessage(const IdLookup& idAt, const IdHashes& ids, const PointLines& lines);
+std::string DuplicatePointsMessage(const IdLookup& idAt, const DealtIds& ids, const PointLines& lines);
 // The same from what a search found: `repeated` ids in all, and the
 // positions of each of the first of them (at most DuplicatesShown, in the
 // order of their first points), each in list order.

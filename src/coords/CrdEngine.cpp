@@ -262,171 +262,204 @@ void IdHashes::Reserve(std::size_t count)
     AdviseLargeBuffer(hashes_.data() + hashes_.size(), (hashes_.capacity() - hashes_.size()) * sizeof(std::uint64_t));
 }
 
-std::vector<std::uint32_t> IdHashes::FirstRepeats(const IdLookup& idAt) const
+namespace {
+
+// A large list is dealt and looked through on threads, from this size on.
+constexpr std::size_t DealtSplitFrom = std::size_t{1} << 16;
+// The pieces a list is cut into when its hashes come all at once.
+constexpr std::size_t DealtPiece = std::size_t{1} << 12;
+constexpr std::uint64_t NoEntry = ~std::uint64_t{0}; // no position is 2^32 - 1
+
+std::uint32_t TagOf(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); }
+std::uint32_t PositionOf(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
+
+} // namespace
+
+void DealtIds::Deal(const std::uint64_t* hashes, std::size_t count, std::uint64_t* entries, std::uint32_t* starts)
 {
-    // The first position of each id that occurs again.
-    std::vector<std::uint32_t> firsts;
-    const std::size_t n = hashes_.size();
-    if (n < 2)
-        return firsts;
-    // Equal ids have equal hashes. The ids are first dealt into groups by
-    // the top bits of their hash, a few hundred to a group and in list order
-    // within each, each kept as the hash's low half and the position; each
-    // group is then looked through with a table small enough to stay in the
-    // processor's cache. A large list is cut into slices of consecutive
-    // positions that are counted and dealt on threads of their own, each
-    // slice's ids after those of the slices before it within every group, so
-    // a group keeps list order; the groups are then shared out between the
-    // threads. It is the one step of a conversion that would otherwise leave
-    // the second processor idle.
-    int bits = 0;
-    while ((n >> bits) > 256)
-        ++bits;
-    const int shift = 64 - bits;
-    const std::size_t groups = std::size_t{1} << bits;
-    auto groupOf = [&](std::uint64_t hash) { return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(hash >> shift); };
-    constexpr std::size_t SplitFrom = std::size_t{1} << 16;
-    const std::size_t slices = n < SplitFrom ? 1 : BlockWorkThreads();
-    auto sliceBegin = [&](std::size_t slice) { return n * slice / slices; };
+    constexpr int Shift = 64 - GroupBits;
+    std::uint32_t next[Groups] = {};
+    for (std::size_t k = 0; k < count; ++k)
+        ++next[hashes[k] >> Shift];
+    std::uint32_t at = 0;
+    for (std::size_t g = 0; g < Groups; ++g) {
+        starts[g] = at;
+        at += std::exchange(next[g], at);
+    }
+    starts[Groups] = at;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t hash = hashes[k];
+        entries[next[hash >> Shift]++] = (hash << 32) | k;
+    }
+}
 
-    // counts[slice * groups + g]: first that slice's ids in group g, then
-    // where the next of them goes.
-    std::vector<std::uint32_t> counts(slices * groups, 0);
-    std::vector<std::uint32_t> starts(groups + 1, 0);
-    std::unique_ptr<std::uint64_t[]> dealt(new std::uint64_t[n]);
-    AdviseLargeBuffer(dealt.get(), n * sizeof(std::uint64_t));
-    std::vector<std::vector<std::uint32_t>> found(slices);
+void DealtIds::Reserve(std::size_t count)
+{
+    if (count <= entries_.capacity())
+        return;
+    entries_.reserve(count);
+    AdviseLargeBuffer(entries_.data() + entries_.size(), (entries_.capacity() - entries_.size()) * sizeof(std::uint64_t));
+}
 
-    auto count = [&](std::size_t slice) {
-        std::uint32_t* mine = counts.data() + slice * groups;
-        for (std::size_t i = sliceBegin(slice), end = sliceBegin(slice + 1); i < end; ++i)
-            ++mine[groupOf(hashes_[i])];
-    };
-    auto deal = [&](std::size_t slice) {
-        std::uint32_t* next = counts.data() + slice * groups;
-        for (std::size_t i = sliceBegin(slice), end = sliceBegin(slice + 1); i < end; ++i) {
-            const std::uint64_t hash = hashes_[i];
-            dealt[next[groupOf(hash)]++] = (hash << 32) | i;
+void DealtIds::Append(const std::uint64_t* entries, const std::uint32_t* starts, std::size_t count)
+{
+    if (count == 0)
+        return;
+    // Positions and places in entries_ both move on by what came before.
+    const std::uint32_t base = static_cast<std::uint32_t>(entries_.size());
+    entries_.insert(entries_.end(), entries, entries + count);
+    for (std::size_t k = base; k < entries_.size(); ++k)
+        entries_[k] += base;
+    const std::size_t startsAt = starts_.size();
+    starts_.insert(starts_.end(), starts, starts + Groups + 1);
+    for (std::size_t g = startsAt; g < starts_.size(); ++g)
+        starts_[g] += base;
+}
+
+void DealtIds::AppendHashes(const std::uint64_t* hashes, std::size_t count)
+{
+    const std::size_t base = entries_.size();
+    const std::size_t pieces = (count + DealtPiece - 1) / DealtPiece;
+    const std::size_t startsBase = starts_.size();
+    entries_.resize(base + count);
+    starts_.resize(startsBase + pieces * (Groups + 1));
+    auto deal = [&](std::size_t first, std::size_t many) {
+        for (std::size_t piece = first; piece < first + many; ++piece) {
+            const std::size_t from = piece * DealtPiece;
+            const std::size_t size = std::min(DealtPiece, count - from);
+            std::uint32_t* starts = starts_.data() + startsBase + piece * (Groups + 1);
+            std::uint64_t* entries = entries_.data() + base + from;
+            Deal(hashes + from, size, entries, starts);
+            const std::uint64_t shift = base + from;
+            for (std::size_t k = 0; k < size; ++k)
+                entries[k] += shift;
+            for (std::size_t g = 0; g <= Groups; ++g)
+                starts[g] += static_cast<std::uint32_t>(shift);
         }
     };
-    auto indexOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry); };
-    auto tagOf = [](std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); };
-    auto lookThrough = [&](std::size_t slice) {
-        constexpr std::uint32_t Empty = 0xFFFFFFFF;
-        constexpr std::uint32_t Reported = 0x80000000; // on a table entry: its id is listed
-        std::vector<std::uint32_t>& firstsHere = found[slice];
-        std::vector<std::uint32_t> table;
-        for (std::size_t g = groups * slice / slices, last = groups * (slice + 1) / slices; g < last; ++g) {
-            const std::uint32_t begin = starts[g];
-            const std::uint32_t size = starts[g + 1] - begin;
+    if (count < DealtSplitFrom) {
+        deal(0, pieces);
+        return;
+    }
+    const std::size_t threads = BlockWorkThreads();
+    OrderedWork work(static_cast<unsigned>(threads), threads, [&](std::size_t slice) {
+        const std::size_t first = pieces * slice / threads;
+        deal(first, pieces * (slice + 1) / threads - first);
+    });
+    for (std::size_t slice = 0; slice < threads; ++slice)
+        work.Submit(slice);
+    for (std::size_t slice = 0; slice < threads; ++slice)
+        work.WaitFor(slice);
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> DealtIds::Repeats(const IdLookup& idAt) const
+{
+    using Repeat = std::pair<std::uint32_t, std::uint32_t>;
+    std::vector<Repeat> repeats;
+    const std::size_t n = entries_.size();
+    if (n < 2)
+        return repeats;
+    const std::size_t pieces = starts_.size() / (Groups + 1);
+    // Each group through a table of its entries, the first of an id held:
+    // a later one with the same tag and id is a repeat of it. The table is
+    // at most a quarter full: a look then seldom goes past its first slot
+    // (on a million points, a quarter less time than half full).
+    auto lookThrough = [&](std::size_t firstGroup, std::size_t endGroup, std::vector<Repeat>& found) {
+        std::vector<std::uint64_t> table;
+        for (std::size_t g = firstGroup; g < endGroup; ++g) {
+            std::size_t size = 0;
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                const std::uint32_t* starts = starts_.data() + piece * (Groups + 1);
+                size += starts[g + 1] - starts[g];
+            }
             if (size < 2)
                 continue;
             std::size_t slots = 4;
-            while (slots < 2 * std::size_t{size})
+            while (slots < 4 * size)
                 slots *= 2;
-            table.assign(slots, Empty);
+            table.assign(slots, NoEntry);
             const std::size_t mask = slots - 1;
-            for (std::uint32_t k = 0; k < size; ++k) {
-                const std::uint64_t entry = dealt[begin + k];
-                std::size_t slot = tagOf(entry) & mask;
-                for (;; slot = (slot + 1) & mask) {
-                    std::uint32_t& held = table[slot];
-                    if (held == Empty) {
-                        held = k;
-                        break;
-                    }
-                    const std::uint64_t other = dealt[begin + (held & ~Reported)];
-                    if (tagOf(other) == tagOf(entry) && idAt(indexOf(other)) == idAt(indexOf(entry))) {
-                        // The entry held came first: the group keeps list order.
-                        if ((held & Reported) == 0) {
-                            firstsHere.push_back(indexOf(other));
-                            held |= Reported;
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                const std::uint32_t* starts = starts_.data() + piece * (Groups + 1);
+                for (std::uint32_t k = starts[g]; k < starts[g + 1]; ++k) {
+                    const std::uint64_t entry = entries_[k];
+                    for (std::size_t slot = TagOf(entry) & mask;; slot = (slot + 1) & mask) {
+                        std::uint64_t& held = table[slot];
+                        if (held == NoEntry) {
+                            held = entry;
+                            break;
                         }
-                        break;
+                        if (TagOf(held) == TagOf(entry) && idAt(PositionOf(held)) == idAt(PositionOf(entry))) {
+                            found.emplace_back(PositionOf(held), PositionOf(entry));
+                            break;
+                        }
                     }
                 }
             }
         }
     };
-
-    // One step for every slice at once, on the threads (or here, one slice
-    // after the other, where there is one slice or no thread to be had).
-    int step = 0;
+    const std::size_t slices = n < DealtSplitFrom ? 1 : BlockWorkThreads();
+    std::vector<std::vector<Repeat>> found(slices);
     OrderedWork work(slices < 2 ? 0 : static_cast<unsigned>(slices), slices, [&](std::size_t slice) {
-        if (step == 0)
-            count(slice);
-        else if (step == 1)
-            deal(slice);
-        else
-            lookThrough(slice);
+        lookThrough(Groups * slice / slices, Groups * (slice + 1) / slices, found[slice]);
     });
-    auto runStep = [&](int which) {
-        step = which;
-        for (std::size_t slice = 0; slice < slices; ++slice)
-            work.Submit(slice);
-        for (std::size_t slice = 0; slice < slices; ++slice)
-            work.WaitFor(slice);
-    };
-    runStep(0);
-    std::uint32_t at = 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-        starts[g] = at;
-        for (std::size_t slice = 0; slice < slices; ++slice)
-            at += std::exchange(counts[slice * groups + g], at);
+    for (std::size_t slice = 0; slice < slices; ++slice)
+        work.Submit(slice);
+    for (std::size_t slice = 0; slice < slices; ++slice)
+        work.WaitFor(slice);
+    for (std::vector<Repeat>& some : found) {
+        if (repeats.empty())
+            repeats.swap(some);
+        else
+            repeats.insert(repeats.end(), some.begin(), some.end());
     }
-    starts[groups] = at;
-    runStep(1);
-    runStep(2);
-    for (const std::vector<std::uint32_t>& some : found)
-        firsts.insert(firsts.end(), some.begin(), some.end());
-    std::sort(firsts.begin(), firsts.end());
+    std::sort(repeats.begin(), repeats.end());
+    return repeats;
+}
+
+std::vector<std::uint32_t> DealtIds::FirstRepeats(const IdLookup& idAt) const
+{
+    std::vector<std::uint32_t> firsts;
+    for (const auto& repeat : Repeats(idAt))
+        if (firsts.empty() || firsts.back() != repeat.first)
+            firsts.push_back(repeat.first);
     return firsts;
+}
+
+std::size_t DealtIds::FindDuplicatePositions(const IdLookup& idAt, std::size_t most,
+                                             std::vector<std::vector<std::uint32_t>>& positions) const
+{
+    positions.clear();
+    std::size_t repeated = 0;
+    std::uint32_t first = 0;
+    for (const auto& repeat : Repeats(idAt)) {
+        if (repeated == 0 || repeat.first != first) {
+            first = repeat.first;
+            if (++repeated <= most)
+                positions.push_back({first});
+        }
+        if (repeated <= most)
+            positions.back().push_back(repeat.second);
+    }
+    return repeated;
+}
+
+DealtIds IdHashes::Dealt() const
+{
+    DealtIds dealt;
+    dealt.Reserve(hashes_.size());
+    dealt.AppendHashes(hashes_.data(), hashes_.size());
+    return dealt;
 }
 
 bool IdHashes::FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const
 {
     ids.clear();
-    const std::vector<std::uint32_t> firsts = FirstRepeats(IdsOf(points));
+    const std::vector<std::uint32_t> firsts = Dealt().FirstRepeats(IdsOf(points));
     ids.reserve(firsts.size());
     for (std::uint32_t index : firsts)
         ids.push_back(points[index].pointId);
     return !ids.empty();
-}
-
-std::size_t IdHashes::FindDuplicatePositions(const CCrdEngine::PointList& points, std::size_t most,
-                                             std::vector<std::vector<std::uint32_t>>& positions) const
-{
-    return FindDuplicatePositions(IdsOf(points), most, positions);
-}
-
-std::size_t IdHashes::FindDuplicatePositions(const IdLookup& idAt, std::size_t most,
-                                             std::vector<std::vector<std::uint32_t>>& positions) const
-{
-    positions.clear();
-    const std::vector<std::uint32_t> firsts = FirstRepeats(idAt);
-    const std::size_t shown = std::min(most, firsts.size());
-    positions.resize(shown);
-    if (shown == 0)
-        return firsts.size();
-    // One pass from the first of them: a table by the low bits of the hash
-    // lets most positions through with one look, the rest are tried against
-    // the few ids shown.
-    std::uint8_t maybe[256] = {};
-    for (std::size_t g = 0; g < shown; ++g)
-        maybe[hashes_[firsts[g]] & 255] = 1;
-    for (std::size_t i = firsts[0]; i < hashes_.size(); ++i) {
-        const std::uint64_t hash = hashes_[i];
-        if (!maybe[hash & 255])
-            continue;
-        for (std::size_t g = 0; g < shown; ++g) {
-            const std::uint32_t first = firsts[g];
-            if (i >= first && hash == hashes_[first] && idAt(i) == idAt(first)) {
-                positions[g].push_back(static_cast<std::uint32_t>(i));
-                break;
-            }
-        }
-    }
-    return firsts.size();
 }
 
 void CCrdEngine::SortAlphabetic()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CCrdEngine {
@@ -72,13 +73,58 @@ int CompareIdsNaturally(std::string_view a, std::string_view b);
 using IdLookup = std::function<std::string_view(std::size_t)>;
 
 // A hash of an id's bytes, mixed so that ids that differ only in their last
-// characters (P1, P2, ...) spread over the whole range: the one IdHashes keeps.
+// characters (P1, P2, ...) spread over the whole range: the one the check for
+// repeated ids keeps.
 std::uint64_t HashId(std::string_view id);
+
+// The ids of a list, as their hashes (HashId), dealt out for the check for
+// repeated ids: equal ids have equal hashes, so all the points of an id fall
+// into one of Groups groups, by the top bits of the hash. The list comes in
+// pieces of consecutive positions, each dealt on its own (on the thread that
+// read it, while its hashes are in the processor's cache), in list order
+// within each group; a group's entries, piece after piece, are then in list
+// order too, and each group is looked through with a table small enough to
+// stay in the cache. Ids with equal hashes are compared in full through the
+// list.
+class DealtIds {
+public:
+    static constexpr int GroupBits = 8;
+    static constexpr std::size_t Groups = std::size_t{1} << GroupBits;
+
+    // The `count` hashes of one piece dealt into `entries` (room for
+    // `count`) and `starts` (room for Groups + 1: where each group begins,
+    // and the end), positions counted from 0 within the piece.
+    static void Deal(const std::uint64_t* hashes, std::size_t count, std::uint64_t* entries, std::uint32_t* starts);
+
+    void Reserve(std::size_t count);
+    // A piece that Deal made, for the positions after those added before.
+    void Append(const std::uint64_t* entries, const std::uint32_t* starts, std::size_t count);
+    // Hashes of the positions after those added before, dealt here (on
+    // threads, when there are many).
+    void AppendHashes(const std::uint64_t* hashes, std::size_t count);
+
+    // The positions of every point of each repeated id, for the first `most`
+    // such ids in the order of their first occurrence; returns how many ids
+    // are repeated in all.
+    std::size_t FindDuplicatePositions(const IdLookup& idAt, std::size_t most,
+                                       std::vector<std::vector<std::uint32_t>>& positions) const;
+    // The first position of each id that occurs again, in list order.
+    std::vector<std::uint32_t> FirstRepeats(const IdLookup& idAt) const;
+
+private:
+    // Each later point of a repeated id, as (its first position, its own),
+    // in that order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> Repeats(const IdLookup& idAt) const;
+
+    // An entry is a hash's low half over a position.
+    std::vector<std::uint64_t> entries_;
+    // Groups + 1 for each piece: where in entries_ its groups begin and end.
+    std::vector<std::uint32_t> starts_;
+};
 
 // The ids of a point list gathered as the list is read, so that the check
 // for repeated ids afterwards need not go through the points again. Each id
-// is kept as a hash, by position; ids with equal hashes are compared in full
-// through the list.
+// is kept as a hash, by position, and dealt out (DealtIds) for the check.
 class IdHashes {
 public:
     void Clear() { hashes_.clear(); }
@@ -90,18 +136,9 @@ public:
     std::size_t size() const { return hashes_.size(); }
     // As CCrdEngine::FindDuplicateIds, for the list whose ids were added.
     bool FindDuplicates(const CCrdEngine::PointList& points, std::vector<std::string>& ids) const;
-    // The positions of every point of each repeated id, for the first `most`
-    // such ids in the order of their first occurrence; returns how many ids
-    // are repeated in all.
-    std::size_t FindDuplicatePositions(const CCrdEngine::PointList& points, std::size_t most,
-                                       std::vector<std::vector<std::uint32_t>>& positions) const;
-    // The same for ids looked up by position.
-    std::size_t FindDuplicatePositions(const IdLookup& idAt, std::size_t most,
-                                       std::vector<std::vector<std::uint32_t>>& positions) const;
+    // The ids added, dealt out for the check.
+    DealtIds Dealt() const;
 
 private:
-    // The first position of each id that occurs again, in list order.
-    std::vector<std::uint32_t> FirstRepeats(const IdLookup& idAt) const;
-
     std::vector<std::uint64_t> hashes_;
 };

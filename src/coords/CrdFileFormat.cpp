@@ -1034,6 +1034,10 @@ PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileF
         }
         steps_.push_back(step);
     }
+    if (to.Order == "PNEZD")
+        stepOrder_ = 1;
+    else if (to.Order == "NEZPD")
+        stepOrder_ = 2;
 }
 
 PointLineConverter::~PointLineConverter() = default;
@@ -1127,6 +1131,14 @@ char* PointLineConverter::Convert(std::string_view line, const char* readable, c
         const bool fixed = to_.DataDelim.empty();
         if (to_.KeepZeros)
             return fixed ? WritePlainLine<true, true>(out) : WritePlainLine<false, true>(out);
+        // The coordinate file's own order and the usual one of northings
+        // first, each without a choice of field to make for each.
+        if (stepOrder_ == 1)
+            return fixed ? WritePlainLine<true, false, IdSlot, NorthingSlot, EastingSlot, ElevationSlot, DescriptionSlot>(out)
+                         : WritePlainLine<false, false, IdSlot, NorthingSlot, EastingSlot, ElevationSlot, DescriptionSlot>(out);
+        if (stepOrder_ == 2)
+            return fixed ? WritePlainLine<true, false, NorthingSlot, EastingSlot, ElevationSlot, IdSlot, DescriptionSlot>(out)
+                         : WritePlainLine<false, false, NorthingSlot, EastingSlot, ElevationSlot, IdSlot, DescriptionSlot>(out);
         return fixed ? WritePlainLine<true, false>(out) : WritePlainLine<false, false>(out);
     }
     FieldTexts fields;
@@ -1209,44 +1221,62 @@ TESSAL_INLINE char* PutLineNumber(char* out, const FieldNumber& number, std::siz
 
 } // namespace
 
-template <bool Fixed, bool KeepZeros>
-TESSAL_INLINE char* PointLineConverter::WritePlainLine(char* out) const
+template <bool Fixed, bool KeepZeros, std::uint8_t Slot>
+TESSAL_INLINE char* PointLineConverter::WritePlainField(char* out, const Step& step, bool first) const
 {
     const Converted& point = *point_;
-    constexpr bool fixed = Fixed;
-    constexpr bool keepZeros = KeepZeros;
-    const char delimiter = fixed ? '\0' : to_.DataDelim[0];
+    const std::size_t width = Fixed ? step.width : 0;
+    if (!Fixed && !first)
+        *out++ = to_.DataDelim[0];
+    if constexpr (Slot == IdSlot) {
+        return PutLineText(out, point.pointId, width);
+    } else if constexpr (Slot == DescriptionSlot) {
+        return PutLineText(out, point.description, width);
+    } else if constexpr (Slot == NorthingSlot) {
+        return PutLineNumber(out, point.northing, step.places, width, Fixed, KeepZeros);
+    } else if constexpr (Slot == EastingSlot) {
+        return PutLineNumber(out, point.easting, step.places, width, Fixed, KeepZeros);
+    } else if constexpr (Slot == ElevationSlot) {
+        if (point.hasElevation)
+            return PutLineNumber(out, point.elevation, step.places, width, Fixed, KeepZeros);
+        if (to_.NullElevStrg.size() < width)
+            out = PutSpaces(out, width - to_.NullElevStrg.size());
+        return PutBytes(out, to_.NullElevStrg);
+    } else {
+        // A column passed over: a blank in a fixed-width line.
+        if (Fixed)
+            *out++ = ' ';
+        return out;
+    }
+}
+
+template <bool Fixed, bool KeepZeros, std::uint8_t... Slots>
+TESSAL_INLINE char* PointLineConverter::WritePlainLine(char* out) const
+{
     // The steps' ends held here: the bytes written could be any memory as
     // far as the compiler knows, the vector's fields too.
     const Step* const first = steps_.data();
-    const Step* const last = first + steps_.size();
-    for (const Step* at = first; at != last; ++at) {
-        const Step step = *at;
-        const std::size_t width = fixed ? step.width : 0;
-        if (!fixed && at != first)
-            *out++ = delimiter;
-        switch (step.slot) {
-        case IdSlot: out = PutLineText(out, point.pointId, width); break;
-        case DescriptionSlot: out = PutLineText(out, point.description, width); break;
-        case NorthingSlot: out = PutLineNumber(out, point.northing, step.places, width, fixed, keepZeros); break;
-        case EastingSlot: out = PutLineNumber(out, point.easting, step.places, width, fixed, keepZeros); break;
-        case ElevationSlot:
-            if (point.hasElevation) {
-                out = PutLineNumber(out, point.elevation, step.places, width, fixed, keepZeros);
-            } else {
-                if (to_.NullElevStrg.size() < width)
-                    out = PutSpaces(out, width - to_.NullElevStrg.size());
-                out = PutBytes(out, to_.NullElevStrg);
+    if constexpr (sizeof...(Slots) != 0) {
+        // The fields one after the other, with no choice of field to make.
+        const Step* at = first;
+        ((out = WritePlainField<Fixed, KeepZeros, Slots>(out, *at, at == first), ++at), ...);
+        return out;
+    } else {
+        const Step* const last = first + steps_.size();
+        for (const Step* at = first; at != last; ++at) {
+            switch (at->slot) {
+            case IdSlot: out = WritePlainField<Fixed, KeepZeros, IdSlot>(out, *at, at == first); break;
+            case NorthingSlot: out = WritePlainField<Fixed, KeepZeros, NorthingSlot>(out, *at, at == first); break;
+            case EastingSlot: out = WritePlainField<Fixed, KeepZeros, EastingSlot>(out, *at, at == first); break;
+            case ElevationSlot: out = WritePlainField<Fixed, KeepZeros, ElevationSlot>(out, *at, at == first); break;
+            case DescriptionSlot:
+                out = WritePlainField<Fixed, KeepZeros, DescriptionSlot>(out, *at, at == first);
+                break;
+            default: out = WritePlainField<Fixed, KeepZeros, SlotCount>(out, *at, at == first); break;
             }
-            break;
-        case SlotCount:
-            if (fixed)
-                *out++ = ' ';
-            break;
-        default: break;
         }
+        return out;
     }
-    return out;
 }
 
 void AppendPoint(std::string& out, const SurveyPoint& point, const CrdFileFormat& format)

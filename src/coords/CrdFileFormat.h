@@ -166,15 +166,19 @@ private:
     bool ReadPlainLine(std::string_view line, const char* readable);
     // The writing of a point so read under a layout without text
     // delimiters and of at most one delimiter byte (see the constructor).
-    template <bool Fixed, bool KeepZeros>
+    // Slots: the layout's fields, where they are known here (the most
+    // usual orders); none, any layout.
+    template <bool Fixed, bool KeepZeros, std::uint8_t... Slots>
     char* WritePlainLine(char* out) const;
-
     // One field of the layout written, with its settings taken once.
     struct Step {
         std::uint8_t slot;   // the field, or SlotCount for a column passed over
         std::uint8_t places; // of a number
         std::uint16_t width; // of a fixed-width field
     };
+    // One field of such a point, after the delimiter where it is not the first.
+    template <bool Fixed, bool KeepZeros, std::uint8_t Slot>
+    char* WritePlainField(char* out, const Step& step, bool first) const;
 
     const CrdFileFormat& from_;
     const CrdFileFormat& to_;
@@ -184,6 +188,7 @@ private:
     std::uint8_t plainCount_ = 0;     // 0 where it does not
     std::uint8_t inOrder_ = 0;        // plainCount_ where its fields are those of PNEZD in order, or 0
     std::vector<Step> steps_;         // empty where WritePlainLine does not serve
+    std::uint8_t stepOrder_ = 0;      // which of the usual orders steps_ is in, if any
     std::size_t bound_ = 0;           // BoundFor: the room of any line, and more for each byte
     std::size_t boundPerByte_ = 0;
     std::string id_;

@@ -42,8 +42,31 @@ std::size_t EachLine(std::string_view text, char lineEnd, bool dropsCarriageRetu
     const char* const end = p + text.size();
     std::size_t count = 0;
     bool taking = true;
+    // The line ends are looked for 64 bytes at a time, as bits taken one by
+    // one (cheaper than a search for each end on lines of a few dozen
+    // bytes), and in the last few bytes by a search. Every end before
+    // `window` is known: those not yet taken are the bits of `ends`.
+    const char* window = p;
+    std::uint64_t ends = 0;
     while (p < end) {
-        const char* found = static_cast<const char*>(std::memchr(p, lineEnd, static_cast<std::size_t>(end - p)));
+        const char* found = nullptr;
+#if defined(__SSE2__)
+        while (ends == 0 && end - window >= 64) {
+            ends = std::uint64_t{ByteScan::EqualBits(ByteScan::Load16(window), lineEnd)} |
+                   std::uint64_t{ByteScan::EqualBits(ByteScan::Load16(window + 16), lineEnd)} << 16 |
+                   std::uint64_t{ByteScan::EqualBits(ByteScan::Load16(window + 32), lineEnd)} << 32 |
+                   std::uint64_t{ByteScan::EqualBits(ByteScan::Load16(window + 48), lineEnd)} << 48;
+            window += 64;
+        }
+        if (ends != 0) {
+            found = window - 64 + ByteScan::LowestBit(ends);
+            ends &= ends - 1;
+        } else
+#endif
+        {
+            found = static_cast<const char*>(std::memchr(window, lineEnd, static_cast<std::size_t>(end - window)));
+            window = found ? found + 1 : end;
+        }
         const char* stop = found ? found : end;
         if (taking) {
             std::size_t length = static_cast<std::size_t>(stop - p);
@@ -112,6 +135,8 @@ struct LineBlock {
     std::size_t firstRead = None;      // the first line read, before failedAt
     std::size_t readAfterFailure = None; // the first line after failedAt that reads (for the header hint)
     std::vector<std::uint64_t> hashes; // of the ids, point by point
+    std::vector<std::uint64_t> dealt;  // the same dealt out for the check (DealtIds::Deal)
+    std::uint32_t dealtStarts[DealtIds::Groups + 1] = {};
     PointTable part;                   // Mode::Table: the points
     ByteBuffer output;                 // Mode::Convert and Mode::Lines: the points written out
     std::size_t outputSize = 0;
@@ -252,6 +277,12 @@ void ReadBlock(LineBlock& block, const ReadSettings& settings)
         block.failureReason = std::move(why);
         return settings.hint;
     });
+    // The block's part of the check for repeated ids, done here beside the
+    // other blocks while its hashes are at hand.
+    if (!block.hashes.empty()) {
+        block.dealt.resize(block.hashes.size());
+        DealtIds::Deal(block.hashes.data(), block.hashes.size(), block.dealt.data(), block.dealtStarts);
+    }
 }
 
 // Hands blocks of text to a sink on a thread of its own, in order, so that
@@ -409,13 +440,14 @@ public:
 private:
     void Reserve(const LineBlock& block);
     void TakePoints(LineBlock& block);
+    void TakeIds(const LineBlock& block) { ids_.Append(block.dealt.data(), block.dealtStarts, block.hashes.size()); }
 
     LineBlocks& lines_;
     const ReadSettings& settings_;
     const PointReadOptions& options_;
     PointReadReport& report_;
     PointLines& pointLines_;
-    IdHashes ids_;
+    DealtIds ids_;
     std::size_t linesBefore_ = 0;
     std::size_t points_ = 0;
     bool reserved_ = false;
@@ -458,29 +490,31 @@ void Reading::TakePoints(LineBlock& block)
         // The block's text as it is: the next block gets a buffer of its own.
         lineTable->AppendPiece(block.output, block.lineEntries);
         if (settings_.checksIds)
-            ids_.AddHashes(block.hashes.data(), block.hashes.size());
+            TakeIds(block);
         return;
     }
     if (settings_.mode == Mode::Convert) {
         out->Write(block.output, block.outputSize);
         idStore.Append(block);
-        ids_.AddHashes(block.hashes.data(), block.hashes.size());
+        TakeIds(block);
         return;
     }
     if (!settings_.numbered) {
         table->AppendTable(block.part);
-        ids_.AddHashes(block.hashes.data(), block.hashes.size());
+        TakeIds(block);
         return;
     }
     // Numbered in the order they are read, as CCrdEngine::AddLine numbers.
+    block.hashes.clear();
     for (std::size_t k = 0; k < block.part.size(); ++k) {
         char digits[24];
         const std::uint64_t number = *settings_.format.NumberFrom + (points_ + k);
         const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
         table->Append(block.part.View(k), std::string_view(digits, static_cast<std::size_t>(end - digits)),
                       settings_.format.StringDelim);
-        ids_.Add(table->Id(table->size() - 1));
+        block.hashes.push_back(HashId(table->Id(table->size() - 1)));
     }
+    ids_.AppendHashes(block.hashes.data(), block.hashes.size());
 }
 
 bool Reading::Take(LineBlock& block)

@@ -26,21 +26,22 @@ namespace {
 constexpr std::size_t ReadPiece = std::size_t{1} << 18;
 constexpr std::size_t WritePiece = std::size_t{1} << 18;
 // A large output is handed to the disk while it is still being written, so
-// that the flush at the end waits only for the last of it.
-constexpr std::uint64_t WritebackStep = std::uint64_t{8} << 20;
+// that the flush at the end waits only for the last of it: the smaller the
+// step, the less is left for that flush (a 78 MB export ended a few
+// milliseconds sooner with 2 MB than with 8).
+constexpr std::uint64_t WritebackStep = std::uint64_t{2} << 20;
 // From this size on, a file is also flushed to disk while it is written,
 // by a thread of its own, each time this much more has been written: what
 // the disk takes to make the data safe (on a virtual machine's disk, about
 // as long as the whole conversion of a large file) then passes while the
 // next part is made, and the flush of Commit has only the last part left.
 constexpr std::uint64_t FlushBesideFrom = std::uint64_t{4} << 20;
-constexpr std::uint64_t FlushBesideStep = std::uint64_t{4} << 20;
-// From the same size on, the disk's room for what comes next in the file is
-// taken ahead, this much at a time, without changing the file's size: the
-// system then writes each page into room it has, rather than reserving and
-// finding room page by page (a quarter of the cost of writing a large file
-// on this machine's ext4). Commit gives back what was not filled.
-constexpr std::uint64_t ReserveAheadStep = std::uint64_t{8} << 20;
+constexpr std::uint64_t FlushBesideStep = std::uint64_t{2} << 20;
+// No room is taken ahead for the file (fallocate with FALLOC_FL_KEEP_SIZE):
+// that made each write cheaper on ext4, but the room it takes is marked
+// unwritten and must be converted as the data reaches the disk, and the
+// flushes then took longer than all the writes saved.
+
 // The most one read or write call is given: Windows' C library counts in
 // 32 bits.
 constexpr std::size_t MaxTransfer = std::size_t{1} << 30;
@@ -715,7 +716,6 @@ bool AtomicFileWriter::Open(const std::string& requestedPath, std::string& error
     used_ = 0;
     written_ = 0;
     flushedTo_ = 0;
-    reservedTo_ = 0;
     std::string path;
     if (!ResolveWriteTarget(requestedPath, path, error))
         return false;
@@ -764,17 +764,6 @@ void AtomicFileWriter::WriteOut(const char* data, std::size_t size)
 {
     if (failure_ != 0)
         return;
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-    // Only an aid: where the file system cannot (or the disk is nearly full)
-    // the writing goes on as before, and meets any shortage itself.
-    if (reservedTo_ != NoReserve && written_ >= FlushBesideFrom && written_ + size > reservedTo_) {
-        const std::uint64_t from = std::max(reservedTo_, written_);
-        const std::uint64_t to = written_ + size + ReserveAheadStep;
-        reservedTo_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) == 0
-                          ? to
-                          : NoReserve;
-    }
-#endif
     failure_ = WriteAllTo(fd_, data, size);
     if (failure_ == 0)
         written_ += static_cast<std::uint64_t>(size);
@@ -844,10 +833,14 @@ void AtomicFileWriter::Sync()
 {
     if (fd_ < 0)
         return;
-    StopFlusher();
+    // The flush beside the writing may still be waiting on the disk: this
+    // one starts on what is left at once instead of after it.
     Flush();
-    if (failure_ == 0 && !SyncFile(fd_))
-        failure_ = errno;
+    const bool synced = failure_ != 0 || SyncFile(fd_);
+    const int error = errno;
+    StopFlusher();
+    if (failure_ == 0 && !synced)
+        failure_ = error;
 }
 
 bool AtomicFileWriter::Commit(std::string& error)
@@ -858,13 +851,6 @@ bool AtomicFileWriter::Commit(std::string& error)
     }
     StopFlusher();
     Flush();
-#if defined(__linux__)
-    // The room taken ahead and not filled, given back (the size stays);
-    // where that fails, the file is whole all the same.
-    if (failure_ == 0 && reservedTo_ != NoReserve && reservedTo_ > written_ &&
-        ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
-    }
-#endif
     if (failure_ == 0 && !SyncFile(fd_))
         failure_ = errno;
     if (failure_ != 0) {

@@ -224,10 +224,6 @@ private:
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t flushedTo_ = 0; // written back to disk in the background up to here
-    // The disk's room taken ahead up to here (see WriteOut), or NoReserve
-    // once the file system refused.
-    static constexpr std::uint64_t NoReserve = ~std::uint64_t{0};
-    std::uint64_t reservedTo_ = 0;
     // A large file is flushed to disk on a thread of its own while it is
     // still being written (see WriteOut).
     std::unique_ptr<Flusher> flusher_;

@@ -233,6 +233,54 @@ TEST(CCrdEngine, FindDuplicateIdsOfALargeListMatchesAPlainCount)
     EXPECT_EQ(found, repeated);
 }
 
+// The ids of a list dealt out whole, or piece by piece as a conversion's
+// blocks deal them (pieces of uneven sizes, some empty): the positions of
+// every point of the first repeated ids and the number of them, as a plain
+// count finds them.
+TEST(DealtIds, FindsThePositionsAPlainCountFinds)
+{
+    std::vector<std::string> ids;
+    EngineOfScrambledIds(120000, 4242, ids, [](std::uint32_t random, int i) {
+        const std::uint32_t kind = (random >> 16) % 32;
+        return kind == 0   ? "R" + std::to_string(random % 3000)
+               : kind == 1 ? "MANY" + std::to_string(random % 4)
+                           : "P" + std::to_string(i);
+    });
+    std::map<std::string, std::vector<std::uint32_t>> at;
+    for (std::uint32_t i = 0; i < ids.size(); ++i)
+        at[ids[i]].push_back(i);
+    std::vector<std::vector<std::uint32_t>> expected;
+    for (const auto& entry : at)
+        if (entry.second.size() > 1)
+            expected.push_back(entry.second);
+    std::sort(expected.begin(), expected.end());
+    const std::size_t repeated = expected.size();
+    ASSERT_GT(repeated, 1000u);
+    expected.resize(10);
+
+    std::vector<std::uint64_t> hashes;
+    for (const auto& id : ids)
+        hashes.push_back(HashId(id));
+    const IdLookup idAt = [&](std::size_t i) { return std::string_view(ids[i]); };
+
+    DealtIds whole;
+    whole.AppendHashes(hashes.data(), hashes.size());
+    DealtIds pieces;
+    std::vector<std::uint64_t> entries;
+    std::uint32_t starts[DealtIds::Groups + 1];
+    for (std::size_t from = 0, size = 0, k = 0; from < hashes.size(); from += size, ++k) {
+        size = std::min(hashes.size() - from, (k * 7919) % 6000);
+        entries.resize(size);
+        DealtIds::Deal(hashes.data() + from, size, entries.data(), starts);
+        pieces.Append(entries.data(), starts, size);
+    }
+    for (const DealtIds* dealt : {&whole, &pieces}) {
+        std::vector<std::vector<std::uint32_t>> positions;
+        EXPECT_EQ(dealt->FindDuplicatePositions(idAt, 10, positions), repeated);
+        EXPECT_EQ(positions, expected);
+    }
+}
+
 TEST(CCrdEngine, SortAlphabeticOfALargeListMatchesAPlainSort)
 {
     // Long and short ids, shared prefixes (of eight bytes and more), bytes

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -169,28 +168,6 @@ TEST_F(TextFileOnDisk, FailedStreamedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(error, std::strerror(EFBIG));
     EXPECT_EQ(Contents(Path("out.txt")), "the old export");
     EXPECT_EQ(EntriesInDir(), 1);
-}
-
-// A large file has the disk's room taken ahead of the writing; what was
-// not filled is given back, and the file is what was written.
-TEST_F(TextFileOnDisk, ALargeFileHoldsNoRoomBeyondItsEnd)
-{
-    std::string error;
-    AtomicFileWriter writer;
-    ASSERT_TRUE(writer.Open(Path("big.txt"), error)) << error;
-    std::string expected;
-    for (int i = 0; i < 31; ++i) {
-        const std::string piece(300000 + i, static_cast<char>('a' + i % 26));
-        writer.Append(piece);
-        expected += piece;
-    }
-    ASSERT_TRUE(writer.Commit(error)) << error;
-    struct stat st {};
-    ASSERT_EQ(::stat(Path("big.txt").c_str(), &st), 0);
-    EXPECT_EQ(static_cast<std::size_t>(st.st_size), expected.size());
-    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, expected.size() + (1u << 20))
-        << "the room taken ahead (8 MB at a time) is given back";
-    EXPECT_TRUE(Contents(Path("big.txt")) == expected);
 }
 
 // A new file that cannot be written whole (a full disk) leaves neither its
