@@ -135,18 +135,8 @@ constexpr bool Sixteen = false;
 // Bits 0 .. n-1 of a sixteen-byte mask, for a field ending within them.
 inline unsigned LowBits(std::size_t n) { return n >= 16 ? 0xFFFFu : (1u << n) - 1; }
 
-inline unsigned LowestBit(unsigned bits)
-{
-#if defined(__GNUC__)
-    return static_cast<unsigned>(__builtin_ctz(bits));
-#else
-    unsigned i = 0;
-    while (!(bits & 1))
-        bits >>= 1, ++i;
-    return i;
-#endif
-}
-
+// The lowest bit set of `bits` (of a 16-byte mask or four of them), which
+// must not be 0.
 inline unsigned LowestBit(std::uint64_t bits)
 {
 #if defined(__GNUC__)
