@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The coordinate commands beside general tools doing the same jobs, on a
 # generated file of 1,000,000 points (55 MB): mawk and Python csv scripts,
-# coreutils sort with its default threads, and `cat IN > OUT` as the floor.
+# coreutils sort with its default threads, and `cat IN > OUT` as the floor;
+# beside it the fixed-width output copied with dd and flushed to disk, the
+# floor of an export that is flushed before its rename, as ours are.
 # Every command runs pinned to the same cores (CORES, default two of them),
 # RUNS times, each run of ours alternating with a run of each peer of its
 # job, so that both meet the same load; the output goes to a file either
@@ -135,6 +137,9 @@ ratio() { # ratio PEER OURS LABEL
 
 for _ in $(seq "$runs"); do
   run cat cat "$in"
+  # The disk's floor for an export written with -o: the fixed-width output
+  # copied and flushed to disk, as ours flushes it before the rename.
+  run flushed dd if="$work/fixed.TXT" of="$work/out/flushed.TXT" bs=4M conv=fsync status=none
   run fixed "$tessal" export --type fixed "$in" -o "$work/out/fixed.TXT"
   run fixed_awk mawk -f "$work/fixed.awk" "$in"
   run fixed_py python3 "$work/fixed.py" "$in"
@@ -156,6 +161,7 @@ done
 
 echo "Commands:"
 show cat "cat IN > OUT"
+show flushed "dd of the fixed-width output, flushed (the disk)"
 show fixed "tessal export --type fixed -o"
 show fixed_stdout "tessal export --type fixed > OUT"
 show fixed_awk "mawk: fixed width"
@@ -179,6 +185,7 @@ faster() { # the faster of two peers, by best time
 }
 ratio "$(faster fixed_awk fixed_py)" fixed "fixed width: best of mawk and python / ours"
 ratio cat fixed "fixed width: cat / ours (1/6 = 0.17 is the target)"
+ratio flushed fixed "fixed width: its output flushed by dd / ours"
 ratio "$(faster nezpd_awk nezpd_py)" nezpd "NEZPD 4 decimals: best of mawk and python / ours"
 ratio cat nezpd "NEZPD 4 decimals: cat / ours"
 ratio sort_core sort "sort: coreutils / ours"

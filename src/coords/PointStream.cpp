@@ -277,7 +277,7 @@ void ReadBlock(LineBlock& block, const ReadSettings& settings)
         block.failureReason = std::move(why);
         return settings.hint;
     });
-    // The block's part of the check for repeated ids, done here beside the
+    // The block's share of the check for repeated ids, done here beside the
     // other blocks while its hashes are at hand.
     if (!block.hashes.empty()) {
         block.dealt.resize(block.hashes.size());
