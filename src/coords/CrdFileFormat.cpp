@@ -1035,9 +1035,9 @@ PointLineConverter::PointLineConverter(const CrdFileFormat& from, const CrdFileF
         steps_.push_back(step);
     }
     if (to.Order == "PNEZD")
-        stepOrder_ = 1;
+        stepOrder_ = StepOrder::CoordinateFile;
     else if (to.Order == "NEZPD")
-        stepOrder_ = 2;
+        stepOrder_ = StepOrder::NorthingsFirst;
 }
 
 PointLineConverter::~PointLineConverter() = default;
@@ -1131,15 +1131,14 @@ char* PointLineConverter::Convert(std::string_view line, const char* readable, c
         const bool fixed = to_.DataDelim.empty();
         if (to_.KeepZeros)
             return fixed ? WritePlainLine<true, true>(out) : WritePlainLine<false, true>(out);
-        // The coordinate file's own order and the usual one of northings
-        // first, each without a choice of field to make for each.
-        if (stepOrder_ == 1)
-            return fixed ? WritePlainLine<true, false, IdSlot, NorthingSlot, EastingSlot, ElevationSlot, DescriptionSlot>(out)
-                         : WritePlainLine<false, false, IdSlot, NorthingSlot, EastingSlot, ElevationSlot, DescriptionSlot>(out);
-        if (stepOrder_ == 2)
-            return fixed ? WritePlainLine<true, false, NorthingSlot, EastingSlot, ElevationSlot, IdSlot, DescriptionSlot>(out)
-                         : WritePlainLine<false, false, NorthingSlot, EastingSlot, ElevationSlot, IdSlot, DescriptionSlot>(out);
-        return fixed ? WritePlainLine<true, false>(out) : WritePlainLine<false, false>(out);
+        constexpr std::uint8_t P = IdSlot, N = NorthingSlot, E = EastingSlot, Z = ElevationSlot, D = DescriptionSlot;
+        switch (stepOrder_) {
+        case StepOrder::CoordinateFile:
+            return fixed ? WritePlainLine<true, false, P, N, E, Z, D>(out) : WritePlainLine<false, false, P, N, E, Z, D>(out);
+        case StepOrder::NorthingsFirst:
+            return fixed ? WritePlainLine<true, false, N, E, Z, P, D>(out) : WritePlainLine<false, false, N, E, Z, P, D>(out);
+        default: return fixed ? WritePlainLine<true, false>(out) : WritePlainLine<false, false>(out);
+        }
     }
     FieldTexts fields;
     Converted& point = *point_;
@@ -1159,7 +1158,6 @@ char* PointLineConverter::Convert(std::string_view line, const char* readable, c
     id = point.pointId;
     return WriteLine(out, point, to_);
 }
-
 
 namespace {
 

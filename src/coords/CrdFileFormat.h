@@ -188,7 +188,9 @@ private:
     std::uint8_t plainCount_ = 0;     // 0 where it does not
     std::uint8_t inOrder_ = 0;        // plainCount_ where its fields are those of PNEZD in order, or 0
     std::vector<Step> steps_;         // empty where WritePlainLine does not serve
-    std::uint8_t stepOrder_ = 0;      // which of the usual orders steps_ is in, if any
+    // The usual orders steps_ may be in: each is written without a choice of field.
+    enum class StepOrder : std::uint8_t { Other, CoordinateFile, NorthingsFirst };
+    StepOrder stepOrder_ = StepOrder::Other;
     std::size_t bound_ = 0;           // BoundFor: the room of any line, and more for each byte
     std::size_t boundPerByte_ = 0;
     std::string id_;
