@@ -1186,6 +1186,20 @@ TESSAL_INLINE char* PutLineNumber(char* out, const FieldNumber& number, std::siz
     // From here on at most 15 digits on either side of the point.
     const std::size_t integer = decimal.integer.size();
     const std::size_t fraction = decimal.fraction.size();
+    // A number at as many decimals as it was read with, whose text is as
+    // long as what is written (so with no plus sign or leading zero to drop,
+    // and a zero before a bare point), is written as it was read: most
+    // numbers of a file converted at its own decimals.
+    if (fraction == places) {
+        const std::size_t length = PaddedLength(decimal, places);
+        if (number.text.size() == length && length <= 16 && number.text[0] != '+') {
+            if (fixed && length < width)
+                out = PutSpaces(out, width - length);
+            ByteScan::Copy16(out, number.text.data());
+            out += length;
+            return fixed || keepZeros || places == 0 ? out : DropPaddingZeros(out);
+        }
+    }
     const bool up = fraction > places && decimal.fraction[places] >= '5';
     char* const start = out;
     if (fixed) {
