@@ -8,7 +8,8 @@
 # RUNS times, each run of ours alternating with a run of each peer of its
 # job, so that both meet the same load; the output goes to a file either
 # way (ours through -o, replacing the file of the run before, flushed to
-# disk; the peers through a redirection, not flushed). Prints for each
+# disk; the peers through a redirection, not flushed; the two exports of
+# ours also through a redirection, as cat writes). Prints for each
 # command the best and the median elapsed time, its peak memory, and for
 # each job the ratios peer / ours of the best and of the medians.
 #   [CORES=2,3] bench/coords_peers.sh BUILD_DIR [RUNS] [POINTS]
