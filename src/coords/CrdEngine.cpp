@@ -273,6 +273,16 @@ constexpr std::uint64_t NoEntry = ~std::uint64_t{0}; // no position is 2^32 - 1
 std::uint32_t TagOf(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); }
 std::uint32_t PositionOf(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
 
+// A piece that Deal made, moved on to follow `by` positions before it: both
+// its positions and where its groups begin in the list of entries.
+void MoveOn(std::uint64_t* entries, std::size_t count, std::uint32_t* starts, std::uint32_t by)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        entries[k] += by;
+    for (std::size_t g = 0; g <= DealtIds::Groups; ++g)
+        starts[g] += by;
+}
+
 } // namespace
 
 void DealtIds::Deal(const std::uint64_t* hashes, std::size_t count, std::uint64_t* entries, std::uint32_t* starts)
@@ -305,15 +315,11 @@ void DealtIds::Append(const std::uint64_t* entries, const std::uint32_t* starts,
 {
     if (count == 0)
         return;
-    // Positions and places in entries_ both move on by what came before.
     const std::uint32_t base = static_cast<std::uint32_t>(entries_.size());
     entries_.insert(entries_.end(), entries, entries + count);
-    for (std::size_t k = base; k < entries_.size(); ++k)
-        entries_[k] += base;
     const std::size_t startsAt = starts_.size();
     starts_.insert(starts_.end(), starts, starts + Groups + 1);
-    for (std::size_t g = startsAt; g < starts_.size(); ++g)
-        starts_[g] += base;
+    MoveOn(entries_.data() + base, count, starts_.data() + startsAt, base);
 }
 
 void DealtIds::AppendHashes(const std::uint64_t* hashes, std::size_t count)
@@ -330,11 +336,7 @@ void DealtIds::AppendHashes(const std::uint64_t* hashes, std::size_t count)
             std::uint32_t* starts = starts_.data() + startsBase + piece * (Groups + 1);
             std::uint64_t* entries = entries_.data() + base + from;
             Deal(hashes + from, size, entries, starts);
-            const std::uint64_t shift = base + from;
-            for (std::size_t k = 0; k < size; ++k)
-                entries[k] += shift;
-            for (std::size_t g = 0; g <= Groups; ++g)
-                starts[g] += static_cast<std::uint32_t>(shift);
+            MoveOn(entries, size, starts, static_cast<std::uint32_t>(base + from));
         }
     };
     if (count < DealtSplitFrom) {
